@@ -1,0 +1,11 @@
+add_compile_options(-Wall -Wextra -Werror)
+
+if(QUILLON_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QUILLON_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT QUILLON_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "QUILLON_SANITIZER must be empty, address or thread")
+endif()

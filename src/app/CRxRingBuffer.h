@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+// Received bytes waiting to be shown, in arrival order. Every slot is usable;
+// Full tells a full buffer from an empty one when Head equals Tail.
+class CRxRingBuffer
+{
+public:
+    static constexpr int Capacity = 100000;
+    static constexpr int MaxDrain = 1025;
+
+    CRxRingBuffer();
+
+    void Reset();
+    // Drops the byte when the buffer is full.
+    void Push(std::uint8_t byte);
+    // Replaces text with at most MaxDrain waiting bytes, one UTF-16 unit per
+    // byte of the same value; returns how many were moved.
+    int Drain(QString& text);
+
+private:
+    std::mutex Lock;
+    int Head = 0;   // slot read last
+    int Tail = 0;   // slot written last
+    bool Full = false;
+    std::array<std::uint8_t, Capacity> Data{};
+};

@@ -1,0 +1,5 @@
+// Placeholder until the application object lands.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Makes sure the log folder exists beside the executable and names this
+// run's log file.
+class CLogFile
+{
+public:
+    using MessageBoxHandler = std::function<void(const QString& text)>;
+
+    // appFolder defaults to the executable's folder.
+    explicit CLogFile(QString appFolder = {});
+
+    bool Init();
+
+    const QString& GetLogFilePath() const { return LogFilePath; }
+    const QString& GetLogFolder() const { return LogFolder; }
+
+    // How the folder error is shown; the application installs a message box,
+    // tests a recorder. Without a handler the text goes to standard error.
+    static void SetMessageBoxHandler(MessageBoxHandler handler);
+
+private:
+    QString AppFolder;
+    QString LogFilePath;
+    QString LogFolder;
+};

@@ -1,0 +1,36 @@
+#include "serial/CCommLink.h"
+
+#include "serial/CSerialComm.h"
+
+CCommLink::CCommLink()
+    : Engine(std::make_unique<CSerialComm>())
+{
+}
+
+CCommLink::~CCommLink() = default;
+
+bool CCommLink::Open(const CommParams& params, ISerialOwner* owner)
+{
+    const bool opened = Engine->Open(params, owner);
+    Engine->StartWorker();
+    return opened;
+}
+
+void CCommLink::Close()
+{
+    Engine->Close();
+}
+
+bool CCommLink::IsOpen()
+{
+    return Engine->IsOpen();
+}
+
+bool CCommLink::Send(const std::u16string& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (char16_t unit : text)
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+    return Engine->QueueWrite(std::move(bytes));
+}

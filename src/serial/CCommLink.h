@@ -1,0 +1,33 @@
+#pragma once
+
+#include "serial/CommParams.h"
+
+#include <memory>
+#include <string>
+
+class CSerialComm;
+class ISerialOwner;
+
+// The application's one serial connection: owns the engine and turns the
+// UTF-16 text a user sends into bytes for it.
+class CCommLink
+{
+public:
+    CCommLink();
+    ~CCommLink();
+
+    CCommLink(const CCommLink&) = delete;
+    CCommLink& operator=(const CCommLink&) = delete;
+
+    // Opens the port and starts the worker whatever the result.
+    bool Open(const CommParams& params, ISerialOwner* owner);
+    void Close();
+    bool IsOpen();
+    // Each UTF-16 unit goes out as its low 8 bits; the whole text is sent.
+    bool Send(const std::u16string& text);
+
+    CSerialComm& GetEngine() { return *Engine; }
+
+private:
+    std::unique_ptr<CSerialComm> Engine;
+};
