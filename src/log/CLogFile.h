@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QDateTime;
+
 // Makes sure the log folder exists beside the executable and names this
 // run's log file.
 class CLogFile
@@ -18,6 +20,9 @@ public:
 
     const QString& GetLogFilePath() const { return LogFilePath; }
     const QString& GetLogFolder() const { return LogFolder; }
+
+    // This run's log file name for a start at the given local time.
+    static QString MakeLogFileName(const QDateTime& time);
 
     // How the folder error is shown; the application installs a message box,
     // tests a recorder. Without a handler the text goes to standard error.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QString>
+
+#include <memory>
+
+// One XML document with its root element and the file it belongs to. Every
+// operation fails softly: false, a null node or an empty text.
+class CXmlWrapper
+{
+public:
+    // Node kinds, numbered as in the W3C DOM.
+    enum NodeKind : int
+    {
+        ElementNode = 1,
+        TextNode = 3,
+        CDataNode = 4,
+        ProcessingInstructionNode = 7,
+    };
+
+    // Files above this size are not read: nothing the program writes comes
+    // near it, and parsing a huge file would stall the start.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
+    // A new document holding the XML declaration.
+    CXmlWrapper();
+    // The document read from path; HasDoc and GetRoot tell whether it loaded.
+    explicit CXmlWrapper(const QString& path);
+    virtual ~CXmlWrapper();
+
+    CXmlWrapper(const CXmlWrapper&) = delete;
+    CXmlWrapper& operator=(const CXmlWrapper&) = delete;
+
+    bool LoadFile(const QString& path);
+    void Close();
+    bool SetPath(const QString& path);
+    // Replaces the file atomically: a failed save leaves the old file intact.
+    bool SaveFile();
+    bool SaveFileAs(const QString& path);
+
+    bool CreateRoot(const QString& name);
+    QDomNode CreateNode(const QString& text, int kind);
+    bool AppendChild(QDomNode parent, const QDomNode& child);
+    QDomNode FindChild(const QDomNode& parent, const QString& name) const;
+    static QString GetNodeName(const QDomNode& node);
+    static QString GetAttribute(const QDomNode& node, const QString& name);
+    bool SetAttribute(QDomNode node, const QString& name, const QString& value);
+    bool SetAttribute(QDomNode node, const QString& name, int value);
+
+    bool HasDoc() const { return Doc != nullptr; }
+    QDomNode GetRoot() const { return Root; }
+    const QString& GetPath() const { return Path; }
+    // The document as written by SaveFile; empty without a document.
+    QByteArray ToBytes() const;
+
+private:
+    QString Path;
+    std::unique_ptr<QDomDocument> Doc;
+    QDomNode Root;
+};

@@ -1,0 +1,84 @@
+#include "config/CommSetting.h"
+
+#include "config/TextCompare.h"
+
+#include <array>
+
+namespace {
+
+// The index of the first listed text that matches, or -1.
+qsizetype Find(const QStringList& list, const QString& text)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (IsSameText(list[i], text))
+            return i;
+    }
+    return -1;
+}
+
+constexpr std::array<std::uint32_t, 15> BaudRates = {
+    110, 300, 600, 1200, 2400, 4800, 9600, 14400,
+    19200, 38400, 56000, 57600, 115200, 128000, 256000,
+};
+
+}  // namespace
+
+const QStringList& BaudRateList()
+{
+    static const QStringList list = [] {
+        QStringList texts;
+        for (std::uint32_t rate : BaudRates)
+            texts.append(QString::number(rate));
+        return texts;
+    }();
+    return list;
+}
+
+const QStringList& DataBitsList()
+{
+    static const QStringList list = {
+        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+    };
+    return list;
+}
+
+const QStringList& ParityList()
+{
+    static const QStringList list = {
+        QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
+        QStringLiteral("Mark"), QStringLiteral("Space"),
+    };
+    return list;
+}
+
+const QStringList& StopBitsList()
+{
+    static const QStringList list = {
+        QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2"),
+    };
+    return list;
+}
+
+std::uint32_t StrToBaudRate(const QString& text)
+{
+    const qsizetype i = Find(BaudRateList(), text);
+    return i < 0 ? 9600 : BaudRates[std::size_t(i)];
+}
+
+std::uint8_t StrToDataBits(const QString& text)
+{
+    const qsizetype i = Find(DataBitsList(), text);
+    return i < 0 ? 8 : std::uint8_t(5 + i);
+}
+
+std::uint8_t StrToParity(const QString& text)
+{
+    const qsizetype i = Find(ParityList(), text);
+    return i < 0 ? 0 : std::uint8_t(i);
+}
+
+std::uint8_t StrToStopBits(const QString& text)
+{
+    const qsizetype i = Find(StopBitsList(), text);
+    return i < 0 ? 0 : std::uint8_t(i);
+}
