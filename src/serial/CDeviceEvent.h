@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// A manual-reset event (CreateEventW with bManualReset TRUE, unnamed, initially
+// clear): once set it stays set, waking every waiter, until Reset.
+// On POSIX it is an eventfd that polls readable while set.
+class CDeviceEvent
+{
+public:
+    // CreateEventW(nullptr, TRUE, FALSE, nullptr).
+    CDeviceEvent();
+    // CloseHandle.
+    ~CDeviceEvent();
+
+    CDeviceEvent(const CDeviceEvent&) = delete;
+    CDeviceEvent& operator=(const CDeviceEvent&) = delete;
+
+    // SetEvent.
+    void Set();
+    // ResetEvent.
+    void Reset();
+    // WaitForSingleObject(handle, 0) == WAIT_OBJECT_0.
+    bool IsSet() const;
+
+    // The HANDLE on Windows, the descriptor elsewhere; for the device layer's waits.
+    std::intptr_t NativeHandle() const { return Handle; }
+
+private:
+    std::intptr_t Handle;
+};

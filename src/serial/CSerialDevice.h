@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDeviceEvent;
+
+// Read and write timeouts in milliseconds (COMMTIMEOUTS).
+struct SerialTimeouts
+{
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+// RTS control codes of the device control block (RTS_CONTROL_*).
+enum SerialRtsControl : std::uint8_t
+{
+    RtsControlDisable = 0,
+    RtsControlEnable = 1,
+    RtsControlHandshake = 2,
+    RtsControlToggle = 3,
+};
+
+// The fields of the device control block (DCB) that the engine changes. The
+// rest of the port's state (flow control, DTR, parity checking) is kept by the
+// device from GetLineState and written back unchanged by SetLineState.
+struct SerialLineState
+{
+    std::uint32_t BaudRate = 0;
+    std::uint8_t ByteSize = 8;      // 5 to 8
+    std::uint8_t Parity = 0;        // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::uint8_t StopBits = 0;      // 0 one, 1 one and a half, 2 two
+    std::uint8_t RtsControl = RtsControlEnable;
+};
+
+// What ClearCommError returns: the error flags it cleared (CE_*) and the
+// COMSTAT queue counts.
+struct SerialStatus
+{
+    std::uint32_t Errors = 0;
+    std::uint32_t InQueue = 0;   // bytes received and not yet read
+    std::uint32_t OutQueue = 0;  // bytes written and not yet sent
+};
+
+// PurgeComm flags, with their Win32 values.
+enum SerialPurge : std::uint32_t
+{
+    PurgeTxAbort = 0x0001,
+    PurgeRxAbort = 0x0002,
+    PurgeTxClear = 0x0004,
+    PurgeRxClear = 0x0008,
+    PurgeAll = PurgeTxAbort | PurgeRxAbort | PurgeTxClear | PurgeRxClear,
+};
+
+// Event mask bits (EV_*).
+enum SerialEventMask : std::uint32_t
+{
+    EventRxChar = 0x0001,
+};
+
+// How WaitCommEvent on the device's overlapped record started.
+enum class SerialEventWait
+{
+    Completed,  // an event is already there (returned TRUE)
+    Pending,    // the device's I/O event will be signalled (ERROR_IO_PENDING)
+    Failed,     // any other error
+};
+
+// Which of WaitForMultipleObjects({shutdown, io, write}, FALSE, INFINITE)'s
+// slots woke the caller; the lowest signalled slot wins.
+enum class SerialWaitSlot
+{
+    Shutdown,
+    Io,
+    Write,
+    Failed,
+};
+
+// The outcome of a read or of a write with its completion wait.
+enum class SerialIoResult
+{
+    Done,              // completed; the byte count may be short (timeout)
+    Failed,            // ReadFile/WriteFile failed with an error other than ERROR_IO_PENDING
+    CompletionFailed,  // GetOverlappedResult failed on the pending operation
+    EndOfFile,         // the device has gone away (no more data will ever come)
+    Cancelled,         // the cancel event was signalled during the write; CancelIo
+};
+
+// One serial port, opened exclusively for overlapped I/O. The device owns the
+// one overlapped record (and its manual-reset I/O event) shared by the event
+// wait, every read and every write, and the port's full line state.
+//
+// Not thread-safe: the caller makes one call at a time (the engine's lock and
+// worker life cycle see to that).
+class CSerialDevice
+{
+public:
+    CSerialDevice();
+    // Closes the port if it is open.
+    ~CSerialDevice();
+
+    CSerialDevice(const CSerialDevice&) = delete;
+    CSerialDevice& operator=(const CSerialDevice&) = delete;
+
+    // CreateFileW("\\.\" + name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    // OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr); resets the I/O event.
+    // Closes a port already open first. False when the port is missing or
+    // held by someone else.
+    bool Open(const std::u16string& name);
+    // PortHandle != INVALID_HANDLE_VALUE.
+    bool IsOpen() const;
+    // CloseHandle; harmless when closed.
+    void Close();
+
+    // SetCommTimeouts.
+    bool SetTimeouts(const SerialTimeouts& timeouts);
+    // SetCommMask.
+    bool SetEventMask(std::uint32_t mask);
+    // GetCommMask.
+    bool GetEventMask(std::uint32_t& mask);
+    // GetCommState: reports the five fields and keeps the whole DCB.
+    bool GetLineState(SerialLineState& state);
+    // SetCommState with the kept DCB, its five fields replaced by state's.
+    // False when the port rejects the combination.
+    bool SetLineState(const SerialLineState& state);
+    // PurgeComm with SerialPurge flags.
+    bool Purge(std::uint32_t flags);
+
+    // WaitCommEvent with the device's overlapped record.
+    SerialEventWait StartEventWait();
+    // WaitForMultipleObjects({shutdown, io, write}, FALSE, INFINITE), io being
+    // the device's I/O event (on POSIX: the port readable or hung up).
+    SerialWaitSlot WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent& write);
+    // ClearCommError. False when the device can no longer be queried (gone).
+    bool GetStatus(SerialStatus& status);
+
+    // ReadFile of up to size bytes, then GetOverlappedResult(TRUE) when pending.
+    SerialIoResult Read(std::uint8_t* buffer, std::size_t size, std::size_t& read);
+    // WriteFile of size bytes, then, when pending, wait for the I/O event or
+    // cancel (WaitForMultipleObjects); on cancel CancelIo and report
+    // Cancelled, else GetOverlappedResult. Bounded by the write timeouts.
+    SerialIoResult Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
+                         const CDeviceEvent& cancel);
+
+private:
+    // The platform's handle, overlapped record, I/O event and kept DCB.
+    struct Native;
+    std::unique_ptr<Native> State;
+};
