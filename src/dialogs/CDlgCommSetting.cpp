@@ -1,0 +1,327 @@
+#include "dialogs/CDlgCommSetting.h"
+
+#include "app/CQuillonApp.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "config/CommSetting.h"
+#include "config/SharedText.h"
+#include "dialogs/CSeparatorComboBox.h"
+#include "dialogs/DialogFont.h"
+#include "dialogs/SystemPortList.h"
+#include "serial/CCommLink.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace
+{
+CDlgCommSetting::PortSource& PortSourceHook()
+{
+    static CDlgCommSetting::PortSource source;
+    return source;
+}
+
+QStringList ReadSystemPorts()
+{
+    const CDlgCommSetting::PortSource& source = PortSourceHook();
+    return source ? source() : ListSystemPorts();
+}
+
+// Selects the first entry whose text equals text exactly.
+bool SelectByText(QComboBox* combo, const QString& text)
+{
+    for (int i = 0; i < combo->count(); ++i)
+    {
+        if (combo->itemText(i) == text)
+        {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text of the selected entry; whatever was typed into the edit field is
+// not the selection.
+QString SelectedText(const QComboBox* combo)
+{
+    return combo->itemText(combo->currentIndex());
+}
+
+void FillList(QComboBox* combo, const QStringList& entries)
+{
+    combo->clear();
+    combo->addItems(entries);
+    // Appending to an empty combo box selects its first entry; nothing is
+    // selected until the stored setting says so.
+    combo->setCurrentIndex(-1);
+}
+
+// Places a control on its row; a control whose font needs more height than
+// the row grows about the row's centre line instead of being cut.
+void PlaceOnRow(QWidget* widget, int left, int top, int width, int height)
+{
+    const int needed = widget->sizeHint().height();
+    if (needed > height)
+    {
+        top -= (needed - height) / 2;
+        height = needed;
+    }
+    widget->setGeometry(left, top, width, height);
+}
+
+bool IsPortOpen()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    return app && app->CommLink && app->CommLink->IsOpen();
+}
+
+void PostOpenClose(bool open)
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (QWidget* mainWnd = app ? app->GetMainWnd() : nullptr)
+        CUserMessageEvent::Post(mainWnd, WM_PORT_OPEN_CLOSE, 0, open ? 1 : 0);
+}
+} // namespace
+
+CDlgCommSetting::CDlgCommSetting(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    CreateControls();
+    LayoutControls();
+    SetTexts();
+    FillLists();
+    ShowPortState(IsPortOpen());
+}
+
+CDlgCommSetting::~CDlgCommSetting() = default;
+
+void CDlgCommSetting::SetPortSource(PortSource source)
+{
+    PortSourceHook() = std::move(source);
+}
+
+void CDlgCommSetting::CreateControls()
+{
+    // Created in tab order: the checked serial radio button takes the focus.
+    ConnectionGroup = new QGroupBox(this);
+    SerialRadio = new QRadioButton(this);
+    NetworkRadio = new QRadioButton(this);
+    ParameterGroup = new QGroupBox(this);
+    for (QLabel*& label : Labels)
+    {
+        label = new QLabel(this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    PortCombo = new CSeparatorComboBox(this);
+    BaudRateCombo = new QComboBox(this);
+    DataBitsCombo = new QComboBox(this);
+    ParityCombo = new QComboBox(this);
+    StopBitsCombo = new QComboBox(this);
+    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
+                             StopBitsCombo})
+    {
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    }
+    PortCombo->setMaxVisibleItems(10);
+    OpenCloseButton = new QPushButton(this);
+    ExitButton = new QPushButton(this);
+    for (QPushButton* button : {OpenCloseButton, ExitButton})
+    {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    connect(PortCombo, &QComboBox::activated, this, &CDlgCommSetting::OnPortActivated);
+    connect(OpenCloseButton, &QPushButton::clicked, this, &CDlgCommSetting::OnOpenClose);
+    connect(ExitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CDlgCommSetting::LayoutControls()
+{
+    setFixedSize(415, 280);
+    const int w = width();
+    const int h = height();
+
+    ConnectionGroup->setGeometry(10, 50, 100, h - 85);
+    ParameterGroup->setGeometry(120, 50, w - 130, h - 85);
+
+    const QPoint params = ParameterGroup->pos();
+    for (int i = 0; i < 5; ++i)
+        PlaceOnRow(Labels[i], params.x() + 5, params.y() + 27 + 28 * i, 80, 15);
+    // A combo box's given height is that of its drop-down list; the field
+    // keeps the height its font needs.
+    PortCombo->setGeometry(params.x() + 90, params.y() + 24, 180, PortCombo->sizeHint().height());
+    QComboBox* const lists[] = {BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo};
+    for (int i = 0; i < 4; ++i)
+        lists[i]->setGeometry(params.x() + 90, params.y() + 52 + 28 * i, 180, lists[i]->sizeHint().height());
+
+    const QRect connection = ConnectionGroup->geometry();
+    PlaceOnRow(SerialRadio, connection.x() + 10, connection.y() + 35, connection.width() - 15, 15);
+    PlaceOnRow(NetworkRadio, connection.x() + 10, connection.y() + 65, connection.width() - 15, 15);
+
+    OpenCloseButton->setGeometry(w - 180, h - 30, 90, 25);
+    ExitButton->setGeometry(w - 85, h - 30, 75, 25);
+}
+
+void CDlgCommSetting::SetTexts()
+{
+    setWindowTitle(SharedText::CommSettingCaption);
+    ConnectionGroup->setTitle(QString());
+    SerialRadio->setText(QStringLiteral("串口"));
+    NetworkRadio->setText(QStringLiteral("Telnet"));
+    ParameterGroup->setTitle(QString());
+    const QString labels[] = {QStringLiteral("端口 ："), QStringLiteral("波特率："), QStringLiteral("数据位："),
+                              QStringLiteral("校验位："), QStringLiteral("停止位：")};
+    for (int i = 0; i < 5; ++i)
+        Labels[i]->setText(labels[i]);
+    ExitButton->setText(QStringLiteral("退出"));
+
+    SerialRadio->setChecked(true);
+    // Nothing reads the connection type and there is no network connection.
+    NetworkRadio->setEnabled(false);
+}
+
+void CDlgCommSetting::FillLists()
+{
+    FillList(BaudRateCombo, BaudRateList());
+    FillList(DataBitsCombo, DataBitsList());
+    FillList(ParityCombo, ParityList());
+    FillList(StopBitsCombo, StopBitsList());
+
+    CommSetting stored;
+    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
+        stored = app->Config->GetCommSetting();
+
+    FillList(PortCombo, ReadSystemPorts());
+    const bool systemListPresent = PortCombo->count() > 0;
+    if (systemListPresent)
+    {
+        // The stored port counts only among the system's ports.
+        if (SelectByText(PortCombo, stored.Port))
+        {
+            SelectByText(BaudRateCombo, stored.BaudRate);
+            SelectByText(DataBitsCombo, stored.DataBits);
+            SelectByText(ParityCombo, stored.Parity);
+            SelectByText(StopBitsCombo, stored.StopBits);
+        }
+        PortCombo->AddSeparator(PortCombo->count() - 1);
+        PortCombo->PenStyle = Qt::SolidLine;
+        PortCombo->PenColor = palette().color(QPalette::Button);
+        PortCombo->HorizontalInset = 1;
+    }
+
+    QStringList generated;
+    generated.reserve(256);
+    for (int i = 1; i <= 256; ++i)
+        generated.append(QStringLiteral("COM%1").arg(i));
+    const int selected = PortCombo->currentIndex();
+    PortCombo->addItems(generated);
+    // Appending to the empty list of a system without ports selects COM1.
+    PortCombo->setCurrentIndex(selected);
+}
+
+void CDlgCommSetting::OnPortActivated()
+{
+    if (PortCombo->currentIndex() == -1)
+        return;
+    SelectByText(BaudRateCombo, QStringLiteral("115200"));
+    SelectByText(DataBitsCombo, QStringLiteral("8"));
+    SelectByText(ParityCombo, QStringLiteral("None"));
+    SelectByText(StopBitsCombo, QStringLiteral("1"));
+}
+
+void CDlgCommSetting::OnOpenClose()
+{
+    if (IsPortOpen())
+    {
+        PostOpenClose(false);
+    }
+    else
+    {
+        for (const QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo,
+                                       StopBitsCombo, ParityCombo})
+        {
+            if (combo->currentIndex() == -1)
+            {
+                QMessageBox::critical(this, SharedText::ProductName,
+                                      QStringLiteral("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
+                return;
+            }
+        }
+        CommSetting setting;
+        setting.Port = SelectedText(PortCombo);
+        setting.BaudRate = SelectedText(BaudRateCombo);
+        setting.DataBits = SelectedText(DataBitsCombo);
+        setting.StopBits = SelectedText(StopBitsCombo);
+        setting.Parity = SelectedText(ParityCombo);
+        if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
+            app->Config->SetCommSetting(setting);
+        PostOpenClose(true);
+    }
+    // The request is pending; the state notice settles the final state.
+    ShowPortState(true);
+}
+
+void CDlgCommSetting::OnPortStateChanged(bool open)
+{
+    if (open)
+        accept();
+    ShowPortState(open);
+}
+
+void CDlgCommSetting::ShowPortState(bool open)
+{
+    OpenCloseButton->setText(open ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
+                             StopBitsCombo})
+        combo->setEnabled(!open);
+}
+
+bool CDlgCommSetting::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(WM_PORT_STATE_CHANGED))
+    {
+        OnPortStateChanged(static_cast<CUserMessageEvent*>(event)->LParam() == 1);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
+{
+    // Enter ends the dialog through the OK path, which stores nothing.
+    const bool plain = event->modifiers() == Qt::NoModifier
+        || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+    {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDlgCommSetting::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    const int w = width();
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    // The outline covers the rectangle's pixels from (10, 5) up to, not
+    // including, (w - 10, 45).
+    painter.drawRect(QRect(QPoint(10, 5), QPoint(w - 11, 44)));
+    painter.setFont(MakeDialogFont(13, QFont::Normal));
+    painter.setPen(QColor(0, 0, 128));
+    painter.drawText(QRect(QPoint(30, 13), QPoint(w - 11, 25)),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     QStringLiteral("设置串口的参数"));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class CSeparatorComboBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// The modal dialog in which the user picks the serial port and its line
+// parameters and asks the main window to open or close the port.
+class CDlgCommSetting : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using PortSource = std::function<QStringList()>;
+
+    explicit CDlgCommSetting(QWidget* parent = nullptr);
+    ~CDlgCommSetting() override;
+
+    // Where the system's port names come from; an empty source restores the
+    // operating system's list.
+    static void SetPortSource(PortSource source);
+
+    CSeparatorComboBox* GetPortCombo() const { return PortCombo; }
+    QComboBox* GetBaudRateCombo() const { return BaudRateCombo; }
+    QComboBox* GetDataBitsCombo() const { return DataBitsCombo; }
+    QComboBox* GetParityCombo() const { return ParityCombo; }
+    QComboBox* GetStopBitsCombo() const { return StopBitsCombo; }
+    QPushButton* GetOpenCloseButton() const { return OpenCloseButton; }
+    QPushButton* GetExitButton() const { return ExitButton; }
+    QRadioButton* GetSerialRadio() const { return SerialRadio; }
+    QRadioButton* GetNetworkRadio() const { return NetworkRadio; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void CreateControls();
+    void LayoutControls();
+    void SetTexts();
+    void FillLists();
+    void OnPortActivated();
+    void OnOpenClose();
+    void OnPortStateChanged(bool open);
+    // "关闭串口" with the lists disabled, or "打开串口" with them enabled.
+    void ShowPortState(bool open);
+
+    QGroupBox* ConnectionGroup = nullptr;
+    QRadioButton* SerialRadio = nullptr;
+    QRadioButton* NetworkRadio = nullptr;
+    QGroupBox* ParameterGroup = nullptr;
+    QLabel* Labels[5] = {};
+    CSeparatorComboBox* PortCombo = nullptr;
+    QComboBox* BaudRateCombo = nullptr;
+    QComboBox* DataBitsCombo = nullptr;
+    QComboBox* ParityCombo = nullptr;
+    QComboBox* StopBitsCombo = nullptr;
+    QPushButton* OpenCloseButton = nullptr;
+    QPushButton* ExitButton = nullptr;
+};

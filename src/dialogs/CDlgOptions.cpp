@@ -1,0 +1,63 @@
+#include "dialogs/CDlgOptions.h"
+
+#include "app/CQuillonApp.h"
+#include "config/CAppConfig.h"
+#include "config/SharedText.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+CDlgOptions::CDlgOptions(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    EnterCharCheck = new QCheckBox(QStringLiteral("在字符串末端自动加回车(0x0D)"), this);
+    ConfirmButton = new QPushButton(this);
+    CancelButton = new QPushButton(this);
+    for (QPushButton* button : {ConfirmButton, CancelButton})
+    {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(ConfirmButton, &QPushButton::clicked, this, &CDlgOptions::OnConfirm);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    setFixedSize(415, 130);
+    const int w = width();
+    const int h = height();
+    // The check box takes the row across the top of the dialog.
+    const int checkHeight = qMax(15, EnterCharCheck->sizeHint().height());
+    EnterCharCheck->setGeometry(15, 15 - (checkHeight - 15) / 2, w - 30, checkHeight);
+    ConfirmButton->setGeometry(w - 180, h - 30, 90, 23);
+    CancelButton->setGeometry(w - 85, h - 30, 75, 23);
+
+    setWindowTitle(SharedText::OptionsCaption);
+    ConfirmButton->setText(SharedText::Confirm);
+    CancelButton->setText(SharedText::Cancel);
+
+    CQuillonApp* app = CQuillonApp::Instance();
+    EnterCharCheck->setChecked(app && app->Config && app->Config->GetEnterChar());
+}
+
+CDlgOptions::~CDlgOptions() = default;
+
+void CDlgOptions::OnConfirm()
+{
+    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
+        app->Config->SetEnterChar(EnterCharCheck->isChecked());
+    accept();
+}
+
+void CDlgOptions::keyPressEvent(QKeyEvent* event)
+{
+    // Enter ends the dialog through the OK path, which leaves the option as it was.
+    const bool plain = event->modifiers() == Qt::NoModifier
+        || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+    {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

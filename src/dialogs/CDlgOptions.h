@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+
+// The modal dialog that turns the carriage return after every sent string
+// on or off.
+class CDlgOptions : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CDlgOptions(QWidget* parent = nullptr);
+    ~CDlgOptions() override;
+
+    QCheckBox* GetEnterCharCheck() const { return EnterCharCheck; }
+    QPushButton* GetConfirmButton() const { return ConfirmButton; }
+    QPushButton* GetCancelButton() const { return CancelButton; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnConfirm();
+
+    QCheckBox* EnterCharCheck = nullptr;
+    QPushButton* ConfirmButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+};

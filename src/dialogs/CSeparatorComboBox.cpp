@@ -1,0 +1,40 @@
+#include "dialogs/CSeparatorComboBox.h"
+
+#include "dialogs/CSeparatorItemDelegate.h"
+
+#include <QAbstractItemView>
+#include <QRect>
+
+CSeparatorComboBox::CSeparatorComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    // Wrap the style's own delegate so the entries keep their usual look.
+    setItemDelegate(new CSeparatorItemDelegate(this, itemDelegate()));
+}
+
+CSeparatorComboBox::~CSeparatorComboBox() = default;
+
+void CSeparatorComboBox::AddSeparator(int position)
+{
+    if (SeparatorPositions.isEmpty())
+        ExtraItemHeight = 3;
+    SeparatorPositions.append(position);
+}
+
+bool CSeparatorComboBox::HasSeparatorUnder(int row, int count) const
+{
+    for (int position : SeparatorPositions)
+    {
+        if (position < 0)
+            position += count - 1;
+        if (position >= 0 && position < count - 1 && position == row)
+            return true;
+    }
+    return false;
+}
+
+QLine CSeparatorComboBox::SeparatorLine(const QRect& entryRect) const
+{
+    const int y = entryRect.y() + entryRect.height() - VerticalOffset;
+    return QLine(entryRect.x() + HorizontalInset, y, entryRect.x() + entryRect.width() - HorizontalInset, y);
+}
