@@ -1,0 +1,43 @@
+#include "app/CFrameSerialOwner.h"
+
+#include "app/CUserMessageEvent.h"
+
+#include <QString>
+
+void CFrameSerialOwner::Attach(QObject* target)
+{
+    std::lock_guard guard(Lock);
+    Target = target;
+}
+
+void CFrameSerialOwner::Detach(QObject* target)
+{
+    std::lock_guard guard(Lock);
+    if (Target == target)
+        Target = nullptr;
+}
+
+// Posting under the lock keeps the target alive until the event is queued;
+// the frame's destructor detaches before the object goes away, and Qt drops
+// events still queued for a destroyed receiver.
+void CFrameSerialOwner::PostRxChar(std::uint8_t byte)
+{
+    std::lock_guard guard(Lock);
+    if (Target)
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, byte, byte);
+}
+
+void CFrameSerialOwner::PostPortStateChanged()
+{
+    std::lock_guard guard(Lock);
+    if (Target)
+        CUserMessageEvent::Post(Target, WM_PORT_STATE_CHANGED, 0, 0);
+}
+
+void CFrameSerialOwner::PostError(const char* operation)
+{
+    const QString text = QString::fromUtf8(operation);
+    std::lock_guard guard(Lock);
+    if (Target)
+        CUserMessageEvent::Post(Target, WM_SERIAL_ERROR, 0, 0, text);
+}

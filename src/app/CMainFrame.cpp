@@ -1,0 +1,426 @@
+#include "app/CMainFrame.h"
+
+#include "app/CFrameSerialOwner.h"
+#include "app/CQuillonApp.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "config/SharedText.h"
+#include "dialogs/CDlgCommSetting.h"
+#include "dialogs/CDlgOptions.h"
+#include "serial/CCommLink.h"
+#include "view/CQuillonView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace
+{
+// The prompt shown in status pane 0 while the pointer rests on a command, and
+// the tooltip of its toolbar button. Commands missing here have neither.
+struct CommandText
+{
+    int Command;
+    const char* Prompt;
+    const char* Tip;
+    const char* Icon;
+};
+
+const CommandText CommandTexts[] = {
+    {CMainFrame::ID_COMM_SETTING, "配置串口", "配置串口", ":/icons/comm_setting.png"},
+    {CMainFrame::ID_EDIT_COPY, "复制选定内容并将其放到剪贴板上", "复制", ":/icons/copy.png"},
+    {CMainFrame::ID_EDIT_SELECT_ALL, "选定整个文档", "全选", ":/icons/select_all.png"},
+    {CMainFrame::ID_APP_ABOUT, "显示程序信息、版本号和版权", "关于", ":/icons/about.png"},
+    {CMainFrame::ID_APP_EXIT, "退出应用程序；提示保存文档", "退出", nullptr},
+    {CMainFrame::ID_VIEW_TOOLBAR, "显示或隐藏工具栏", "切换工具栏", nullptr},
+    {CMainFrame::ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "切换状态栏", nullptr},
+    {CMainFrame::ID_CLEAR_RECEIVE, nullptr, nullptr, ":/icons/clear_receive.png"},
+    {CMainFrame::ID_OPTIONS, nullptr, nullptr, ":/icons/options.png"},
+};
+
+const CommandText* FindCommandText(int command)
+{
+    for (const CommandText& entry : CommandTexts) {
+        if (entry.Command == command)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Marks a toolbar button whose command has no tooltip of its own, so that
+// Qt's fallback (the action's text) is not shown either.
+const char* const NoTipProperty = "quillonNoTip";
+
+bool IsCopyKey(const QKeyEvent& key)
+{
+    const bool ctrlOnly = (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    return ctrlOnly && (key.key() == Qt::Key_C || key.key() == Qt::Key_Insert);
+}
+
+bool IsCommSettingKey(const QKeyEvent& key)
+{
+    return (key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_P;
+}
+}
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent)
+{
+    RxBuffer.Reset();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    setMinimumSize(MinTrackWidth, MinTrackHeight);
+
+    // Keys are looked at before the focused control sees them, as the
+    // accelerators of the main window are.
+    qApp->installEventFilter(this);
+
+    CUserMessageEvent::Post(this, WM_PORT_OPEN_CLOSE, 0, 1);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // From here on the serial worker's reports have nowhere to go.
+    if (CQuillonApp* app = CQuillonApp::Instance())
+        app->GetSerialOwner().Detach(this);
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int command)
+{
+    auto* action = new QAction(text, this);
+    action->setData(command);
+    if (const CommandText* texts = FindCommandText(command)) {
+        if (texts->Prompt)
+            action->setStatusTip(QString::fromUtf8(texts->Prompt));
+        if (texts->Tip)
+            action->setToolTip(QString::fromUtf8(texts->Tip));
+        if (texts->Icon)
+            action->setIcon(QIcon(QString::fromLatin1(texts->Icon)));
+    }
+    // Menu items show the text without an icon, as the menu resource does.
+    action->setIconVisibleInMenu(false);
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    menu->addAction(action);
+    return action;
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    AddCommand(file, QStringLiteral("配置串口\tCtrl+P"), ID_COMM_SETTING);
+    file->addSeparator();
+    AddCommand(file, QStringLiteral("退出(&X)"), ID_APP_EXIT);
+
+    EditMenu = bar->addMenu(QStringLiteral("编辑(&E)"));
+    AddCommand(EditMenu, QStringLiteral("复制(&C)\tCtrl+C"), ID_EDIT_COPY);
+    AddCommand(EditMenu, QStringLiteral("全选"), ID_EDIT_SELECT_ALL);
+    AddCommand(EditMenu, QStringLiteral("清空接收"), ID_CLEAR_RECEIVE);
+    EditMenu->addSeparator();
+    AddCommand(EditMenu, QStringLiteral("清空发送"), ID_CLEAR_SEND);
+    connect(EditMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
+
+    ViewMenu = bar->addMenu(QStringLiteral("视图(&V)"));
+    AddCommand(ViewMenu, QStringLiteral("工具栏(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
+    AddCommand(ViewMenu, QStringLiteral("状态栏(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
+    connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
+    AddCommand(tools, QStringLiteral("选项(&O)"), ID_OPTIONS);
+
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
+
+    UpdateEditCommands();
+}
+
+void CMainFrame::CreateToolBar()
+{
+    ToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setIconSize(QSize(16, 15));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->setMovable(true);
+    ToolBar->setFloatable(true);
+    ToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+
+    // 0 stands for a separator.
+    const int positions[] = {ID_COMM_SETTING, 0, ID_EDIT_SELECT_ALL, ID_EDIT_COPY, ID_CLEAR_RECEIVE,
+                             0, ID_OPTIONS, 0, ID_APP_ABOUT};
+    for (int command : positions) {
+        if (command == 0) {
+            ToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = GetAction(command);
+        ToolBar->addAction(action);
+        const CommandText* texts = FindCommandText(command);
+        if (!texts || !texts->Tip) {
+            if (QWidget* button = ToolBar->widgetForAction(action)) {
+                button->setProperty(NoTipProperty, true);
+                button->installEventFilter(this);
+            }
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+    connect(ToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateViewCommands);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    StatusBar = statusBar();
+    IdlePane = new QLabel(QStringLiteral("就绪"), StatusBar);
+    StatusBar->addWidget(IdlePane, 1);
+    // The port line may be longer than the pane's 200 pixels (device paths);
+    // the pane then grows rather than cutting it.
+    PortPane = new QLabel(StatusBar);
+    PortPane->setMinimumWidth(PortPaneWidth);
+    StatusBar->addPermanentWidget(PortPane);
+    UpdateViewCommands();
+}
+
+void CMainFrame::SetView(CQuillonView* view)
+{
+    View = view;
+    setCentralWidget(view);
+    if (view)
+        connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
+    UpdateEditCommands();
+}
+
+CQuillonView* CMainFrame::GetView() const
+{
+    return View;
+}
+
+CDlgCommSetting* CMainFrame::GetCommSettingDlg() const
+{
+    return CommSettingDlg;
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    PortPane->setText(text);
+    PortPane->update();
+}
+
+QString CMainFrame::GetStatusText() const
+{
+    return PortPane->text();
+}
+
+QString CMainFrame::GetPromptText() const
+{
+    const QString message = StatusBar->currentMessage();
+    return message.isEmpty() ? IdlePane->text() : message;
+}
+
+QAction* CMainFrame::GetAction(int command) const
+{
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        if (!action->isSeparator() && action->data().toInt() == command)
+            return action;
+    }
+    return nullptr;
+}
+
+void CMainFrame::UpdateEditCommands()
+{
+    GetAction(ID_EDIT_COPY)->setEnabled(View && View->CanCopy());
+    GetAction(ID_EDIT_SELECT_ALL)->setEnabled(View && View->CanSelectAll());
+    const bool hasView = View != nullptr;
+    GetAction(ID_CLEAR_RECEIVE)->setEnabled(hasView);
+    GetAction(ID_CLEAR_SEND)->setEnabled(hasView);
+}
+
+void CMainFrame::UpdateViewCommands()
+{
+    if (ToolBar)
+        GetAction(ID_VIEW_TOOLBAR)->setChecked(!ToolBar->isHidden());
+    if (StatusBar)
+        GetAction(ID_VIEW_STATUS_BAR)->setChecked(!StatusBar->isHidden());
+}
+
+void CMainFrame::OnCommand(int command)
+{
+    switch (command) {
+    case ID_COMM_SETTING:
+        CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
+        break;
+    case ID_APP_EXIT:
+        close();
+        break;
+    case ID_EDIT_COPY:
+        if (View)
+            View->OnEditCopy();
+        break;
+    case ID_EDIT_SELECT_ALL:
+        if (View)
+            View->OnEditSelectAll();
+        break;
+    case ID_CLEAR_RECEIVE:
+        if (View)
+            View->OnClearReceive();
+        break;
+    case ID_CLEAR_SEND:
+        if (View)
+            View->OnClearSend();
+        break;
+    case ID_VIEW_TOOLBAR:
+        ToolBar->setVisible(ToolBar->isHidden());
+        UpdateViewCommands();
+        break;
+    case ID_VIEW_STATUS_BAR:
+        StatusBar->setVisible(StatusBar->isHidden());
+        UpdateViewCommands();
+        break;
+    case ID_OPTIONS:
+        OnOptions();
+        break;
+    case ID_APP_ABOUT:
+        if (CQuillonApp* app = CQuillonApp::Instance())
+            app->OnAppAbout();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    switch (int(event->type())) {
+    case WM_SHOW_COMM_SETTING:
+    case WM_PORT_OPEN_CLOSE:
+    case WM_PORT_STATE_CHANGED:
+    case WM_RX_CHAR:
+    case WM_SERIAL_ERROR:
+        break;
+    default:
+        return QMainWindow::event(event);
+    }
+    const auto* message = dynamic_cast<const CUserMessageEvent*>(event);
+    if (!message)
+        return QMainWindow::event(event);
+    switch (message->Message()) {
+    case WM_SHOW_COMM_SETTING:
+        OnShowCommSetting();
+        break;
+    case WM_PORT_OPEN_CLOSE:
+        OnPortOpenClose(message->WParam(), message->LParam());
+        break;
+    case WM_PORT_STATE_CHANGED:
+        OnPortStateChanged();
+        break;
+    case WM_RX_CHAR:
+        OnRxChar(message->WParam(), message->LParam());
+        break;
+    case WM_SERIAL_ERROR:
+        OnSerialError(message->Text());
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        if (watched->property(NoTipProperty).toBool())
+            return true;
+        break;
+    case QEvent::KeyPress:
+        if (PreTranslateKey(watched, event))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::PreTranslateKey(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (IsCommSettingKey(key)) {
+        CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
+        return true;
+    }
+    // Ctrl+C copies from the receive pane wherever the focus is, as long as
+    // the pane has a selection; otherwise the focused control keeps its copy.
+    if (IsCopyKey(key) && View && View->CanCopy()) {
+        View->OnEditCopy();
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::OnShowCommSetting()
+{
+    // One settings dialog at a time: a second request while it shows (a
+    // repeated Ctrl+P, say) only brings it forward.
+    if (CommSettingDlg) {
+        CommSettingDlg->raise();
+        CommSettingDlg->activateWindow();
+        return;
+    }
+    QPointer<CDlgCommSetting> dialog = new CDlgCommSetting(this);
+    CommSettingDlg = dialog;
+    dialog->exec();
+    CommSettingDlg = nullptr;
+    delete dialog;
+}
+
+void CMainFrame::OnPortOpenClose(quintptr, qintptr lParam)
+{
+    if (lParam == 1)
+        OpenPort();
+    else
+        ClosePort();
+    CUserMessageEvent::Post(this, WM_PORT_STATE_CHANGED, 0, 0);
+}
+
+void CMainFrame::OnPortStateChanged()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (!app || !app->CommLink || !app->Config)
+        return;
+    const bool open = app->CommLink->IsOpen();
+    const QString& state = open ? SharedText::Connected : SharedText::NotConnected;
+    SetStatusText(QStringLiteral("%1  %2").arg(app->Config->GetPortSummary(), state));
+
+    if (CommSettingDlg)
+        CUserMessageEvent::Post(CommSettingDlg, WM_PORT_STATE_CHANGED, 0, open ? 1 : 0);
+    else if (!open)
+        CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
+}
+
+void CMainFrame::OnRxChar(quintptr, qintptr lParam)
+{
+    RxBuffer.Push(static_cast<std::uint8_t>(lParam & 0xFF));
+}
+
+void CMainFrame::OnSerialError(const QString& operation)
+{
+    QMessageBox::critical(this, QStringLiteral("Application Error"), operation);
+}
+
+void CMainFrame::OnOptions()
+{
+    CDlgOptions dialog(this);
+    dialog.exec();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/CRxRingBuffer.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class CDlgCommSetting;
+class CQuillonView;
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+
+// The program's only top-level window: menus, toolbar and status bar around
+// the view, the receive buffer, and the hub through which the serial worker,
+// the view and the settings dialog talk by posted user messages.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Command numbers, kept as the data of the matching actions.
+    enum Command : int
+    {
+        ID_COMM_SETTING = 32771,
+        ID_CLEAR_RECEIVE = 32772,
+        ID_CLEAR_SEND = 32773,
+        ID_OPTIONS = 32774,
+        ID_EDIT_COPY = 57634,
+        ID_EDIT_SELECT_ALL = 57642,
+        ID_APP_ABOUT = 57664,
+        ID_APP_EXIT = 57665,
+        ID_VIEW_TOOLBAR = 59392,
+        ID_VIEW_STATUS_BAR = 59393,
+    };
+
+    static constexpr int MinTrackWidth = 800;
+    static constexpr int MinTrackHeight = 550;
+    static constexpr int PortPaneWidth = 200;
+
+    // Posts itself the open request, carried out once the event loop runs.
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CRxRingBuffer& GetRxBuffer() { return RxBuffer; }
+
+    // Makes the view the central widget and routes the Edit commands to it.
+    void SetView(CQuillonView* view);
+    CQuillonView* GetView() const;
+
+    // Status pane 1: the port line.
+    void SetStatusText(const QString& text);
+    QString GetStatusText() const;
+    // Status pane 0: the prompt of the command under the pointer, else "就绪".
+    QString GetPromptText() const;
+
+    QAction* GetAction(int command) const;
+    QToolBar* GetToolBar() const { return ToolBar; }
+    // The settings dialog while it is showing.
+    CDlgCommSetting* GetCommSettingDlg() const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddCommand(QMenu* menu, const QString& text, int command);
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void UpdateEditCommands();
+    void UpdateViewCommands();
+    bool PreTranslateKey(QObject* watched, QEvent* event);
+
+    void OnCommand(int command);
+    void OnShowCommSetting();
+    void OnPortOpenClose(quintptr wParam, qintptr lParam);
+    void OnPortStateChanged();
+    void OnRxChar(quintptr wParam, qintptr lParam);
+    void OnSerialError(const QString& operation);
+    void OnOptions();
+
+    CRxRingBuffer RxBuffer;
+    QPointer<CDlgCommSetting> CommSettingDlg;
+    QPointer<CQuillonView> View;
+    QToolBar* ToolBar = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* IdlePane = nullptr;
+    QLabel* PortPane = nullptr;
+    QMenu* EditMenu = nullptr;
+    QMenu* ViewMenu = nullptr;
+};
