@@ -1,0 +1,42 @@
+#include "serial/CDeviceEvent.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace
+{
+HANDLE ToHandle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+} // namespace
+
+CDeviceEvent::CDeviceEvent()
+    : Handle(reinterpret_cast<std::intptr_t>(CreateEventW(nullptr, TRUE, FALSE, nullptr)))
+{
+    // Without its events the engine could neither stop nor be told to
+    // write; there is nothing sensible to fall back to.
+    if (!Handle)
+        std::abort();
+}
+
+CDeviceEvent::~CDeviceEvent()
+{
+    CloseHandle(ToHandle(Handle));
+}
+
+void CDeviceEvent::Set()
+{
+    SetEvent(ToHandle(Handle));
+}
+
+void CDeviceEvent::Reset()
+{
+    ResetEvent(ToHandle(Handle));
+}
+
+bool CDeviceEvent::IsSet() const
+{
+    return WaitForSingleObject(ToHandle(Handle), 0) == WAIT_OBJECT_0;
+}

@@ -1,0 +1,280 @@
+#include "serial/CSerialDevice.h"
+
+#include "serial/CDeviceEvent.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+// The event wait and the reads share one overlapped record, whose event is
+// the I/O event the worker waits on. Writes use a record and event of their
+// own: a WaitCommEvent may still be pending when a write starts, and one
+// record cannot carry two operations at once.
+struct CSerialDevice::Native
+{
+    HANDLE Port = INVALID_HANDLE_VALUE;
+    OVERLAPPED Overlapped{};
+    OVERLAPPED WriteOverlapped{};
+    // WaitCommEvent's output; written by the system when the wait completes.
+    DWORD EventsSeen = 0;
+    bool EventWaitPending = false;
+    DCB Kept{};
+
+    Native()
+    {
+        Overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        WriteOverlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!Overlapped.hEvent || !WriteOverlapped.hEvent)
+            std::abort();
+    }
+
+    ~Native()
+    {
+        CloseHandle(Overlapped.hEvent);
+        CloseHandle(WriteOverlapped.hEvent);
+    }
+
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+
+    bool EventWaitOutstanding() const { return EventWaitPending && !HasOverlappedIoCompleted(&Overlapped); }
+};
+
+namespace
+{
+HANDLE ToHandle(const CDeviceEvent& event)
+{
+    return reinterpret_cast<HANDLE>(event.NativeHandle());
+}
+
+// Every operation starts at file position zero.
+void Rewind(OVERLAPPED& overlapped)
+{
+    overlapped.Offset = 0;
+    overlapped.OffsetHigh = 0;
+}
+
+DWORD ClampSize(std::size_t size)
+{
+    return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+}
+} // namespace
+
+CSerialDevice::CSerialDevice()
+    : State(std::make_unique<Native>())
+{
+}
+
+CSerialDevice::~CSerialDevice()
+{
+    Close();
+}
+
+bool CSerialDevice::Open(const std::u16string& name)
+{
+    Close();
+    std::wstring path = L"\\\\.\\";
+    path.append(name.begin(), name.end());
+    State->Port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    ResetEvent(State->Overlapped.hEvent);
+    ResetEvent(State->WriteOverlapped.hEvent);
+    State->EventWaitPending = false;
+    return State->Port != INVALID_HANDLE_VALUE;
+}
+
+bool CSerialDevice::IsOpen() const
+{
+    return State->Port != INVALID_HANDLE_VALUE;
+}
+
+void CSerialDevice::Close()
+{
+    if (State->Port == INVALID_HANDLE_VALUE)
+        return;
+    // Let a pending event wait finish before the handle goes, so that no late
+    // completion lands in the record after a reopen; then clear the I/O event
+    // so the worker is not woken by the cancellation.
+    if (State->EventWaitOutstanding()) {
+        CancelIoEx(State->Port, &State->Overlapped);
+        DWORD ignored = 0;
+        GetOverlappedResult(State->Port, &State->Overlapped, &ignored, TRUE);
+    }
+    State->EventWaitPending = false;
+    ResetEvent(State->Overlapped.hEvent);
+    CloseHandle(State->Port);
+    State->Port = INVALID_HANDLE_VALUE;
+}
+
+bool CSerialDevice::SetTimeouts(const SerialTimeouts& timeouts)
+{
+    COMMTIMEOUTS native{};
+    native.ReadIntervalTimeout = timeouts.ReadIntervalTimeout;
+    native.ReadTotalTimeoutMultiplier = timeouts.ReadTotalTimeoutMultiplier;
+    native.ReadTotalTimeoutConstant = timeouts.ReadTotalTimeoutConstant;
+    native.WriteTotalTimeoutMultiplier = timeouts.WriteTotalTimeoutMultiplier;
+    native.WriteTotalTimeoutConstant = timeouts.WriteTotalTimeoutConstant;
+    return IsOpen() && SetCommTimeouts(State->Port, &native);
+}
+
+bool CSerialDevice::SetEventMask(std::uint32_t mask)
+{
+    return IsOpen() && SetCommMask(State->Port, mask);
+}
+
+bool CSerialDevice::GetEventMask(std::uint32_t& mask)
+{
+    DWORD native = 0;
+    if (!IsOpen() || !GetCommMask(State->Port, &native))
+        return false;
+    mask = native;
+    return true;
+}
+
+bool CSerialDevice::GetLineState(SerialLineState& state)
+{
+    if (!IsOpen())
+        return false;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(State->Port, &dcb))
+        return false;
+    State->Kept = dcb;
+    state.BaudRate = dcb.BaudRate;
+    state.ByteSize = dcb.ByteSize;
+    state.Parity = dcb.Parity;
+    state.StopBits = dcb.StopBits;
+    state.RtsControl = static_cast<std::uint8_t>(dcb.fRtsControl);
+    return true;
+}
+
+bool CSerialDevice::SetLineState(const SerialLineState& state)
+{
+    if (!IsOpen())
+        return false;
+    DCB dcb = State->Kept;
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = state.BaudRate;
+    dcb.ByteSize = state.ByteSize;
+    dcb.Parity = state.Parity;
+    dcb.StopBits = state.StopBits;
+    dcb.fRtsControl = state.RtsControl & 3u;
+    if (!SetCommState(State->Port, &dcb))
+        return false;
+    State->Kept = dcb;
+    return true;
+}
+
+bool CSerialDevice::Purge(std::uint32_t flags)
+{
+    return IsOpen() && PurgeComm(State->Port, flags);
+}
+
+SerialEventWait CSerialDevice::StartEventWait()
+{
+    if (!IsOpen())
+        return SerialEventWait::Failed;
+    // A wait started before a write may still be outstanding; it will signal
+    // the I/O event when it completes, so it stands for the new one.
+    if (State->EventWaitOutstanding())
+        return SerialEventWait::Pending;
+    Rewind(State->Overlapped);
+    State->EventsSeen = 0;
+    State->EventWaitPending = false;
+    if (WaitCommEvent(State->Port, &State->EventsSeen, &State->Overlapped))
+        return SerialEventWait::Completed;
+    if (GetLastError() != ERROR_IO_PENDING)
+        return SerialEventWait::Failed;
+    State->EventWaitPending = true;
+    return SerialEventWait::Pending;
+}
+
+SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent& write)
+{
+    const HANDLE handles[3] = {ToHandle(shutdown), State->Overlapped.hEvent, ToHandle(write)};
+    switch (WaitForMultipleObjects(3, handles, FALSE, INFINITE)) {
+    case WAIT_OBJECT_0: return SerialWaitSlot::Shutdown;
+    case WAIT_OBJECT_0 + 1: return SerialWaitSlot::Io;
+    case WAIT_OBJECT_0 + 2: return SerialWaitSlot::Write;
+    default: return SerialWaitSlot::Failed;
+    }
+}
+
+bool CSerialDevice::GetStatus(SerialStatus& status)
+{
+    DWORD errors = 0;
+    COMSTAT comStat{};
+    if (!IsOpen() || !ClearCommError(State->Port, &errors, &comStat))
+        return false;
+    status.Errors = errors;
+    status.InQueue = comStat.cbInQue;
+    status.OutQueue = comStat.cbOutQue;
+    return true;
+}
+
+SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t& read)
+{
+    read = 0;
+    if (!IsOpen())
+        return SerialIoResult::Failed;
+    // Only what is already queued is read, so the read completes at once
+    // instead of waiting out the read timeouts for more.
+    DWORD errors = 0;
+    COMSTAT comStat{};
+    if (!ClearCommError(State->Port, &errors, &comStat))
+        return SerialIoResult::EndOfFile;
+    const DWORD wanted = std::min(ClampSize(size), comStat.cbInQue);
+    if (wanted == 0 || State->EventWaitOutstanding())
+        return SerialIoResult::Done;
+
+    State->EventWaitPending = false;
+    Rewind(State->Overlapped);
+    DWORD got = 0;
+    if (!ReadFile(State->Port, buffer, wanted, nullptr, &State->Overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING)
+            return SerialIoResult::Failed;
+        if (!GetOverlappedResult(State->Port, &State->Overlapped, &got, TRUE))
+            return SerialIoResult::CompletionFailed;
+    } else if (!GetOverlappedResult(State->Port, &State->Overlapped, &got, FALSE)) {
+        return SerialIoResult::Failed;
+    }
+    read = got;
+    return SerialIoResult::Done;
+}
+
+SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
+                                    const CDeviceEvent& cancel)
+{
+    written = 0;
+    if (!IsOpen())
+        return SerialIoResult::Failed;
+    OVERLAPPED& overlapped = State->WriteOverlapped;
+    Rewind(overlapped);
+    const DWORD length = ClampSize(size);
+    DWORD done = 0;
+    if (WriteFile(State->Port, data, length, nullptr, &overlapped)) {
+        GetOverlappedResult(State->Port, &overlapped, &done, FALSE);
+        written = done;
+        return SerialIoResult::Done;
+    }
+    if (GetLastError() != ERROR_IO_PENDING)
+        return SerialIoResult::Failed;
+
+    const HANDLE handles[2] = {ToHandle(cancel), overlapped.hEvent};
+    const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) {
+        if (!GetOverlappedResult(State->Port, &overlapped, &done, FALSE))
+            return SerialIoResult::CompletionFailed;
+        written = done;
+        return SerialIoResult::Done;
+    }
+    // Cancelled (or the wait failed): the record must be free again before
+    // the next write, so wait for the cancellation to land.
+    CancelIoEx(State->Port, &overlapped);
+    const bool completed = GetOverlappedResult(State->Port, &overlapped, &done, TRUE);
+    written = done;
+    if (completed && done == length)
+        return SerialIoResult::Done;
+    return woken == WAIT_OBJECT_0 ? SerialIoResult::Cancelled : SerialIoResult::CompletionFailed;
+}
