@@ -1,0 +1,403 @@
+#include "view/CQuillonView.h"
+
+#include "app/CQuillonApp.h"
+#include "app/CRxRingBuffer.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "config/SharedText.h"
+#include "serial/CCommLink.h"
+#include "view/CEditEx.h"
+#include "view/CSplitterControl.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+enum : int
+{
+    CmdCommSetting = 32771,
+    CmdClearSend = 32773,
+};
+
+}  // namespace
+
+QRect CQuillonView::Ltrb(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset)
+{
+    const int wl = window.left();
+    const int wt = window.top();
+    const int wr = window.left() + window.width();
+    const int wb = window.top() + window.height();
+    const int k = std::min((wb - wt) / 5, 160);
+    const int eb = wb + offset - k;
+
+    Layout layout;
+    layout.ReceivePane = Ltrb(wl + 1, wt, wr - 1, eb);
+    layout.Splitter = QRect(wl + 1, eb + 1, std::max(0, (wr - 1) - (wl + 1)), 3);
+    layout.MinPos = wt + 40;
+    layout.MaxPos = wb - 100;
+    layout.GroupBox = Ltrb(wl + 1, eb + 5, wr - 1, wb);
+    layout.QueuePanel = Ltrb(wr - 202, eb + 20, wr - 2, wb - 2);
+
+    // The input column, left of the queue panel; its top row is 23 high.
+    const int cl = wl + 2;
+    const int ct = eb + 20;
+    const int cr = wr - 204;
+    layout.SendButton = Ltrb(cr - 100, ct, cr, ct + 23);
+    layout.Prompt = Ltrb(cl, ct + 6, cl + 135, ct + 21);
+    layout.SendEdit = Ltrb(cl + 135, ct, cr - 103, ct + 23);
+    layout.HistoryList = Ltrb(cl, ct + 28, cr, wb - 2);
+    return layout;
+}
+
+QStringList CQuillonView::SplitReceivedText(const QString& text, bool& partialLine)
+{
+    const bool startedInLine = partialLine;
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+        QString piece = text.mid(from, cr + 1 - from);
+        if (!startedInLine)
+            piece.append(u"\r\n");
+        pieces.append(piece);
+        from = cr + 1;
+    }
+    partialLine = false;
+    if (from < text.size()) {
+        pieces.append(text.mid(from));
+        partialLine = true;
+    }
+    return pieces;
+}
+
+CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
+    : QWidget(parent)
+    , RxBuffer(rxBuffer)
+{
+    // The form's font; SimSun's Latin letters are of one width, so the
+    // receive pane takes the system's fixed-pitch font in its place.
+    QFont formFont(QStringLiteral("SimSun"), 9);
+    formFont.setStyleHint(QFont::SansSerif);
+    setFont(formFont);
+
+    // Created in the order they stack, the group box lowest.
+    InputGroup = new QGroupBox(this);
+    ReceivePane = new CEditEx(this);
+    SendEdit = new QLineEdit(this);
+    HistoryList = new QListWidget(this);
+    SendButton = new QPushButton(this);
+    Prompt = new QLabel(this);
+    QueuePanel = new QWidget(this);
+    SpareFrame = new QFrame(this);
+    Splitter = new CSplitterControl(this);
+    Timer = new QTimer(this);
+
+    QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    paneFont.setPointSize(9);
+    ReceivePane->setFont(paneFont);
+    ReceivePane->setReadOnly(true);
+    ReceivePane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ReceivePane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ReceivePane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ReceivePane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ReceivePane->setUndoRedoEnabled(false);
+    // One block more than the lines kept: the last one is the line still
+    // being received.
+    ReceivePane->setMaximumBlockCount(PaneLines + 1);
+
+    HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SpareFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    SpareFrame->hide();
+
+    SendEdit->installEventFilter(this);
+    HistoryList->installEventFilter(this);
+    QueuePanel->installEventFilter(this);
+
+    connect(SendButton, &QPushButton::clicked, this, &CQuillonView::OnSend);
+    connect(HistoryList, &QListWidget::itemSelectionChanged, this, &CQuillonView::OnHistorySelChange);
+    connect(Splitter, &CSplitterControl::splitterMoved, this, &CQuillonView::OnSplitterMoved);
+    connect(Timer, &QTimer::timeout, this, &CQuillonView::OnTimer);
+    connect(ReceivePane, &QPlainTextEdit::copyAvailable, this, &CQuillonView::editStateChanged);
+    connect(ReceivePane, &QPlainTextEdit::textChanged, this, &CQuillonView::OnPaneTextChanged);
+}
+
+CQuillonView::~CQuillonView() = default;
+
+void CQuillonView::OnInitialUpdate()
+{
+    // Runs once: a second run would create the bar again and load the
+    // history twice.
+    if (Initialized)
+        return;
+
+    SplitterOffset = 0;
+    Splitter->CreateBar(QRect(0, 0, 100, 5), this, IdSplitter);
+    Splitter->MinPos = 0;
+    Splitter->MaxPos = 800;
+    LayoutControls(SplitterOffset);
+
+    InputGroup->setTitle(QStringLiteral("输入"));
+    Prompt->setText(QStringLiteral("请输入要发送的字符："));
+    SendButton->setText(QStringLiteral("发送"));
+
+    QStringList strings;
+    if (CAppConfig* config = CQuillonApp::Instance()->Config.get())
+        config->GetSendStrings(strings);
+    for (const QString& text : std::as_const(strings))
+        HistoryList->addItem(text);
+
+    SendEdit->setFocus();
+    Timer->start(TickPeriod);
+    Initialized = true;
+}
+
+void CQuillonView::LayoutControls(int offset)
+{
+    SpareFrame->hide();
+    const Layout layout = ComputeLayout(Ltrb(-1, -1, width() + 1, height() + 1), offset);
+    ReceivePane->setGeometry(layout.ReceivePane);
+    Splitter->setGeometry(layout.Splitter);
+    Splitter->MinPos = layout.MinPos;
+    Splitter->MaxPos = layout.MaxPos;
+    InputGroup->setGeometry(layout.GroupBox);
+    QueuePanelRect = layout.QueuePanel;
+    QueuePanel->setGeometry(QueuePanelRect);
+    SendButton->setGeometry(layout.SendButton);
+    Prompt->setGeometry(layout.Prompt);
+    SendEdit->setGeometry(layout.SendEdit);
+    HistoryList->setGeometry(layout.HistoryList);
+}
+
+void CQuillonView::OnTimer()
+{
+    // Timer events that come while a tick waits are dropped, so ticks never
+    // pile up behind a slow step.
+    if (TickPending)
+        return;
+    TickPending = true;
+    CUserMessageEvent::Post(this, WM_VIEW_TICK);
+}
+
+void CQuillonView::OnViewTick()
+{
+    SendClock += TickPeriod;
+    ReceiveClock += TickPeriod;
+    if (ReceiveClock >= StepPeriod) {
+        ReceiveStep();
+        ReceiveClock = 0;
+    }
+    if (SendClock >= StepPeriod) {
+        SendStep();
+        SendClock = 0;
+    }
+    TickPending = false;
+}
+
+void CQuillonView::ReceiveStep()
+{
+    // Everything waiting, not one drain's worth: at the fastest rates one
+    // drain per step would fall behind and the buffer would drop bytes.
+    QString text;
+    QString chunk;
+    while (RxBuffer.Drain(chunk) > 0)
+        text += chunk;
+    if (text.isEmpty())
+        return;
+    ShowReceivedText(text, PartialLine);
+}
+
+void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
+{
+    AppendToReceivePane(SplitReceivedText(text, partialLine).join(QString()));
+}
+
+void CQuillonView::AppendToReceivePane(const QString& text)
+{
+    ReceivePane->AppendText(text);
+    // Any selection is dropped and the pane follows its end.
+    QTextCursor end = ReceivePane->textCursor();
+    end.movePosition(QTextCursor::End);
+    ReceivePane->setTextCursor(end);
+    ReceivePane->ensureCursorVisible();
+}
+
+void CQuillonView::SendStep()
+{
+    QString text;
+    if (!SendQueue.PopFront(text))
+        return;
+    SendText(text);
+    QueuePanel->update();
+}
+
+void CQuillonView::OnSend()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (!app->CommLink || !app->CommLink->IsOpen()) {
+        CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
+        return;
+    }
+    QString text = SendEdit->text();
+    if (!text.isEmpty()) {
+        AddToHistoryList(text);
+        RememberSendText(text);
+    }
+    if (app->Config && app->Config->GetEnterChar())
+        text.append(QChar(13));
+    SendQueue.PushBack(text);
+    QueuePanel->update();
+}
+
+void CQuillonView::AddToHistoryList(const QString& text)
+{
+    HistoryList->addItem(text);
+    HistoryList->scrollToBottom();
+}
+
+void CQuillonView::OnHistorySelChange()
+{
+    const QList<QListWidgetItem*> selected = HistoryList->selectedItems();
+    if (!selected.isEmpty())
+        SendEdit->setText(selected.first()->text());
+}
+
+void CQuillonView::FillContextMenu(QMenu& menu)
+{
+    QAction* setting = menu.addAction(SharedText::CommSettingCaption, this, [this] {
+        CUserMessageEvent::Post(window(), WM_SHOW_COMM_SETTING);
+    });
+    setting->setData(CmdCommSetting);
+    menu.addSeparator();
+    QAction* clear = menu.addAction(SharedText::ClearSend, this, &CQuillonView::OnClearSend);
+    clear->setData(CmdClearSend);
+}
+
+bool CQuillonView::CanCopy() const
+{
+    return ReceivePane->textCursor().hasSelection();
+}
+
+bool CQuillonView::CanSelectAll() const
+{
+    return ReceivePane->TextLength() > 0;
+}
+
+QWidget* CQuillonView::GetDlgItem(int id) const
+{
+    switch (id) {
+    case IdReceivePane: return ReceivePane;
+    case IdInputGroup: return InputGroup;
+    case IdSendEdit: return SendEdit;
+    case IdHistoryList: return HistoryList;
+    case IdSendButton: return SendButton;
+    case IdPrompt: return Prompt;
+    case IdQueuePanel: return QueuePanel;
+    case IdSpareFrame: return SpareFrame;
+    case IdSplitter: return Splitter;
+    default: return nullptr;
+    }
+}
+
+void CQuillonView::OnEditCopy()
+{
+    ReceivePane->copy();
+}
+
+void CQuillonView::OnEditSelectAll()
+{
+    ReceivePane->setFocus();
+    ReceivePane->selectAll();
+}
+
+void CQuillonView::OnClearReceive()
+{
+    // PartialLine keeps its value: the next step goes on as if the text
+    // were still there.
+    ReceivePane->clear();
+}
+
+void CQuillonView::OnClearSend()
+{
+    HistoryList->clear();
+    if (CAppConfig* config = CQuillonApp::Instance()->Config.get())
+        config->ClearSendStrings();
+}
+
+bool CQuillonView::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(WM_VIEW_TICK)) {
+        OnViewTick();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool CQuillonView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QueuePanel && event->type() == QEvent::Paint) {
+        SendQueue.Draw(*QueuePanel);
+        return true;
+    }
+    if ((watched == SendEdit || watched == HistoryList) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnSend();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CQuillonView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (Initialized)
+        LayoutControls(SplitterOffset);
+}
+
+void CQuillonView::contextMenuEvent(QContextMenuEvent*)
+{
+    QMenu menu(this);
+    FillContextMenu(menu);
+    menu.exec(QCursor::pos());
+}
+
+void CQuillonView::closeEvent(QCloseEvent* event)
+{
+    Timer->stop();
+    QWidget::closeEvent(event);
+}
+
+void CQuillonView::OnSplitterMoved(int delta)
+{
+    SplitterOffset += delta;
+    LayoutControls(SplitterOffset);
+}
+
+void CQuillonView::OnPaneTextChanged()
+{
+    const bool hasText = CanSelectAll();
+    if (hasText != PaneHadText) {
+        PaneHadText = hasText;
+        emit editStateChanged();
+    }
+}

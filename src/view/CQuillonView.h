@@ -1,0 +1,154 @@
+#pragma once
+
+#include "view/CSendQueue.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class CEditEx;
+class CRxRingBuffer;
+class CSplitterControl;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+// The terminal view: the receive pane above, the input area below (prompt,
+// send edit, send button, send history and the send-queue panel) and a
+// splitter bar between. A 20 ms timer drives it: every third tick it shows
+// what the serial port delivered and hands the next queued string to the
+// connection.
+class CQuillonView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum ControlId : int
+    {
+        IdReceivePane = 1000,
+        IdInputGroup = 1001,
+        IdSendEdit = 1002,
+        IdHistoryList = 1003,
+        IdSendButton = 1021,
+        IdPrompt = 1022,
+        IdQueuePanel = 1024,
+        IdSpareFrame = 1030,
+        IdSplitter = 1033,
+    };
+
+    static constexpr int TickPeriod = 20;   // ms, the timer's period
+    static constexpr int StepPeriod = 60;   // ms counted in ticks between steps
+    // The receive pane keeps at least this many of the newest lines.
+    static constexpr int PaneLines = 100000;
+
+    // Where every control goes, in the view's coordinates.
+    struct Layout
+    {
+        QRect ReceivePane;
+        QRect Splitter;
+        int MinPos = 0;
+        int MaxPos = 0;
+        QRect GroupBox;
+        QRect QueuePanel;
+        QRect SendButton;
+        QRect Prompt;
+        QRect SendEdit;
+        QRect HistoryList;
+    };
+
+    // A rectangle given by its edges, right and bottom exclusive.
+    static QRect Ltrb(int left, int top, int right, int bottom);
+    // window: the view's window rectangle in its own coordinates (one pixel
+    // outside the client area on every side, for the thin edge); offset
+    // moves the bottom of the receive pane.
+    static Layout ComputeLayout(const QRect& window, int offset);
+    // Splits drained text at CR into the pieces appended to the pane. When
+    // partialLine is false at the start, every piece ending in CR gets CR LF
+    // after it. partialLine is left true when text ends in a part line.
+    static QStringList SplitReceivedText(const QString& text, bool& partialLine);
+
+    explicit CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent = nullptr);
+    ~CQuillonView() override;
+
+    void OnInitialUpdate();
+    void LayoutControls(int offset);
+
+    // One timer event: posts WM_VIEW_TICK to the view unless one waits.
+    void OnTimer();
+    void ReceiveStep();
+    void ShowReceivedText(const QString& text, bool& partialLine);
+    void AppendToReceivePane(const QString& text);
+    void SendStep();
+
+    void OnSend();
+    void AddToHistoryList(const QString& text);
+    void OnHistorySelChange();
+
+    // The view's own context menu.
+    void FillContextMenu(QMenu& menu);
+
+    bool CanCopy() const;
+    bool CanSelectAll() const;
+
+    QWidget* GetDlgItem(int id) const;
+    CEditEx* GetReceivePane() const { return ReceivePane; }
+    QLineEdit* GetSendEdit() const { return SendEdit; }
+    QListWidget* GetHistoryList() const { return HistoryList; }
+    CSplitterControl* GetSplitter() const { return Splitter; }
+    CSendQueue& GetSendQueue() { return SendQueue; }
+    bool IsInitialized() const { return Initialized; }
+    bool GetPartialLine() const { return PartialLine; }
+    int GetSplitterOffset() const { return SplitterOffset; }
+    QRect GetQueuePanelRect() const { return QueuePanelRect; }
+
+public slots:
+    void OnEditCopy();
+    void OnEditSelectAll();
+    void OnClearReceive();
+    void OnClearSend();
+
+signals:
+    // Copy or select all may have become available or unavailable.
+    void editStateChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnViewTick();
+    void OnSplitterMoved(int delta);
+    void OnPaneTextChanged();
+
+    CRxRingBuffer& RxBuffer;
+
+    bool Initialized = false;
+    bool TickPending = false;
+    int SendClock = 0;
+    int ReceiveClock = 0;
+    QListWidget* HistoryList = nullptr;
+    CEditEx* ReceivePane = nullptr;
+    CSendQueue SendQueue;
+    QRect QueuePanelRect;
+    bool PartialLine = false;
+    int SplitterOffset = 0;
+    CSplitterControl* Splitter = nullptr;
+
+    QGroupBox* InputGroup = nullptr;
+    QLineEdit* SendEdit = nullptr;
+    QPushButton* SendButton = nullptr;
+    QLabel* Prompt = nullptr;
+    QWidget* QueuePanel = nullptr;
+    QFrame* SpareFrame = nullptr;
+    QTimer* Timer = nullptr;
+    bool PaneHadText = false;
+};
