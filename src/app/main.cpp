@@ -1,5 +1,13 @@
-// Placeholder until the application object lands.
-int main()
+#include "app/CQuillonApp.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    CQuillonApp app(argc, argv);
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 1;
+    }
+    const int code = app.exec();
+    app.ExitInstance();
+    return code;
 }

@@ -1,0 +1,333 @@
+// The main frame on its own (no view): menus, toolbar, status bar, keys and
+// the open/close/state conversation with the real connection and a port
+// that does not exist.
+#include "app/CMainFrame.h"
+#include "app/CQuillonApp.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "dialogs/CDlgCommSetting.h"
+#include "dialogs/CSeparatorComboBox.h"
+#include "serial/CCommLink.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+// Sees every settings dialog that shows, hands it to the test's callback
+// (which must end it) or ends it at once.
+class DialogWatcher : public QObject
+{
+public:
+    std::function<void(CDlgCommSetting*)> OnShown;
+    int Shown = 0;
+
+    DialogWatcher() { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
+                ++Shown;
+                if (OnShown)
+                    OnShown(dialog);
+                else
+                    QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        }
+        return false;
+    }
+};
+
+// Lets every posted event, and the events their handlers post in turn, run.
+void Settle(QObject* receiver)
+{
+    for (int round = 0; round < 5; ++round) {
+        bool done = false;
+        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    }
+}
+}
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestMainFrame(QString folder)
+        : Folder(std::move(folder))
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menusCarryTextsAndCommands();
+    void toolbarPositionsTipsAndPrompts();
+    void viewMenuTogglesBarsWithTicks();
+    void minimumTrackingSize();
+    void missingPortShowsClosedStateAndOneDialog();
+    void stateNewsGoesToTheShowingDialog();
+    void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
+    void rxCharStoresTheLowByteOfLParam();
+
+private:
+    QString MissingPort() const { return Folder + QStringLiteral("/no-such-port"); }
+
+    QString Folder;
+    std::unique_ptr<DialogWatcher> Watcher;
+    CMainFrame* Frame = nullptr;
+};
+
+void TestMainFrame::init()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    CommSetting setting;
+    setting.Port = MissingPort();
+    app->Config->SetCommSetting(setting);
+    Watcher = std::make_unique<DialogWatcher>();
+    Frame = new CMainFrame;
+    app->SetMainWnd(Frame);
+    Frame->show();
+}
+
+void TestMainFrame::cleanup()
+{
+    delete Frame;
+    Frame = nullptr;
+    Watcher.reset();
+}
+
+void TestMainFrame::menusCarryTextsAndCommands()
+{
+    struct Item
+    {
+        const char* Text;
+        int Command;  // 0: separator
+        const char* Prompt;
+    };
+    struct Menu
+    {
+        const char* Title;
+        std::vector<Item> Items;
+    };
+    const Menu expected[] = {
+        {"文件(&F)", {{"配置串口\tCtrl+P", 32771, "配置串口"}, {"", 0, ""}, {"退出(&X)", 57665, "退出应用程序；提示保存文档"}}},
+        {"编辑(&E)",
+         {{"复制(&C)\tCtrl+C", 57634, "复制选定内容并将其放到剪贴板上"},
+          {"全选", 57642, "选定整个文档"},
+          {"清空接收", 32772, ""},
+          {"", 0, ""},
+          {"清空发送", 32773, ""}}},
+        {"视图(&V)", {{"工具栏(&T)", 59392, "显示或隐藏工具栏"}, {"状态栏(&S)", 59393, "显示或隐藏状态栏"}}},
+        {"工具(&T)", {{"选项(&O)", 32774, ""}}},
+        {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
+    };
+
+    const QList<QAction*> menus = Frame->menuBar()->actions();
+    QCOMPARE(menus.size(), int(std::size(expected)));
+    for (int m = 0; m < menus.size(); ++m) {
+        QCOMPARE(menus[m]->text(), QString::fromUtf8(expected[m].Title));
+        const QList<QAction*> items = menus[m]->menu()->actions();
+        QCOMPARE(items.size(), int(expected[m].Items.size()));
+        for (int i = 0; i < items.size(); ++i) {
+            const Item& item = expected[m].Items[i];
+            if (item.Command == 0) {
+                QVERIFY(items[i]->isSeparator());
+                continue;
+            }
+            QCOMPARE(items[i]->text(), QString::fromUtf8(item.Text));
+            QCOMPARE(items[i]->data().toInt(), item.Command);
+            QCOMPARE(items[i]->statusTip(), QString::fromUtf8(item.Prompt));
+        }
+    }
+}
+
+void TestMainFrame::toolbarPositionsTipsAndPrompts()
+{
+    struct Position
+    {
+        int Command;  // 0: separator
+        const char* Tip;  // nullptr: no tooltip
+        const char* Prompt;
+    };
+    const Position expected[] = {
+        {32771, "配置串口", "配置串口"},
+        {0, nullptr, nullptr},
+        {57642, "全选", "选定整个文档"},
+        {57634, "复制", "复制选定内容并将其放到剪贴板上"},
+        {32772, nullptr, nullptr},
+        {0, nullptr, nullptr},
+        {32774, nullptr, nullptr},
+        {0, nullptr, nullptr},
+        {57664, "关于", "显示程序信息、版本号和版权"},
+    };
+
+    QToolBar* bar = Frame->GetToolBar();
+    QCOMPARE(bar->iconSize(), QSize(16, 15));
+    const QList<QAction*> actions = bar->actions();
+    QCOMPARE(actions.size(), int(std::size(expected)));
+    QCOMPARE(Frame->GetPromptText(), QStringLiteral("就绪"));
+
+    for (int i = 0; i < actions.size(); ++i) {
+        const Position& position = expected[i];
+        if (position.Command == 0) {
+            QVERIFY(actions[i]->isSeparator());
+            continue;
+        }
+        QCOMPARE(actions[i]->data().toInt(), position.Command);
+        QVERIFY(!actions[i]->icon().isNull());
+        QWidget* button = bar->widgetForAction(actions[i]);
+        QVERIFY(button);
+
+        // Hovering shows the prompt in pane 0; leaving brings back the idle text.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(button, &enter);
+        QCOMPARE(Frame->GetPromptText(),
+                 position.Prompt ? QString::fromUtf8(position.Prompt) : QStringLiteral("就绪"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        QCOMPARE(Frame->GetPromptText(), QStringLiteral("就绪"));
+
+        // A button without a tip of its own leaves whatever tip was showing.
+        const QString earlier = QStringLiteral("earlier tip");
+        QToolTip::showText(button->mapToGlobal(QPoint(2, 2)), earlier);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(button, &help);
+        QCOMPARE(QToolTip::text(), position.Tip ? QString::fromUtf8(position.Tip) : earlier);
+    }
+    QToolTip::hideText();
+}
+
+void TestMainFrame::viewMenuTogglesBarsWithTicks()
+{
+    struct Toggle
+    {
+        int Command;
+        QWidget* Bar;
+    };
+    const Toggle toggles[] = {{CMainFrame::ID_VIEW_TOOLBAR, Frame->GetToolBar()},
+                              {CMainFrame::ID_VIEW_STATUS_BAR, Frame->statusBar()}};
+    for (const Toggle& toggle : toggles) {
+        QAction* action = Frame->GetAction(toggle.Command);
+        QVERIFY(action->isCheckable());
+        QVERIFY(action->isChecked());
+        QVERIFY(toggle.Bar->isVisible());
+        action->trigger();
+        QVERIFY(!toggle.Bar->isVisible());
+        QVERIFY(!action->isChecked());
+        action->trigger();
+        QVERIFY(toggle.Bar->isVisible());
+        QVERIFY(action->isChecked());
+    }
+}
+
+void TestMainFrame::minimumTrackingSize()
+{
+    Frame->resize(300, 200);
+    QCOMPARE(Frame->size(), QSize(800, 550));
+    Frame->resize(1000, 700);
+    QCOMPARE(Frame->size(), QSize(1000, 700));
+}
+
+void TestMainFrame::missingPortShowsClosedStateAndOneDialog()
+{
+    // The frame asked for the port at creation; it cannot be opened, so the
+    // status says so and the settings dialog comes up by itself, once.
+    QString statusWhileShowing;
+    bool frameKnewTheDialog = false;
+    Watcher->OnShown = [&](CDlgCommSetting* dialog) {
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            statusWhileShowing = Frame->GetStatusText();
+            frameKnewTheDialog = Frame->GetCommSettingDlg() == dialog;
+            dialog->reject();
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+    QCOMPARE(Watcher->Shown, 1);
+    QCOMPARE(statusWhileShowing, MissingPort() + QStringLiteral(" 9600-8-None-1  未连接"));
+    QVERIFY(frameKnewTheDialog);
+    QCOMPARE(Frame->GetCommSettingDlg(), nullptr);
+    QVERIFY(!CQuillonApp::Instance()->CommLink->IsOpen());
+}
+
+void TestMainFrame::stateNewsGoesToTheShowingDialog()
+{
+    // While the dialog shows, open and close requests that fail are reported
+    // to it (it stays, lists enabled) and no second dialog comes up.
+    QStringList buttonTexts;
+    Watcher->OnShown = [&](CDlgCommSetting* dialog) {
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);
+            CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 0);
+            Settle(Frame);
+            buttonTexts << dialog->GetOpenCloseButton()->text();
+            buttonTexts << (dialog->GetPortCombo()->isEnabled() ? QStringLiteral("enabled")
+                                                                 : QStringLiteral("disabled"));
+            dialog->reject();
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+    QCOMPARE(Watcher->Shown, 1);
+    QCOMPARE(buttonTexts, (QStringList{QStringLiteral("打开串口"), QStringLiteral("enabled")}));
+    QVERIFY(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")));
+}
+
+void TestMainFrame::ctrlPAndFirstButtonOpenTheDialogOnceAtATime()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    QTest::keyClick(Frame, Qt::Key_P, Qt::ControlModifier);
+    Settle(Frame);
+    QCOMPARE(Watcher->Shown, 2);
+
+    auto* first = qobject_cast<QToolButton*>(
+        Frame->GetToolBar()->widgetForAction(Frame->GetAction(CMainFrame::ID_COMM_SETTING)));
+    QTest::mouseClick(first, Qt::LeftButton);
+    Settle(Frame);
+    QCOMPARE(Watcher->Shown, 3);
+
+    // Two requests queued back to back give one dialog.
+    CUserMessageEvent::Post(Frame, WM_SHOW_COMM_SETTING);
+    CUserMessageEvent::Post(Frame, WM_SHOW_COMM_SETTING);
+    Settle(Frame);
+    QCOMPARE(Watcher->Shown, 4);
+}
+
+void TestMainFrame::rxCharStoresTheLowByteOfLParam()
+{
+    CUserMessageEvent::Post(Frame, WM_RX_CHAR, 0x41, 0x1C2);
+    CUserMessageEvent::Post(Frame, WM_RX_CHAR, 0x0D, 0x0D);
+    Settle(Frame);
+    QString text;
+    Frame->GetRxBuffer().Drain(text);
+    QCOMPARE(text, QString(QChar(0xC2)) + QChar(0x0D));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    CQuillonApp app(argc, argv, folder.path());
+    app.CreateServices();
+    TestMainFrame test(folder.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_frame.moc"
