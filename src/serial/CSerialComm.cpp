@@ -1,10 +1,262 @@
 #include "serial/CSerialComm.h"
 
-// Placeholder until the engine lands.
+#include "serial/ISerialOwner.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* ReadFailed = "ReadFile()";
+constexpr const char* ReadCompletionFailed = "GetOverlappedResults() in ReadFile()";
+constexpr const char* WriteFailed = "WriteFile()";
+constexpr const char* WriteCompletionFailed = "GetOverlappedResults() in WriteFile()";
+} // namespace
+
 CSerialComm::CSerialComm() = default;
-CSerialComm::~CSerialComm() = default;
-bool CSerialComm::Open(const CommParams&, ISerialOwner*) { return false; }
-void CSerialComm::Close() {}
-bool CSerialComm::IsOpen() { return false; }
-void CSerialComm::StartWorker() {}
-bool CSerialComm::QueueWrite(std::string) { return false; }
+
+CSerialComm::~CSerialComm()
+{
+    Close();
+}
+
+bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
+{
+    // Two open requests back to back must not leave two workers on one port.
+    StopWorker();
+    ShutdownEvent.Reset();
+    WriteEvent.Reset();
+    {
+        std::lock_guard queue(QueueLock);
+        PendingWrites.clear();
+    }
+    Owner = owner;
+
+    std::lock_guard lock(Lock);
+    if (!OpenDevice(params.Port)) {
+        // So that the worker started next ends at once.
+        Close();
+        return false;
+    }
+    return ConfigureDevice(params.BaudRate, params.DataBits, params.Parity, params.StopBits);
+}
+
+bool CSerialComm::OpenDevice(const std::u16string& name)
+{
+    std::lock_guard lock(Lock);
+    const bool opened = Device.Open(name);
+    PortOpen = opened;
+    return opened;
+}
+
+bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity,
+                                  std::uint8_t stopBits)
+{
+    std::lock_guard lock(Lock);
+    SerialLineState state;
+    const bool configured = Device.SetTimeouts(PortTimeouts) && Device.SetEventMask(EventRxChar)
+        && Device.GetLineState(state);
+    if (configured) {
+        state.ByteSize = dataBits;
+        state.Parity = parity;
+        state.BaudRate = baud;
+        state.StopBits = stopBits;
+        state.RtsControl = RtsControlEnable;
+    }
+    if (!configured || !Device.SetLineState(state)) {
+        Close();
+        return false;
+    }
+    Device.Purge(PurgeAll);
+    return true;
+}
+
+void CSerialComm::Close()
+{
+    StopWorker();
+    {
+        std::lock_guard lock(Lock);
+        Device.Close();
+        PortOpen = false;
+    }
+    // A worker started after this point ends at once.
+    ShutdownEvent.Set();
+}
+
+bool CSerialComm::IsOpen() const
+{
+    return PortOpen.load();
+}
+
+void CSerialComm::StopWorker()
+{
+    if (!Worker.joinable())
+        return;
+    // The worker watches this event in every wait, a write included.
+    ShutdownEvent.Set();
+    Worker.join();
+}
+
+void CSerialComm::StartWorker()
+{
+    if (Worker.joinable()) {
+        if (WorkerRunning)
+            return;
+        Worker.join();
+    }
+    {
+        // The worker's first step, taken here so that bytes arriving once
+        // StartWorker has returned are never purged.
+        std::lock_guard lock(Lock);
+        if (Device.IsOpen())
+            Device.Purge(PurgeAll);
+    }
+    WorkerRunning = true;
+    Worker = std::thread(&CSerialComm::WorkerProc, this);
+}
+
+bool CSerialComm::QueueWrite(std::string bytes)
+{
+    std::lock_guard queue(QueueLock);
+    PendingWrites.push_back(std::move(bytes));
+    WriteEvent.Set();
+    return true;
+}
+
+void CSerialComm::WorkerProc()
+{
+    for (;;) {
+        bool queried = true;
+        bool nothingWaiting = false;
+        {
+            std::lock_guard lock(Lock);
+            if (Device.StartEventWait() == SerialEventWait::Completed) {
+                SerialStatus status;
+                queried = Device.GetStatus(status);
+                nothingWaiting = queried && status.InQueue == 0;
+            }
+        }
+        if (!queried) {
+            EndWithDeviceGone(ReadFailed);
+            return;
+        }
+        if (nothingWaiting)
+            continue;
+        switch (Device.WaitForEvents(ShutdownEvent, WriteEvent)) {
+        case SerialWaitSlot::Shutdown:
+            WorkerRunning = false;
+            return;
+        case SerialWaitSlot::Io: {
+            std::uint32_t mask = 0;
+            {
+                std::lock_guard lock(Lock);
+                Device.GetEventMask(mask);
+            }
+            if (mask & EventRxChar) {
+                if (const char* failure = ReceiveBytes()) {
+                    EndWithDeviceGone(failure);
+                    return;
+                }
+            }
+            break;
+        }
+        case SerialWaitSlot::Write: {
+            bool deviceGone = false;
+            const char* failure = WriteBytes(deviceGone);
+            if (deviceGone) {
+                EndWithDeviceGone(failure);
+                return;
+            }
+            if (failure && Owner)
+                Owner->PostError(failure);
+            break;
+        }
+        case SerialWaitSlot::Failed:
+            // Waiting again would fail again at once.
+            EndWithDeviceGone(ReadFailed);
+            return;
+        }
+    }
+}
+
+const char* CSerialComm::ReceiveBytes()
+{
+    std::uint8_t buffer[4096];
+    for (;;) {
+        std::size_t received = 0;
+        SerialIoResult result;
+        {
+            std::lock_guard lock(Lock);
+            SerialStatus status;
+            // A device that cannot be asked, or that reports end of file, is
+            // gone; going round again would spin.
+            if (!Device.GetStatus(status))
+                return ReadFailed;
+            if (status.InQueue == 0)
+                return nullptr;
+            result = Device.Read(buffer, std::min<std::size_t>(status.InQueue, sizeof buffer), received);
+        }
+        switch (result) {
+        case SerialIoResult::Done: break;
+        case SerialIoResult::CompletionFailed: return ReadCompletionFailed;
+        default: return ReadFailed;
+        }
+        if (received == 0)
+            return nullptr;
+        if (Owner) {
+            for (std::size_t i = 0; i < received; ++i)
+                Owner->PostRxChar(buffer[i]);
+        }
+    }
+}
+
+const char* CSerialComm::WriteBytes(bool& deviceGone)
+{
+    std::string bytes;
+    {
+        std::lock_guard queue(QueueLock);
+        if (PendingWrites.empty()) {
+            WriteEvent.Reset();
+            return nullptr;
+        }
+        bytes = std::move(PendingWrites.front());
+        PendingWrites.pop_front();
+        if (PendingWrites.empty())
+            WriteEvent.Reset();
+    }
+
+    std::lock_guard lock(Lock);
+    // Only the output side: bytes received and not yet read stay.
+    Device.Purge(PurgeTxAbort | PurgeTxClear);
+    std::size_t written = 0;
+    const SerialIoResult result = Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               bytes.size(), written, ShutdownEvent);
+    const char* failure = nullptr;
+    switch (result) {
+    case SerialIoResult::Done:
+    case SerialIoResult::Cancelled:
+        return nullptr;
+    case SerialIoResult::CompletionFailed:
+        failure = WriteCompletionFailed;
+        break;
+    default:
+        failure = WriteFailed;
+        break;
+    }
+    SerialStatus status;
+    deviceGone = !Device.GetStatus(status);
+    return failure;
+}
+
+void CSerialComm::EndWithDeviceGone(const char* operation)
+{
+    {
+        std::lock_guard lock(Lock);
+        Device.Close();
+        PortOpen = false;
+    }
+    if (Owner) {
+        Owner->PostError(operation);
+        Owner->PostPortStateChanged();
+    }
+    WorkerRunning = false;
+}

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "serial/CDeviceEvent.h"
+#include "serial/CSerialDevice.h"
 #include "serial/CommParams.h"
 
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class ISerialOwner;
 
-// Drives one serial port with a worker thread of its own.
+// Drives one serial port with a worker thread of its own. The worker reports
+// every received byte, in order, to the owner, and writes queued texts whole
+// and in order. At most one worker runs per engine, and it is always joined.
 class CSerialComm
 {
 public:
@@ -16,14 +24,51 @@ public:
     CSerialComm(const CSerialComm&) = delete;
     CSerialComm& operator=(const CSerialComm&) = delete;
 
-    // UI thread. True when the port is open and configured.
+    // UI thread. True when the port is open and configured. Ends a worker
+    // still running from an earlier Open and drops texts not yet written.
     bool Open(const CommParams& params, ISerialOwner* owner);
     // UI thread. Closes the port; returns once the worker thread has ended.
     void Close();
-    bool IsOpen();
+    bool IsOpen() const;
     // Starts the worker unless one is already running; after a failed Open
     // the worker ends at once.
     void StartWorker();
     // Queues bytes for the worker to write, whole and in order.
     bool QueueWrite(std::string bytes);
+    // True from StartWorker until the worker has ended (on Close, or by
+    // itself when the device went away).
+    bool IsWorkerRunning() const { return WorkerRunning.load(); }
+
+    // The Win32 timeouts the port is opened with, in milliseconds.
+    static constexpr SerialTimeouts PortTimeouts{1000, 1000, 1000, 1000, 1000};
+
+private:
+    bool OpenDevice(const std::u16string& name);
+    bool ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits);
+    void StopWorker();
+
+    void WorkerProc();
+    // Null when all went well, else the name of the failed operation; the
+    // device is then unusable.
+    const char* ReceiveBytes();
+    // Writes the oldest queued text. Null, or the name of the failed operation.
+    const char* WriteBytes(bool& deviceGone);
+    // Worker: closes the port after the device failed, then tells the owner.
+    void EndWithDeviceGone(const char* operation);
+
+    // Guards Device and PortOpen; held across each whole device call.
+    std::recursive_mutex Lock;
+    std::atomic<bool> WorkerRunning{false};
+    CDeviceEvent ShutdownEvent;
+    CDeviceEvent WriteEvent;
+    CSerialDevice Device;
+    // Mirrors Device.IsOpen() so that IsOpen never waits for a write in progress.
+    std::atomic<bool> PortOpen{false};
+    ISerialOwner* Owner = nullptr;
+
+    // Texts handed over and not yet written. Never held together with Lock.
+    std::mutex QueueLock;
+    std::deque<std::string> PendingWrites;
+
+    std::thread Worker;
 };

@@ -95,11 +95,14 @@ void CSerialDevice::Close()
         return;
     // Let a pending event wait finish before the handle goes, so that no late
     // completion lands in the record after a reopen; then clear the I/O event
-    // so the worker is not woken by the cancellation.
+    // so the worker is not woken by the cancellation. Changing the event mask
+    // completes the wait everywhere (Wine polls for the wait in a thread of
+    // its own that CancelIoEx does not reach); the wait for it is bounded so
+    // that closing can never hang.
     if (State->EventWaitOutstanding()) {
+        SetCommMask(State->Port, 0);
         CancelIoEx(State->Port, &State->Overlapped);
-        DWORD ignored = 0;
-        GetOverlappedResult(State->Port, &State->Overlapped, &ignored, TRUE);
+        WaitForSingleObject(State->Overlapped.hEvent, 2000);
     }
     State->EventWaitPending = false;
     ResetEvent(State->Overlapped.hEvent);

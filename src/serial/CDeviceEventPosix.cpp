@@ -1,0 +1,45 @@
+#include "serial/CDeviceEvent.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+// The eventfd's counter is nonzero exactly while the event is set, so poll
+// sees it readable until Reset drains it.
+
+CDeviceEvent::CDeviceEvent()
+    : Handle(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    // Without its events the engine could neither stop nor be told to
+    // write; there is nothing sensible to fall back to.
+    if (Handle < 0)
+        std::abort();
+}
+
+CDeviceEvent::~CDeviceEvent()
+{
+    close(static_cast<int>(Handle));
+}
+
+void CDeviceEvent::Set()
+{
+    const eventfd_t one = 1;
+    while (write(static_cast<int>(Handle), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void CDeviceEvent::Reset()
+{
+    eventfd_t count;
+    while (read(static_cast<int>(Handle), &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+bool CDeviceEvent::IsSet() const
+{
+    pollfd entry{static_cast<int>(Handle), POLLIN, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
+}

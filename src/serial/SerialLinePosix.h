@@ -1,0 +1,22 @@
+#pragma once
+
+#include "serial/CSerialDevice.h"
+#include "serial/LinuxTermios2.h"
+
+#include <string>
+
+// The device path of a port name: a name starting with '/' is a path already;
+// "COMn" (any letter case) is /dev/ttyS(n-1), as Linux hosts of Windows
+// programs number them; any other name is looked up under /dev/.
+std::string PortDevicePath(const std::u16string& name);
+
+// The settings that put a tty into the state a Windows port would be in with
+// the given line fields: raw bytes both ways, receiver on, modem status lines
+// ignored, hardware flow control as before. Rejects what SetCommState
+// rejects: data bits outside 5-8, unknown parity or stop-bit codes, 1.5 stop
+// bits with other than 5 data bits, 2 stop bits with 5 data bits, rate 0.
+bool BuildLineSettings(const KernelTermios& current, const SerialLineState& state, KernelTermios& out);
+
+// The line fields that settings stand for (the inverse of BuildLineSettings,
+// RTS control aside).
+SerialLineState ReadLineSettings(const KernelTermios& settings);

@@ -1,0 +1,427 @@
+#include "serial/CCommLink.h"
+#include "serial/CSerialComm.h"
+#include "serial/ISerialOwner.h"
+#include "serial/LinuxTermios2.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr auto Deadline = 60s;
+
+// Both ends of a pseudo-terminal: the engine opens the slave by its path, the
+// test plays the device on the master.
+struct Pty
+{
+    int Master = -1;
+    int Slave = -1;
+    std::string Path;
+
+    Pty()
+    {
+        char name[128] = {};
+        if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0)
+            ADD_FAILURE() << "openpty failed";
+        Path = name;
+    }
+    ~Pty()
+    {
+        CloseMaster();
+        if (Slave >= 0)
+            close(Slave);
+    }
+    void CloseMaster()
+    {
+        if (Master >= 0)
+            close(Master);
+        Master = -1;
+    }
+    std::u16string Port() const { return std::u16string(Path.begin(), Path.end()); }
+
+    void Write(const std::string& bytes) const
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(Master, bytes.data() + done, bytes.size() - done);
+            ASSERT_GT(n, 0);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    // What the engine wrote, once count bytes have come (or the deadline passed).
+    std::string Read(std::size_t count) const
+    {
+        std::string bytes;
+        const auto end = std::chrono::steady_clock::now() + Deadline;
+        char buffer[4096];
+        while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd entry{Master, POLLIN, 0};
+            if (poll(&entry, 1, 100) <= 0)
+                continue;
+            const ssize_t n = read(Master, buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        return bytes;
+    }
+};
+
+class RecordingOwner : public ISerialOwner
+{
+public:
+    void PostRxChar(std::uint8_t byte) override
+    {
+        std::lock_guard lock(Mutex);
+        Bytes.push_back(static_cast<char>(byte));
+        Changed.notify_all();
+    }
+    void PostPortStateChanged() override
+    {
+        std::lock_guard lock(Mutex);
+        ++StateChanges;
+        Changed.notify_all();
+    }
+    void PostError(const char* operation) override
+    {
+        std::lock_guard lock(Mutex);
+        Errors.emplace_back(operation);
+        Changed.notify_all();
+    }
+
+    bool WaitForBytes(std::size_t count)
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, Deadline, [&] { return Bytes.size() >= count; });
+    }
+    bool WaitForStateChange()
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, Deadline, [&] { return StateChanges > 0; });
+    }
+    std::string Received()
+    {
+        std::lock_guard lock(Mutex);
+        return Bytes;
+    }
+    std::vector<std::string> ErrorsSeen()
+    {
+        std::lock_guard lock(Mutex);
+        return Errors;
+    }
+    int StateChangesSeen()
+    {
+        std::lock_guard lock(Mutex);
+        return StateChanges;
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::string Bytes;
+    std::vector<std::string> Errors;
+    int StateChanges = 0;
+};
+
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+template <typename Predicate>
+bool Eventually(Predicate predicate)
+{
+    const auto end = std::chrono::steady_clock::now() + Deadline;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+CommParams ParamsFor(const Pty& pty, std::uint32_t baud = 115200)
+{
+    CommParams params;
+    params.Port = pty.Port();
+    params.BaudRate = baud;
+    return params;
+}
+
+// Opens the port through the connection and checks that a byte gets through,
+// which needs a live worker.
+void ExpectWorking(CCommLink& link, RecordingOwner& owner, const Pty& pty)
+{
+    const std::size_t before = owner.Received().size();
+    ASSERT_TRUE(link.Open(ParamsFor(pty), &owner));
+    EXPECT_TRUE(link.IsOpen());
+    pty.Write("z");
+    ASSERT_TRUE(owner.WaitForBytes(before + 1));
+    EXPECT_EQ(owner.Received().back(), 'z');
+}
+
+class SerialEngineTest : public testing::Test
+{
+protected:
+    void SetUp() override { BaselineThreads = ThreadCount(); }
+
+    bool WorkersAre(int count)
+    {
+        return Eventually([&] { return ThreadCount() == BaselineThreads + count; });
+    }
+
+    int BaselineThreads = 0;
+    Pty Port;
+    RecordingOwner Owner;
+};
+} // namespace
+
+TEST_F(SerialEngineTest, FarSideSeesEveryRateAndStopBits)
+{
+    struct StopCase
+    {
+        std::uint8_t DataBits;
+        std::uint8_t StopBits;
+        bool Cstopb;
+    };
+    const std::uint32_t rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
+                                   56000, 57600, 115200, 128000, 256000};
+    const StopCase stops[] = {{8, 0, false}, {8, 2, true}, {5, 1, true}};
+
+    CSerialComm engine;
+    for (std::uint32_t rate : rates) {
+        for (const StopCase& stop : stops) {
+            SCOPED_TRACE(testing::Message() << rate << " baud, stop code " << int(stop.StopBits));
+            CommParams params = ParamsFor(Port, rate);
+            params.DataBits = stop.DataBits;
+            params.StopBits = stop.StopBits;
+            ASSERT_TRUE(engine.Open(params, &Owner));
+
+            KernelTermios seen;
+            ASSERT_TRUE(GetKernelTermios(Port.Master, seen));
+            EXPECT_EQ(seen.OutSpeed, rate);
+            EXPECT_EQ(seen.InSpeed, rate);
+            EXPECT_EQ((seen.CFlag & CSTOPB) != 0, stop.Cstopb);
+            engine.Close();
+            EXPECT_FALSE(engine.IsOpen());
+        }
+    }
+}
+
+TEST_F(SerialEngineTest, RejectedLineSettingsCloseThePort)
+{
+    CSerialComm engine;
+    CommParams params = ParamsFor(Port);
+    params.StopBits = 1;  // 1.5 stop bits need 5 data bits
+    EXPECT_FALSE(engine.Open(params, &Owner));
+    EXPECT_FALSE(engine.IsOpen());
+
+    // The port was let go: another engine can have it.
+    CSerialComm other;
+    EXPECT_TRUE(other.Open(ParamsFor(Port), &Owner));
+}
+
+TEST_F(SerialEngineTest, ReceivesOneMebibyteInOrder)
+{
+    std::string sent(1 << 20, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<char>((i * 131 + (i >> 12)) & 0xFF);
+
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    std::thread writer([&] { Port.Write(sent); });
+    const bool all = Owner.WaitForBytes(sent.size());
+    writer.join();
+    ASSERT_TRUE(all) << Owner.Received().size() << " bytes arrived";
+
+    const std::string received = Owner.Received();
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent) << "bytes lost, doubled or reordered";
+    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+}
+
+TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+
+    // The far side reads nothing until all are handed over, so the pty fills
+    // up and the texts wait in the engine.
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        std::u16string text;
+        const int length = (i * 37) % 700;
+        for (int k = 0; k < length; ++k)
+            text.push_back(static_cast<char16_t>(u'!' + (i + k) % 90));
+        if (i % 5 == 0)
+            text += u"\u0100x\u4E2D";  // low bytes 0x00 and 0x2D
+        text.push_back(u'\r');
+        EXPECT_TRUE(link.Send(text));
+        for (char16_t unit : text)
+            expected.push_back(static_cast<char>(unit & 0xFF));
+    }
+    ASSERT_GT(expected.size(), 100'000u);
+
+    const std::string written = Port.Read(expected.size());
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "a text was cut, dropped or reordered";
+    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+}
+
+TEST_F(SerialEngineTest, SendNarrowsEachUnitToItsLowByte)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"AT\r", "AT\r"},
+        {u"", ""},
+        {u"\u00E9\u4E2D", "\xE9\x2D"},
+        {u"a\u0100b", std::string("a\0b", 3)},
+        {std::u16string(300, u'q'), std::string(300, 'q')},
+    };
+    std::string expected;
+    for (const auto& [text, bytes] : cases) {
+        link.Send(text);
+        expected += bytes;
+    }
+    EXPECT_EQ(Port.Read(expected.size()), expected);
+}
+
+TEST_F(SerialEngineTest, SecondOpenOfTheSamePortFails)
+{
+    CCommLink first;
+    ASSERT_TRUE(first.Open(ParamsFor(Port), &Owner));
+
+    CCommLink second;
+    RecordingOwner secondOwner;
+    EXPECT_FALSE(second.Open(ParamsFor(Port), &secondOwner));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(first.IsOpen());
+
+    first.Close();
+    ExpectWorking(second, secondOwner, Port);
+}
+
+TEST_F(SerialEngineTest, PortLockedByAnotherProgramCannotBeOpened)
+{
+    const int other = open(Port.Path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+    CCommLink link;
+    EXPECT_FALSE(link.Open(ParamsFor(Port), &Owner));
+    EXPECT_FALSE(link.IsOpen());
+
+    close(other);
+    ExpectWorking(link, Owner, Port);
+}
+
+TEST_F(SerialEngineTest, MissingPortThenWorkingPortWithOneWorker)
+{
+    CCommLink link;
+    CommParams missing;
+    missing.Port = u"/dev/quillon-no-such-port";
+    EXPECT_FALSE(link.Open(missing, &Owner));
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_TRUE(Eventually([&] { return !link.GetEngine().IsWorkerRunning(); }));
+    EXPECT_TRUE(WorkersAre(0));
+
+    ExpectWorking(link, Owner, Port);
+    EXPECT_TRUE(WorkersAre(1));
+    link.Close();
+    EXPECT_TRUE(WorkersAre(0));
+}
+
+TEST_F(SerialEngineTest, RepeatedOpenAndCloseKeepsOneWorker)
+{
+    CCommLink link;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+        if (round % 2) {  // two open requests back to back
+            ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+        }
+        EXPECT_TRUE(WorkersAre(1));
+        if (round % 3 == 0)
+            link.Close();
+    }
+    Port.Write("end");
+    EXPECT_TRUE(Owner.WaitForBytes(3));
+    EXPECT_EQ(Owner.Received(), "end");
+    link.Close();
+    EXPECT_TRUE(WorkersAre(0));
+    EXPECT_FALSE(link.IsOpen());
+}
+
+TEST_F(SerialEngineTest, FarSideClosedMidStreamEndsTheWorkerOnce)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    Port.Write(std::string(1000, 'a'));
+    ASSERT_TRUE(Owner.WaitForBytes(1));
+    Port.Write(std::string(1000, 'b'));
+    const double cpuBefore = ProcessCpuSeconds();
+    Port.CloseMaster();
+
+    ASSERT_TRUE(Owner.WaitForStateChange());
+    EXPECT_TRUE(Eventually([&] { return !link.GetEngine().IsWorkerRunning(); }));
+    EXPECT_TRUE(WorkersAre(0));
+    EXPECT_FALSE(link.IsOpen());
+    // A worker that took end of file for "nothing yet" would burn a core.
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.5);
+    EXPECT_EQ(Owner.ErrorsSeen(), std::vector<std::string>{"ReadFile()"});
+    EXPECT_EQ(Owner.StateChangesSeen(), 1);
+
+    // Sending now neither reports nor hangs: no worker, nothing written.
+    link.Send(u"late");
+    EXPECT_EQ(Owner.ErrorsSeen().size(), 1u);
+
+    Pty replacement;
+    ExpectWorking(link, Owner, replacement);
+    EXPECT_TRUE(WorkersAre(1));
+}
+
+TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    // Far more than a pty holds; with the port's timeouts this write would
+    // wait for hours.
+    link.Send(std::u16string(1 << 20, u'w'));
+    link.Send(u"next");
+    std::this_thread::sleep_for(100ms);
+    link.Close();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_TRUE(WorkersAre(0));
+    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+}
