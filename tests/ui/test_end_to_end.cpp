@@ -1,0 +1,450 @@
+// The whole program against a pty: the far end of the pty plays the serial
+// device, the real main window (started as the program starts) the user's
+// side. Test functions run in order on one running program; the last one
+// exits it and reads the settings file it leaves.
+#include "app/CMainFrame.h"
+#include "app/CQuillonApp.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "dialogs/CDlgCommSetting.h"
+#include "dialogs/CSeparatorComboBox.h"
+#include "serial/CCommLink.h"
+#include "view/CEditEx.h"
+#include "view/CQuillonView.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+// The far end of the port.
+class FarEnd
+{
+public:
+    ~FarEnd()
+    {
+        if (Slave >= 0)
+            ::close(Slave);
+        if (Master >= 0)
+            ::close(Master);
+    }
+
+    bool Open()
+    {
+        char name[256] = {};
+        if (::openpty(&Master, &Slave, name, nullptr, nullptr) != 0)
+            return false;
+        // Our slave descriptor stays open so that the pty survives the
+        // program closing and reopening the port; we never read from it.
+        termios settings{};
+        ::tcgetattr(Slave, &settings);
+        ::cfmakeraw(&settings);
+        ::tcsetattr(Slave, TCSANOW, &settings);
+        ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+        Path = QString::fromLocal8Bit(name);
+        return true;
+    }
+
+    void Write(const QByteArray& bytes) const
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(Master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+            } else {
+                pollfd wait{Master, POLLOUT, 0};
+                ::poll(&wait, 1, 100);
+            }
+        }
+    }
+
+    // What the program has written so far and nobody has read.
+    QByteArray ReadAvailable() const
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(Master, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, n);
+        return bytes;
+    }
+
+    QString Path;
+
+private:
+    int Master = -1;
+    int Slave = -1;
+};
+
+// Sees every settings dialog that shows and hands it to the test's
+// callback, which must end it; without a callback it is ended at once.
+// Also counts the open and close requests that reach the main window.
+class Watcher : public QObject
+{
+public:
+    std::function<void(CDlgCommSetting*)> OnShown;
+    int DialogsShown = 0;
+    QList<qintptr> OpenCloseRequests;
+
+    Watcher() { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
+                ++DialogsShown;
+                if (OnShown)
+                    OnShown(dialog);
+                else
+                    QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        } else if (int(event->type()) == WM_PORT_OPEN_CLOSE && watched == CQuillonApp::Instance()->GetMainWnd()) {
+            OpenCloseRequests << static_cast<CUserMessageEvent*>(event)->LParam();
+        }
+        return false;
+    }
+};
+
+// Lets every posted event, and the events their handlers post in turn, run.
+void Settle(QObject* receiver)
+{
+    for (int round = 0; round < 5; ++round) {
+        bool done = false;
+        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    }
+}
+
+void TypeText(QWidget* edit, const QString& text)
+{
+    // One key event per character: the offscreen platform cannot map
+    // characters such as Chinese ones to keys.
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+const QString StoredSendString = QStringLiteral("hello");
+}
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestEndToEnd(CQuillonApp& app, FarEnd& farEnd, Watcher& watcher, QString configPath)
+        : App(app)
+        , Far(farEnd)
+        , Seen(watcher)
+        , ConfigPath(std::move(configPath))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void startUpOpensTheStoredPort();
+    void receivedBytesShowWithTheLineRules_data();
+    void receivedBytesShowWithTheLineRules();
+    void enterAndSendButtonWriteTheLineInOrder();
+    void sendingWhileClosedAsksOnceToOpen();
+    void closingFromTheDialogKeepsItAndOpeningClosesIt();
+    void sustainedFastStreamLosesNothing();
+    void exitClosesThePortAndWritesTheSettings();
+
+private:
+    QByteArray ReadFarEnd(int count);
+    void Send(const QString& text, bool byButton);
+
+    CQuillonApp& App;
+    FarEnd& Far;
+    Watcher& Seen;
+    QString ConfigPath;
+    QStringList Sent;
+    CMainFrame* Frame = nullptr;
+    CQuillonView* View = nullptr;
+    CEditEx* Pane = nullptr;
+};
+
+QByteArray TestEndToEnd::ReadFarEnd(int count)
+{
+    QByteArray bytes;
+    const bool arrived = QTest::qWaitFor([&] {
+        bytes += Far.ReadAvailable();
+        return bytes.size() >= count;
+    }, 20000);
+    if (!arrived)
+        qWarning("the far end got %d of %d bytes", int(bytes.size()), count);
+    return bytes;
+}
+
+void TestEndToEnd::Send(const QString& text, bool byButton)
+{
+    QLineEdit* edit = View->GetSendEdit();
+    edit->clear();
+    TypeText(edit, text);
+    QCOMPARE(edit->text(), text);
+    if (byButton)
+        QTest::mouseClick(qobject_cast<QPushButton*>(View->GetDlgItem(CQuillonView::IdSendButton)), Qt::LeftButton);
+    else
+        QTest::keyClick(edit, Qt::Key_Return);
+    if (!text.isEmpty())
+        Sent << text;
+}
+
+void TestEndToEnd::initTestCase()
+{
+    Frame = qobject_cast<CMainFrame*>(App.GetMainWnd());
+    QVERIFY(Frame);
+    View = Frame->GetView();
+    QVERIFY(View);
+    Pane = View->GetReceivePane();
+    QVERIFY(Pane);
+}
+
+void TestEndToEnd::startUpOpensTheStoredPort()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(Frame->GetStatusText(), Far.Path + QStringLiteral(" 9600-8-None-1  已连接"), 20000);
+    Settle(Frame);
+    QCOMPARE(Seen.DialogsShown, 0);
+    QCOMPARE(Seen.OpenCloseRequests, QList<qintptr>{1});
+    QCOMPARE(Frame->windowTitle(), QStringLiteral("Quillon"));
+    QVERIFY(Frame->windowState() & Qt::WindowMaximized);
+    QVERIFY(App.CommLink->IsOpen());
+    QCOMPARE(View->GetHistoryList()->count(), 1);
+    QCOMPARE(View->GetHistoryList()->item(0)->text(), StoredSendString);
+}
+
+void TestEndToEnd::receivedBytesShowWithTheLineRules_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("CR LF ends each line once") << QByteArrayList{"one\r\ntwo\r\n"} << "one\ntwo\n";
+    QTest::newRow("CR alone ends each line") << QByteArrayList{"one\rtwo\r"} << "one\ntwo\n";
+    QTest::newRow("a line in pieces") << QByteArrayList{"par", "tial\r\n"} << "partial\n";
+    QTest::newRow("bytes above 0x7F are Latin-1")
+        << QByteArrayList{"caf\xE9 \xB0" "C\r\n"} << QStringLiteral("caf\u00E9 \u00B0C\n");
+}
+
+void TestEndToEnd::receivedBytesShowWithTheLineRules()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QString, shown);
+
+    View->OnClearReceive();
+    QString soFar;
+    for (const QByteArray& bytes : writes) {
+        Far.Write(bytes);
+        // Each piece is shown before the next is written.
+        QTRY_VERIFY_WITH_TIMEOUT(Pane->toPlainText().size() > soFar.size(), 20000);
+        soFar = Pane->toPlainText();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), shown, 20000);
+}
+
+void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()
+{
+    Far.ReadAvailable();
+
+    App.Config->SetEnterChar(true);
+    Send(QStringLiteral("AT"), false);
+    QCOMPARE(ReadFarEnd(3), QByteArray("AT\r"));
+
+    // Each UTF-16 unit goes out as its low byte: U+4E2D as 0x2D.
+    Send(QStringLiteral("中"), true);
+    QCOMPARE(ReadFarEnd(2), QByteArray("\x2D\r"));
+
+    App.Config->SetEnterChar(false);
+    Send(QStringLiteral("ATI"), true);
+    QCOMPARE(ReadFarEnd(3), QByteArray("ATI"));
+
+    // Queued faster than they are written: all of them, whole, in order.
+    App.Config->SetEnterChar(true);
+    Send(QStringLiteral("first"), false);
+    Send(QStringLiteral("second"), true);
+    Send(QStringLiteral("third"), false);
+    QCOMPARE(ReadFarEnd(19), QByteArray("first\rsecond\rthird\r"));
+}
+
+void TestEndToEnd::sendingWhileClosedAsksOnceToOpen()
+{
+    // Closing leaves the port closed with no dialog showing, so the frame
+    // brings the settings dialog up by itself (the watcher ends it).
+    const int dialogsBefore = Seen.DialogsShown;
+    CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")), 20000);
+    Settle(Frame);
+    QCOMPARE(Seen.DialogsShown, dialogsBefore + 1);
+    QVERIFY(!App.CommLink->IsOpen());
+
+    Seen.OpenCloseRequests.clear();
+    const int historyBefore = View->GetHistoryList()->count();
+    Send(QStringLiteral("while closed"), true);
+    Sent.removeLast();
+    QTRY_COMPARE_WITH_TIMEOUT(Frame->GetStatusText(), Far.Path + QStringLiteral(" 9600-8-None-1  已连接"), 20000);
+    Settle(Frame);
+    QCOMPARE(Seen.OpenCloseRequests, QList<qintptr>{1});
+    QCOMPARE(View->GetHistoryList()->count(), historyBefore);
+    QCOMPARE(Seen.DialogsShown, dialogsBefore + 1);
+
+    // Nothing was queued by the send that asked for the port: the next
+    // string is the first thing the far end sees.
+    Far.ReadAvailable();
+    Send(QStringLiteral("Z"), false);
+    QCOMPARE(ReadFarEnd(2), QByteArray("Z\r"));
+}
+
+void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
+{
+    struct DialogState
+    {
+        QString Button;
+        bool ListsEnabled = false;
+        QString Status;
+        bool Visible = false;
+    } afterClose;
+    int result = -1;
+    Watcher* watcher = &Seen;
+    watcher->OnShown = [&](CDlgCommSetting* dialog) {
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            // "关闭串口": the dialog asks the frame to close the port and
+            // stays, told that the port is now closed.
+            QTest::mouseClick(dialog->GetOpenCloseButton(), Qt::LeftButton);
+            Settle(Frame);
+            afterClose = {dialog->GetOpenCloseButton()->text(), dialog->GetPortCombo()->isEnabled(),
+                          Frame->GetStatusText(), dialog->isVisible()};
+            // The open request as the dialog's button makes it: told that
+            // the port is open, the dialog ends itself.
+            CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);
+        });
+        connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
+    };
+    const int dialogsBefore = watcher->DialogsShown;
+    QVERIFY(App.CommLink->IsOpen());
+    QTest::keyClick(Frame, Qt::Key_P, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(result, int(QDialog::Accepted), 20000);
+    watcher->OnShown = nullptr;
+    Settle(Frame);
+
+    QCOMPARE(watcher->DialogsShown, dialogsBefore + 1);
+    QCOMPARE(afterClose.Button, QStringLiteral("打开串口"));
+    QVERIFY(afterClose.ListsEnabled);
+    QCOMPARE(afterClose.Status, Far.Path + QStringLiteral(" 9600-8-None-1  未连接"));
+    QVERIFY(afterClose.Visible);
+    QCOMPARE(Frame->GetStatusText(), Far.Path + QStringLiteral(" 9600-8-None-1  已连接"));
+    QVERIFY(App.CommLink->IsOpen());
+}
+
+void TestEndToEnd::sustainedFastStreamLosesNothing()
+{
+    // 40 KB/s for six seconds: far above the 17 KB/s that one drain per
+    // receive step could show, and long enough for the backlog to outgrow
+    // the 100000-byte receive buffer had the view fallen behind.
+    constexpr int BytesPerSecond = 40 * 1024;
+    constexpr int Seconds = 6;
+    constexpr int LineLength = 9;  // 7 digits, CR, LF
+    constexpr int Lines = BytesPerSecond * Seconds / LineLength;
+
+    QByteArray stream;
+    QString expected;
+    for (int i = 0; i < Lines; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(7, '0');
+        stream += number + "\r\n";
+        expected += QString::fromLatin1(number) + QLatin1Char('\n');
+    }
+    View->OnClearReceive();
+
+    std::thread writer([&] {
+        using Clock = std::chrono::steady_clock;
+        constexpr int Chunk = BytesPerSecond / 20;  // every 50 ms
+        const auto start = Clock::now();
+        for (qsizetype done = 0, n = 0; done < stream.size(); done += Chunk, ++n) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * n));
+            Far.Write(stream.mid(done, Chunk));
+        }
+    });
+    const bool allShown = QTest::qWaitFor([&] { return Pane->blockCount() > Lines; }, 60000);
+    writer.join();
+    QVERIFY(allShown);
+    QCOMPARE(Pane->toPlainText(), expected);
+}
+
+void TestEndToEnd::exitClosesThePortAndWritesTheSettings()
+{
+    Frame->close();
+    App.ExitInstance();
+    QVERIFY(!App.GetMainWnd());
+    QVERIFY(!App.CommLink && !App.Config && !App.LogFile);
+
+    QFile file(ConfigPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    QVERIFY(document.setContent(&file));
+    const QDomElement root = document.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("Application"));
+
+    const QDomElement port = root.firstChildElement(QStringLiteral("SerialPort")).firstChildElement();
+    QCOMPARE(port.attribute(QStringLiteral("Port")), Far.Path);
+    QCOMPARE(port.attribute(QStringLiteral("BaudRate")), QStringLiteral("9600"));
+    QCOMPARE(port.attribute(QStringLiteral("DataBits")), QStringLiteral("8"));
+    QCOMPARE(port.attribute(QStringLiteral("Parity")), QStringLiteral("None"));
+    QCOMPARE(port.attribute(QStringLiteral("StopBits")), QStringLiteral("1"));
+
+    const QDomElement options = root.firstChildElement(QStringLiteral("Options")).firstChildElement();
+    QCOMPARE(options.attribute(QStringLiteral("EnterChar")), QStringLiteral("True"));
+
+    QStringList stored;
+    for (QDomElement item = root.firstChildElement(QStringLiteral("Send")).firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement())
+        stored << item.attribute(QStringLiteral("SendString"));
+    QCOMPARE(stored, QStringList{StoredSendString} + Sent);
+}
+
+int main(int argc, char** argv)
+{
+    FarEnd farEnd;
+    if (!farEnd.Open()) {
+        qCritical("no pty available");
+        return 1;
+    }
+    QTemporaryDir folder;
+    const QString configPath = folder.path() + QStringLiteral("/config.xml");
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
+                                "<Application>\n"
+                                "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"9600\" DataBits=\"8\" "
+                                "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
+                                "  <Options><Item ID=\"1\" EnterChar=\"True\"/></Options>\n"
+                                "  <Send><Item ID=\"1\" SendString=\"%2\"/></Send>\n"
+                                "</Application>\n")
+                     .arg(farEnd.Path, StoredSendString)
+                     .toUtf8());
+    config.close();
+
+    CQuillonApp app(argc, argv, folder.path());
+    Watcher watcher;
+    if (!app.InitInstance())
+        return 1;
+    TestEndToEnd test(app, farEnd, watcher, configPath);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_end_to_end.moc"
