@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -238,6 +239,7 @@ void CQuillonView::AppendToReceivePane(const QString& text)
     end.movePosition(QTextCursor::End);
     ReceivePane->setTextCursor(end);
     ReceivePane->ensureCursorVisible();
+    ReceivePane->verticalScrollBar()->setValue(ReceivePane->verticalScrollBar()->maximum());
 }
 
 void CQuillonView::SendStep()

@@ -95,6 +95,8 @@ QImage CSendQueue::Render(const QSize& size)
     painter.setFont(PanelFont(14, QFont::Normal));
     painter.setPen(QColor(128, 0, 0));
     const QString waiting = QStringLiteral("等待中");
+    // A row cut by the bottom edge leaves the frame whole.
+    painter.setClipRect(1, 1, size.width() - 2, size.height() - 2);
     int y = t + 45;
     for (const QString& text : Strings) {
         y += 15;

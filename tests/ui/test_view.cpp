@@ -1,0 +1,575 @@
+#include "app/CQuillonApp.h"
+#include "app/CRxRingBuffer.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "serial/CCommLink.h"
+#include "serial/ISerialOwner.h"
+#include "view/CEditEx.h"
+#include "view/CQuillonView.h"
+#include "view/CSplitterControl.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Posted
+{
+    int Message;
+    quintptr WParam;
+    qintptr LParam;
+};
+
+// The view's top-level window: records the user messages posted to it, as
+// the main frame would receive them.
+class Recorder : public QWidget
+{
+public:
+    std::vector<Posted> Messages;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) {
+            const auto* message = static_cast<CUserMessageEvent*>(event);
+            Messages.push_back({int(message->Message()), message->WParam(), message->LParam()});
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+// A view of 800 by 500 pixels in a recording window.
+struct Host
+{
+    explicit Host(bool initialUpdate = true)
+    {
+        window.resize(800, 500);
+        view = new CQuillonView(rx, &window);
+        view->setGeometry(0, 0, 800, 500);
+        if (initialUpdate)
+            view->OnInitialUpdate();
+        window.show();
+    }
+
+    // Delivers what was posted to the window so far.
+    std::vector<Posted> Deliver()
+    {
+        QCoreApplication::sendPostedEvents(&window);
+        return window.Messages;
+    }
+
+    void Push(const QByteArray& bytes)
+    {
+        for (char byte : bytes)
+            rx.Push(std::uint8_t(byte));
+    }
+
+    CRxRingBuffer rx;
+    Recorder window;
+    CQuillonView* view = nullptr;
+};
+
+// Rectangles compared by their edges, right and bottom exclusive.
+QString Edges(const QRect& r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height());
+}
+
+class NullOwner : public ISerialOwner
+{
+public:
+    void PostRxChar(std::uint8_t) override {}
+    void PostPortStateChanged() override {}
+    void PostError(const char*) override {}
+};
+
+// The far end of a pseudo terminal whose near end the program opens.
+class PtyPeer
+{
+public:
+    PtyPeer()
+    {
+        char name[256] = {};
+        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0)
+            SlavePath = QString::fromLocal8Bit(name);
+    }
+    ~PtyPeer()
+    {
+        if (Master >= 0)
+            ::close(Master);
+        if (Slave >= 0)
+            ::close(Slave);
+    }
+
+    // Reads until count bytes have come, or a generous deadline passes,
+    // keeping the event loop running meanwhile.
+    QByteArray Read(qsizetype count)
+    {
+        QByteArray got;
+        QDeadlineTimer deadline(10000);
+        while (got.size() < count && !deadline.hasExpired()) {
+            pollfd fd{Master, POLLIN, 0};
+            if (::poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
+                char buffer[256];
+                const ssize_t n = ::read(Master, buffer, sizeof buffer);
+                if (n > 0)
+                    got.append(buffer, n);
+            }
+            QCoreApplication::processEvents();
+        }
+        return got;
+    }
+
+    int Master = -1;
+    int Slave = -1;
+    QString SlavePath;
+};
+
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void layoutExample();
+    void receivedTextPieces_data();
+    void receivedTextPieces();
+    void deviceLinesShowOnePerLine_data();
+    void deviceLinesShowOnePerLine();
+    void receiveStepShowsEverythingWaitingInOneUpdate();
+    void paneKeepsNewestLines();
+    void tickPacing();
+    void sendWhileClosedOnlyAsksToOpen();
+    void sendPathAndHistory();
+    void editCommands();
+    void contextMenu();
+    void splitterDragMovesLayout();
+};
+
+void TestView::cleanup()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    app->CommLink->Close();
+    app->Config->ClearSendStrings();
+    app->Config->SetEnterChar(true);
+}
+
+void TestView::layoutExample()
+{
+    const auto layout = CQuillonView::ComputeLayout(CQuillonView::Ltrb(-1, -1, 801, 501), 0);
+    QCOMPARE(Edges(layout.ReceivePane), QStringLiteral("(0, -1, 800, 401)"));
+    QCOMPARE(Edges(layout.Splitter), QStringLiteral("(0, 402, 800, 405)"));
+    QCOMPARE(layout.MinPos, 39);
+    QCOMPARE(layout.MaxPos, 401);
+    QCOMPARE(Edges(layout.GroupBox), QStringLiteral("(0, 406, 800, 501)"));
+    QCOMPARE(Edges(layout.QueuePanel), QStringLiteral("(599, 421, 799, 499)"));
+    QCOMPARE(Edges(layout.SendButton), QStringLiteral("(497, 421, 597, 444)"));
+    QCOMPARE(Edges(layout.Prompt), QStringLiteral("(1, 427, 136, 442)"));
+    QCOMPARE(Edges(layout.SendEdit), QStringLiteral("(136, 421, 494, 444)"));
+    QCOMPARE(Edges(layout.HistoryList), QStringLiteral("(1, 449, 597, 499)"));
+    // K is a fifth of the height but at most 160.
+    QCOMPARE(Edges(CQuillonView::ComputeLayout(CQuillonView::Ltrb(-1, -1, 1001, 1001), 0).ReceivePane),
+             QStringLiteral("(0, -1, 1000, 841)"));
+
+    // A resize before the initial update moves nothing.
+    Host early(false);
+    const QRect before = early.view->GetDlgItem(CQuillonView::IdSendButton)->geometry();
+    early.view->resize(900, 600);
+    QCOMPARE(early.view->GetDlgItem(CQuillonView::IdSendButton)->geometry(), before);
+
+    // The real view of 800 by 500 lies one pixel inside that window rectangle.
+    Host host;
+    auto edges = [&](int id) { return Edges(host.view->GetDlgItem(id)->geometry()); };
+    QCOMPARE(edges(CQuillonView::IdReceivePane), QStringLiteral("(0, -1, 800, 401)"));
+    QCOMPARE(edges(CQuillonView::IdSplitter), QStringLiteral("(0, 402, 800, 405)"));
+    QCOMPARE(edges(CQuillonView::IdInputGroup), QStringLiteral("(0, 406, 800, 501)"));
+    QCOMPARE(edges(CQuillonView::IdQueuePanel), QStringLiteral("(599, 421, 799, 499)"));
+    QCOMPARE(Edges(host.view->GetQueuePanelRect()), QStringLiteral("(599, 421, 799, 499)"));
+    QCOMPARE(edges(CQuillonView::IdSendButton), QStringLiteral("(497, 421, 597, 444)"));
+    QCOMPARE(edges(CQuillonView::IdPrompt), QStringLiteral("(1, 427, 136, 442)"));
+    QCOMPARE(edges(CQuillonView::IdSendEdit), QStringLiteral("(136, 421, 494, 444)"));
+    QCOMPARE(edges(CQuillonView::IdHistoryList), QStringLiteral("(1, 449, 597, 499)"));
+    QCOMPARE(host.view->GetSplitter()->MinPos, 39);
+    QCOMPARE(host.view->GetSplitter()->MaxPos, 401);
+    QVERIFY(host.view->GetDlgItem(CQuillonView::IdSpareFrame)->isHidden());
+
+    QCOMPARE(qobject_cast<QGroupBox*>(host.view->GetDlgItem(CQuillonView::IdInputGroup))->title(),
+             QStringLiteral("输入"));
+    QCOMPARE(qobject_cast<QLabel*>(host.view->GetDlgItem(CQuillonView::IdPrompt))->text(),
+             QStringLiteral("请输入要发送的字符："));
+    QCOMPARE(qobject_cast<QPushButton*>(host.view->GetDlgItem(CQuillonView::IdSendButton))->text(),
+             QStringLiteral("发送"));
+    QVERIFY(host.view->GetReceivePane()->isReadOnly());
+    QCOMPARE(host.view->GetReceivePane()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+void TestView::receivedTextPieces_data()
+{
+    QTest::addColumn<bool>("partialBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("partialAfter");
+
+    QTest::newRow("line") << false << "AB\r" << QStringList{"AB\r\r\n"} << false;
+    QTest::newRow("CR LF then part") << false << "AB\r\nCD" << QStringList{"AB\r\r\n", "\nCD"} << true;
+    QTest::newRow("in a line") << true << "EF\r\n" << QStringList{"EF\r", "\n"} << true;
+    QTest::newRow("no CR LF added while in a line")
+        << true << "G\rH\rI" << QStringList{"G\r", "H\r", "I"} << true;
+    QTest::newRow("part line") << false << "XY" << QStringList{"XY"} << true;
+    QTest::newRow("NUL hides nothing")
+        << false << QString::fromUtf16(u"A\0B\rC", 5) << QStringList{QString::fromUtf16(u"A\0B\r\r\n", 6), "C"}
+        << true;
+}
+
+void TestView::receivedTextPieces()
+{
+    QFETCH(bool, partialBefore);
+    QFETCH(QString, text);
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, partialAfter);
+
+    bool partial = partialBefore;
+    QCOMPARE(CQuillonView::SplitReceivedText(text, partial), pieces);
+    QCOMPARE(partial, partialAfter);
+}
+
+void TestView::deviceLinesShowOnePerLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n\r\nfour\r\n") << "one\ntwo\n\nfour\n";
+    QTest::newRow("CR") << QByteArray("one\rtwo\r\rfour\r") << "one\ntwo\n\nfour\n";
+    QTest::newRow("LF") << QByteArray("one\ntwo\n\nfour\n") << "one\ntwo\n\nfour\n";
+    QTest::newRow("NUL and other controls")
+        << QByteArray("a\0b\x1b[0m\t\x7f\r\n\x85\xe9", 13) << QString::fromUtf8("a^@b^[[0m\t^?\n<85>é");
+}
+
+void TestView::deviceLinesShowOnePerLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+
+    // However the bytes fall into receive steps, the pane shows the same.
+    for (const int chunk : {1, 2, 3, 5, int(bytes.size())}) {
+        Host host(false);
+        for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+            host.Push(bytes.mid(at, chunk));
+            host.view->ReceiveStep();
+        }
+        QCOMPARE(host.view->GetReceivePane()->toPlainText(), shown);
+    }
+}
+
+void TestView::receiveStepShowsEverythingWaitingInOneUpdate()
+{
+    Host host(false);
+    QByteArray bytes;
+    QString shown;
+    for (int line = 0; bytes.size() < CRxRingBuffer::Capacity - 100; ++line) {
+        const QByteArray text = QByteArray::number(line).rightJustified(60, '.');
+        bytes += text + "\r\n";
+        shown += QString::fromLatin1(text) + u'\n';
+    }
+    host.Push(bytes);
+
+    QSignalSpy changes(host.view->GetReceivePane()->document(), &QTextDocument::contentsChange);
+    host.view->ReceiveStep();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(host.view->GetReceivePane()->toPlainText(), shown);
+    QString rest;
+    QCOMPARE(host.rx.Drain(rest), 0);
+
+    // The pane follows its end.
+    const QScrollBar* bar = host.view->GetReceivePane()->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestView::paneKeepsNewestLines()
+{
+    Host host(false);
+    const int lines = CQuillonView::PaneLines + 50;
+    QString text;
+    for (int line = 0; line < lines; ++line)
+        text += QString::number(line) + QStringLiteral("\r\n");
+    host.view->AppendToReceivePane(text);
+
+    const QTextDocument* document = host.view->GetReceivePane()->document();
+    QCOMPARE(document->blockCount(), CQuillonView::PaneLines + 1);
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("50"));
+    QCOMPARE(document->lastBlock().previous().text(), QString::number(lines - 1));
+
+    // Still bounded after the pane was cleared.
+    host.view->OnClearReceive();
+    host.view->AppendToReceivePane(text);
+    QCOMPARE(document->blockCount(), CQuillonView::PaneLines + 1);
+}
+
+void TestView::tickPacing()
+{
+    Host host(false);
+    CQuillonView* view = host.view;
+    host.Push("AB");
+    for (const char* text : {"first", "second", "third"})
+        view->GetSendQueue().PushBack(QString::fromLatin1(text));
+
+    auto tick = [view] {
+        view->OnTimer();
+        QCoreApplication::sendPostedEvents(view, WM_VIEW_TICK);
+    };
+
+    // Timer events while a tick waits are dropped: five events, one tick.
+    for (int i = 0; i < 5; ++i)
+        view->OnTimer();
+    QCoreApplication::sendPostedEvents(view, WM_VIEW_TICK);
+    tick();
+    QVERIFY(view->GetReceivePane()->toPlainText().isEmpty());
+    QCOMPARE(view->GetSendQueue().Waiting().size(), 3);
+
+    // Both steps run on the third tick, then on every third.
+    tick();
+    QCOMPARE(view->GetReceivePane()->toPlainText(), QStringLiteral("AB"));
+    QCOMPARE(view->GetSendQueue().Waiting(), (QStringList{"second", "third"}));
+    tick();
+    tick();
+    QCOMPARE(view->GetSendQueue().Waiting().size(), 2);
+    tick();
+    QCOMPARE(view->GetSendQueue().Waiting(), QStringList{"third"});
+    for (int i = 0; i < 3; ++i)
+        tick();
+    QVERIFY(view->GetSendQueue().Waiting().isEmpty());
+}
+
+void TestView::sendWhileClosedOnlyAsksToOpen()
+{
+    CAppConfig& config = *CQuillonApp::Instance()->Config;
+    config.AddSendString(QStringLiteral("stored"));
+    Host host;
+    host.view->GetSendEdit()->setText(QStringLiteral("hello"));
+
+    host.view->OnSend();
+    const std::vector<Posted> posted = host.Deliver();
+    QCOMPARE(posted.size(), size_t(1));
+    QCOMPARE(posted[0].Message, int(WM_PORT_OPEN_CLOSE));
+    QCOMPARE(posted[0].WParam, quintptr(0));
+    QCOMPARE(posted[0].LParam, qintptr(1));
+
+    QCOMPARE(host.view->GetSendEdit()->text(), QStringLiteral("hello"));
+    QCOMPARE(host.view->GetHistoryList()->count(), 1);
+    QStringList stored;
+    config.GetSendStrings(stored);
+    QCOMPARE(stored, QStringList{"stored"});
+    QVERIFY(host.view->GetSendQueue().Waiting().isEmpty());
+}
+
+void TestView::sendPathAndHistory()
+{
+    CQuillonApp& app = *CQuillonApp::Instance();
+    CAppConfig& config = *app.Config;
+    config.AddSendString(QStringLiteral("stored"));
+
+    PtyPeer peer;
+    QVERIFY(!peer.SlavePath.isEmpty());
+    // Outlives the port's worker, which the cleanup stops.
+    static NullOwner owner;
+    CommParams params;
+    params.Port = peer.SlavePath.toStdU16String();
+    QVERIFY(app.CommLink->Open(params, &owner));
+
+    Host host;
+    CQuillonView* view = host.view;
+    QLineEdit* edit = view->GetSendEdit();
+    QListWidget* history = view->GetHistoryList();
+    auto entries = [history] {
+        QStringList texts;
+        for (int row = 0; row < history->count(); ++row)
+            texts << history->item(row)->text();
+        return texts;
+    };
+    auto storedStrings = [&config] {
+        QStringList strings;
+        config.GetSendStrings(strings);
+        return strings;
+    };
+    QCOMPARE(entries(), QStringList{"stored"});
+
+    // No event is processed until the checks of the queue are done, so the
+    // view's timer sends nothing before.
+    edit->setText(QStringLiteral("abc"));
+    view->OnSend();
+    edit->setText(QStringLiteral(" ABC "));
+    view->OnSend();
+    edit->clear();
+    view->OnSend();
+    config.SetEnterChar(false);
+    edit->setText(QStringLiteral("xyz"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    config.SetEnterChar(true);
+
+    // The history list keeps every non-empty send; the stored history keeps
+    // one of texts equal but for case and surrounding blanks.
+    QCOMPARE(entries(), (QStringList{"stored", "abc", " ABC ", "xyz"}));
+    QCOMPARE(storedStrings(), (QStringList{"stored", "abc", "xyz"}));
+    QCOMPARE(edit->text(), QStringLiteral("xyz"));
+    QCOMPARE(view->GetSendQueue().Waiting(), (QStringList{"abc\r", " ABC \r", "\r", "xyz"}));
+
+    // Choosing an entry puts it in the send edit; Enter in the list sends it.
+    history->setCurrentRow(0);
+    QCOMPARE(edit->text(), QStringLiteral("stored"));
+    QTest::keyClick(history, Qt::Key_Enter);
+    QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("stored\r"));
+
+    // Clearing the history leaves the queue alone.
+    view->OnClearSend();
+    QCOMPARE(history->count(), 0);
+    QVERIFY(storedStrings().isEmpty());
+    QCOMPARE(view->GetSendQueue().Waiting().size(), 5);
+
+    // The view's timer hands them to the port one by one, in order.
+    const QByteArray expected("abc\r ABC \r\rxyzstored\r");
+    QCOMPARE(peer.Read(expected.size()), expected);
+    QVERIFY(view->GetSendQueue().Waiting().isEmpty());
+    QVERIFY(host.Deliver().empty());
+}
+
+void TestView::editCommands()
+{
+    Host host(false);
+    CQuillonView* view = host.view;
+    CEditEx* pane = view->GetReceivePane();
+    QSignalSpy editState(view, &CQuillonView::editStateChanged);
+    QVERIFY(!view->CanCopy());
+    QVERIFY(!view->CanSelectAll());
+
+    host.Push("first\r\nsecond\r\nthi");
+    view->ReceiveStep();
+    QVERIFY(view->GetPartialLine());
+    QVERIFY(view->CanSelectAll());
+    QVERIFY(!editState.isEmpty());
+
+    // Copy gives what the user sees, one newline per line, from the pane
+    // even while the send edit has the focus.
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    pane->setTextCursor(cursor);
+    QVERIFY(view->CanCopy());
+    view->GetSendEdit()->setFocus();
+    view->OnEditCopy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("rst\nsec"));
+
+    view->OnEditSelectAll();
+    QCOMPARE(pane->SelectionStart(), 0);
+    QCOMPARE(pane->SelectionEnd(), pane->TextLength());
+
+    // Clearing keeps the part-line state of the text that was there.
+    view->OnClearReceive();
+    QVERIFY(!view->CanSelectAll());
+    QVERIFY(view->GetPartialLine());
+    host.Push("rd\r\nnext");
+    view->ReceiveStep();
+    QCOMPARE(pane->toPlainText(), QStringLiteral("rd\nnext"));
+}
+
+void TestView::contextMenu()
+{
+    CAppConfig& config = *CQuillonApp::Instance()->Config;
+    config.AddSendString(QStringLiteral("one"));
+    Host host;
+    host.view->GetSendQueue().PushBack(QStringLiteral("waiting"));
+
+    QMenu menu;
+    host.view->FillContextMenu(menu);
+    const QList<QAction*> actions = menu.actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions[0]->text(), QStringLiteral("串口配置"));
+    QVERIFY(actions[1]->isSeparator());
+    QCOMPARE(actions[2]->text(), QStringLiteral("清空发送"));
+
+    actions[0]->trigger();
+    const std::vector<Posted> posted = host.Deliver();
+    QCOMPARE(posted.size(), size_t(1));
+    QCOMPARE(posted[0].Message, int(WM_SHOW_COMM_SETTING));
+
+    actions[2]->trigger();
+    QCOMPARE(host.view->GetHistoryList()->count(), 0);
+    QStringList stored;
+    QVERIFY(!config.GetSendStrings(stored));
+    QCOMPARE(host.view->GetSendQueue().Waiting(), QStringList{"waiting"});
+}
+
+void TestView::splitterDragMovesLayout()
+{
+    Host host;
+    CQuillonView* view = host.view;
+    CSplitterControl* bar = view->GetSplitter();
+    auto inBar = [&](int y) { return bar->mapFrom(view, QPoint(300, y)); };
+
+    // Up to y 100 of the view: the bar's centre was 403.
+    SendMouse(bar, QEvent::MouseButtonPress, QPoint(5, 0));
+    SendMouse(bar, QEvent::MouseMove, inBar(100));
+    const QRubberBand* line = view->findChild<QRubberBand*>();
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->geometry().center().y(), 100);
+    SendMouse(bar, QEvent::MouseButtonRelease, inBar(100));
+    QVERIFY(!line->isVisible());
+    QCOMPARE(view->GetSplitterOffset(), 100 - 403);
+    QCOMPARE(Edges(view->GetReceivePane()->geometry()), QStringLiteral("(0, -1, 800, 98)"));
+    QCOMPARE(Edges(bar->geometry()), QStringLiteral("(0, 99, 800, 102)"));
+    QCOMPARE(view->GetDlgItem(CQuillonView::IdInputGroup)->geometry().top(), 103);
+
+    // Far below the range: the bar stops at MaxPos, 401.
+    SendMouse(bar, QEvent::MouseButtonPress, QPoint(5, 1));
+    SendMouse(bar, QEvent::MouseMove, inBar(1000));
+    SendMouse(bar, QEvent::MouseButtonRelease, inBar(1000));
+    QCOMPARE(view->GetSplitterOffset(), 100 - 403 + 401 - 100);
+    QCOMPARE(view->GetReceivePane()->geometry().bottom() + 1, 401 - 2);
+
+    // A resize keeps the offset as it is.
+    view->resize(900, 700);
+    QCOMPARE(view->GetSplitterOffset(), -2);
+    QCOMPARE(view->GetReceivePane()->geometry().bottom() + 1, 701 - 140 - 2);
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    CQuillonApp app(argc, argv, folder.path());
+    app.CreateServices();
+    TestView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_view.moc"
