@@ -3,11 +3,68 @@
 #include <QDomElement>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace {
 
 const QString DeclarationTarget = QStringLiteral("xml");
 const QString DeclarationData = QStringLiteral("version='1.0' encoding='UTF-8'");
+
+// The DOM parser slows down with the square of the nesting depth; the
+// settings file is three levels deep.
+constexpr int MaxDepth = 64;
+
+// A well-formed document without a document type declaration (so without
+// entity declarations to expand) and without deep nesting; the streaming
+// reader checks this in linear time before the DOM parser sees the bytes.
+bool IsPlainDocument(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML 1.0 cannot hold control characters, not even as character references,
+// and the DOM writes them raw; dropping them keeps the file readable.
+QString XmlSafe(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            safe.append(c);
+            safe.append(text[++i]);
+        } else if (!c.isSurrogate() && IsXmlChar(c.unicode())) {
+            safe.append(c);
+        }
+    }
+    return safe;
+}
 
 }  // namespace
 
@@ -40,7 +97,7 @@ bool CXmlWrapper::LoadFile(const QString& path)
         return false;
 
     auto doc = std::make_unique<QDomDocument>();
-    if (!doc->setContent(bytes))
+    if (!IsPlainDocument(bytes) || !doc->setContent(bytes))
         return false;
     const QDomElement root = doc->documentElement();
     if (root.isNull())
@@ -52,6 +109,7 @@ bool CXmlWrapper::LoadFile(const QString& path)
 
 void CXmlWrapper::Close()
 {
+    AttributeOrder.clear();
     Root = QDomNode();
     Doc.reset();
 }
@@ -67,7 +125,9 @@ bool CXmlWrapper::SaveFile()
     if (!Doc || Path.isEmpty())
         return false;
     QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (disk full) shows in write's result:
+    // a buffered QSaveFile in Qt 6.4 commits a cut file after a short flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = ToBytes();
     if (file.write(bytes) != bytes.size()) {
@@ -85,7 +145,64 @@ bool CXmlWrapper::SaveFileAs(const QString& path)
 
 QByteArray CXmlWrapper::ToBytes() const
 {
-    return Doc ? Doc->toByteArray(-1) : QByteArray();
+    QByteArray bytes;
+    if (!Doc)
+        return bytes;
+    QXmlStreamWriter writer(&bytes);
+    for (QDomNode node = Doc->firstChild(); !node.isNull(); node = node.nextSibling())
+        WriteNode(writer, node);
+    return bytes;
+}
+
+void CXmlWrapper::WriteNode(QXmlStreamWriter& writer, const QDomNode& node) const
+{
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        const QDomElement element = node.toElement();
+        writer.writeStartElement(element.tagName());
+        QStringList names;
+        if (const QStringList* ordered = FindAttributeNames(node))
+            names = *ordered;
+        const QDomNamedNodeMap attributes = element.attributes();
+        QStringList others;
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QString name = attributes.item(i).nodeName();
+            if (!names.contains(name))
+                others.append(name);
+        }
+        others.sort();
+        names += others;
+        for (const QString& name : names)
+            writer.writeAttribute(name, element.attribute(name));
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            WriteNode(writer, child);
+        writer.writeEndElement();
+        break;
+    }
+    case QDomNode::TextNode:
+        writer.writeCharacters(node.nodeValue());
+        break;
+    case QDomNode::CDATASectionNode:
+        writer.writeCDATA(node.nodeValue());
+        break;
+    case QDomNode::CommentNode:
+        writer.writeComment(node.nodeValue());
+        break;
+    case QDomNode::ProcessingInstructionNode: {
+        const QDomProcessingInstruction instruction = node.toProcessingInstruction();
+        writer.writeProcessingInstruction(instruction.target(), instruction.data());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+const QStringList* CXmlWrapper::FindAttributeNames(const QDomNode& element) const
+{
+    const auto found = std::find_if(AttributeOrder.begin(), AttributeOrder.end(),
+                                    [&](const AttributeNames& entry) { return entry.Element == element; });
+    return found == AttributeOrder.end() ? nullptr : &found->Names;
 }
 
 bool CXmlWrapper::CreateRoot(const QString& name)
@@ -110,7 +227,7 @@ QDomNode CXmlWrapper::CreateNode(const QString& text, int kind)
     case ElementNode:
         return Doc->createElement(text);
     case TextNode:
-        return Doc->createTextNode(text);
+        return Doc->createTextNode(XmlSafe(text));
     case CDataNode:
         return Doc->createCDATASection(text);
     case ProcessingInstructionNode:
@@ -152,7 +269,13 @@ bool CXmlWrapper::SetAttribute(QDomNode node, const QString& name, const QString
 {
     if (!Doc || !node.isElement())
         return false;
-    node.toElement().setAttribute(name, value);
+    node.toElement().setAttribute(name, XmlSafe(value));
+    const auto found = std::find_if(AttributeOrder.begin(), AttributeOrder.end(),
+                                    [&](const AttributeNames& entry) { return entry.Element == node; });
+    if (found == AttributeOrder.end())
+        AttributeOrder.push_back({node, {name}});
+    else if (!found->Names.contains(name))
+        found->Names.append(name);
     return true;
 }
 

@@ -3,8 +3,12 @@
 #include <QDomDocument>
 #include <QDomNode>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
+
+class QXmlStreamWriter;
 
 // One XML document with its root element and the file it belongs to. Every
 // operation fails softly: false, a null node or an empty text.
@@ -56,7 +60,19 @@ public:
     QByteArray ToBytes() const;
 
 private:
+    // The DOM keeps attributes unordered; the file gets them in the order
+    // they were first set.
+    struct AttributeNames
+    {
+        QDomNode Element;
+        QStringList Names;
+    };
+
+    void WriteNode(QXmlStreamWriter& writer, const QDomNode& node) const;
+    const QStringList* FindAttributeNames(const QDomNode& element) const;
+
     QString Path;
     std::unique_ptr<QDomDocument> Doc;
     QDomNode Root;
+    std::vector<AttributeNames> AttributeOrder;
 };
