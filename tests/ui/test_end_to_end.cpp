@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,13 @@ public:
         return bytes;
     }
 
+    // The device goes away.
+    void CloseMaster()
+    {
+        ::close(Master);
+        Master = -1;
+    }
+
     QString Path;
 
 private:
@@ -95,13 +103,15 @@ private:
 
 // Sees every settings dialog that shows and hands it to the test's
 // callback, which must end it; without a callback it is ended at once.
-// Also counts the open and close requests that reach the main window.
+// Message boxes are recorded and dismissed. Also counts the open and close
+// requests that reach the main window.
 class Watcher : public QObject
 {
 public:
     std::function<void(CDlgCommSetting*)> OnShown;
     int DialogsShown = 0;
     QList<qintptr> OpenCloseRequests;
+    QStringList MessageBoxes;  // "icon|caption|text"
 
     Watcher() { qApp->installEventFilter(this); }
 
@@ -114,6 +124,9 @@ public:
                     OnShown(dialog);
                 else
                     QTimer::singleShot(0, dialog, &QDialog::reject);
+            } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                MessageBoxes << QStringLiteral("%1|%2|%3").arg(int(box->icon())).arg(box->windowTitle(), box->text());
+                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
             }
         } else if (int(event->type()) == WM_PORT_OPEN_CLOSE && watched == CQuillonApp::Instance()->GetMainWnd()) {
             OpenCloseRequests << static_cast<CUserMessageEvent*>(event)->LParam();
@@ -165,6 +178,7 @@ private slots:
     void sendingWhileClosedAsksOnceToOpen();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
+    void deviceGoneIsReportedOnce();
     void exitClosesThePortAndWritesTheSettings();
 
 private:
@@ -383,6 +397,24 @@ void TestEndToEnd::sustainedFastStreamLosesNothing()
     writer.join();
     QVERIFY(allShown);
     QCOMPARE(Pane->toPlainText(), expected);
+}
+
+void TestEndToEnd::deviceGoneIsReportedOnce()
+{
+    // The far end hangs up: one error box, the status turns to "未连接" and,
+    // the port being closed with no dialog showing, the dialog comes up.
+    const int dialogsBefore = Seen.DialogsShown;
+    QVERIFY(Seen.MessageBoxes.isEmpty());
+    Far.CloseMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Seen.DialogsShown, dialogsBefore + 1, 20000);
+    Settle(Frame);
+    QVERIFY(!App.CommLink->IsOpen());
+    QCOMPARE(Seen.MessageBoxes.size(), 1);
+    const QStringList box = Seen.MessageBoxes.first().split(QLatin1Char('|'));
+    QCOMPARE(box.value(0).toInt(), int(QMessageBox::Critical));
+    QCOMPARE(box.value(1), QStringLiteral("Application Error"));
+    QVERIFY(!box.value(2).isEmpty());
 }
 
 void TestEndToEnd::exitClosesThePortAndWritesTheSettings()

@@ -1,0 +1,130 @@
+// The whole program started with a stored port that cannot be opened.
+#include "app/CMainFrame.h"
+#include "app/CQuillonApp.h"
+#include "config/CAppConfig.h"
+#include "dialogs/CDlgCommSetting.h"
+#include "serial/CCommLink.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+// Ends every settings dialog as soon as it shows, noting the status line
+// the user sees at that moment.
+class DialogWatcher : public QObject
+{
+public:
+    int Shown = 0;
+    QString StatusWhileShowing;
+
+    DialogWatcher() { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
+                ++Shown;
+                if (auto* frame = qobject_cast<CMainFrame*>(CQuillonApp::Instance()->GetMainWnd()))
+                    StatusWhileShowing = frame->GetStatusText();
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        }
+        return false;
+    }
+};
+
+void Settle(QObject* receiver)
+{
+    for (int round = 0; round < 5; ++round) {
+        bool done = false;
+        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    }
+}
+}
+
+class TestMissingPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestMissingPort(CQuillonApp& app, DialogWatcher& watcher, QString folder, QString port)
+        : App(app)
+        , Watcher(watcher)
+        , Folder(std::move(folder))
+        , Port(std::move(port))
+    {
+    }
+
+private slots:
+    void startUpShowsClosedStateAndTheDialogOnce();
+    void exitStillWritesTheSettings();
+
+private:
+    CQuillonApp& App;
+    DialogWatcher& Watcher;
+    QString Folder;
+    QString Port;
+};
+
+void TestMissingPort::startUpShowsClosedStateAndTheDialogOnce()
+{
+    auto* frame = qobject_cast<CMainFrame*>(App.GetMainWnd());
+    QVERIFY(frame);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Quillon"));
+    QVERIFY(frame->windowState() & Qt::WindowMaximized);
+    QVERIFY(QDir(Folder + QStringLiteral("/log")).exists());
+
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher.Shown, 1, 20000);
+    Settle(frame);
+    QCOMPARE(Watcher.Shown, 1);
+    const QString closed = Port + QStringLiteral(" 115200-8-Even-1  未连接");
+    QCOMPARE(Watcher.StatusWhileShowing, closed);
+    QCOMPARE(frame->GetStatusText(), closed);
+    QVERIFY(!App.CommLink->IsOpen());
+}
+
+void TestMissingPort::exitStillWritesTheSettings()
+{
+    App.GetMainWnd()->close();
+    App.ExitInstance();
+
+    QFile file(Folder + QStringLiteral("/config.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    QVERIFY(document.setContent(&file));
+    const QDomElement item =
+        document.documentElement().firstChildElement(QStringLiteral("SerialPort")).firstChildElement();
+    QCOMPARE(item.attribute(QStringLiteral("Port")), Port);
+    QCOMPARE(item.attribute(QStringLiteral("BaudRate")), QStringLiteral("115200"));
+    QCOMPARE(item.attribute(QStringLiteral("Parity")), QStringLiteral("Even"));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    const QString port = folder.path() + QStringLiteral("/gone");
+    QFile config(folder.path() + QStringLiteral("/config.xml"));
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>"
+                                "<Application><SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"115200\" "
+                                "DataBits=\"8\" Parity=\"Even\" StopBits=\"1\"/></SerialPort></Application>")
+                     .arg(port)
+                     .toUtf8());
+    config.close();
+
+    CQuillonApp app(argc, argv, folder.path());
+    DialogWatcher watcher;
+    if (!app.InitInstance())
+        return 1;
+    TestMissingPort test(app, watcher, folder.path(), port);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_end_to_end_missing_port.moc"
