@@ -20,6 +20,7 @@ struct CSerialDevice::Native
     DWORD EventsSeen = 0;
     bool EventWaitPending = false;
     DCB Kept{};
+    SerialTimeouts Timeouts;
 
     Native()
     {
@@ -58,6 +59,28 @@ void Rewind(OVERLAPPED& overlapped)
 DWORD ClampSize(std::size_t size)
 {
     return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+}
+
+// A completed write may leave its bytes in the driver's output queue (Wine
+// completes it once the tty took them). The next write begins with an output
+// purge, which would drop them, so a write ends only when the queue is empty,
+// the write timeouts have passed, or cancel is set.
+SerialIoResult WaitDrained(HANDLE port, const CDeviceEvent& cancel, DWORD baud, ULONGLONG deadline)
+{
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT comStat{};
+        if (!ClearCommError(port, &errors, &comStat) || comStat.cbOutQue == 0)
+            return SerialIoResult::Done;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return SerialIoResult::Done;
+        // About the time the queue takes to leave, in slices of at most 50 ms.
+        const ULONGLONG estimate = baud ? static_cast<ULONGLONG>(comStat.cbOutQue) * 11000 / baud : 50;
+        const DWORD slice = static_cast<DWORD>(std::clamp<ULONGLONG>(std::min(estimate, deadline - now), 1, 50));
+        if (WaitForSingleObject(ToHandle(cancel), slice) == WAIT_OBJECT_0)
+            return SerialIoResult::Cancelled;
+    }
 }
 } // namespace
 
@@ -118,7 +141,10 @@ bool CSerialDevice::SetTimeouts(const SerialTimeouts& timeouts)
     native.ReadTotalTimeoutConstant = timeouts.ReadTotalTimeoutConstant;
     native.WriteTotalTimeoutMultiplier = timeouts.WriteTotalTimeoutMultiplier;
     native.WriteTotalTimeoutConstant = timeouts.WriteTotalTimeoutConstant;
-    return IsOpen() && SetCommTimeouts(State->Port, &native);
+    if (!IsOpen() || !SetCommTimeouts(State->Port, &native))
+        return false;
+    State->Timeouts = timeouts;
+    return true;
 }
 
 bool CSerialDevice::SetEventMask(std::uint32_t mask)
@@ -255,11 +281,16 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
     OVERLAPPED& overlapped = State->WriteOverlapped;
     Rewind(overlapped);
     const DWORD length = ClampSize(size);
+    const SerialTimeouts& timeouts = State->Timeouts;
+    const bool bounded = timeouts.WriteTotalTimeoutConstant || timeouts.WriteTotalTimeoutMultiplier;
+    const ULONGLONG deadline = bounded ? GetTickCount64() + timeouts.WriteTotalTimeoutConstant
+            + static_cast<ULONGLONG>(timeouts.WriteTotalTimeoutMultiplier) * length
+                                       : ~0ull;
     DWORD done = 0;
     if (WriteFile(State->Port, data, length, nullptr, &overlapped)) {
         GetOverlappedResult(State->Port, &overlapped, &done, FALSE);
         written = done;
-        return SerialIoResult::Done;
+        return WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline);
     }
     if (GetLastError() != ERROR_IO_PENDING)
         return SerialIoResult::Failed;
@@ -270,7 +301,7 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
         if (!GetOverlappedResult(State->Port, &overlapped, &done, FALSE))
             return SerialIoResult::CompletionFailed;
         written = done;
-        return SerialIoResult::Done;
+        return WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline);
     }
     // Cancelled (or the wait failed): the record must be free again before
     // the next write, so wait for the cancellation to land.

@@ -1,12 +1,18 @@
-// LD_PRELOAD library for the Wine tests. A pty has no modem lines, so the
-// modem-line ioctls fail on it with ENOTTY; Wine polls them while a
-// WaitCommEvent is pending and cancels the wait when they fail. This answers
-// them for ptys as a real port with all lines up would. A hung-up pty still
-// fails them (EIO), so a closed far end stays visible to Wine.
+// LD_PRELOAD library for the Wine tests: makes a pty slave behave like a
+// serial port in the two ways Wine relies on.
+// - A pty has no modem lines, so the modem-line ioctls fail on it with ENOTTY;
+//   Wine polls them while a WaitCommEvent is pending and cancels the wait when
+//   they fail. They are answered as a port with all lines up would. A hung-up
+//   pty still fails them (EIO), so a closed far end stays visible to Wine.
+// - A port's written bytes are on the wire once the write has drained; a
+//   pty's wait in the other side's input until the kernel moves them, and
+//   flushing the slave's output (PurgeComm's TX flags) drops them there. So
+//   an output flush on a pty slave discards nothing, as on a drained port.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 
 #include <atomic>
 #include <cerrno>
@@ -18,9 +24,17 @@ using IoctlFn = int (*)(int, unsigned long, ...);
 
 std::atomic<int> ModemLines{TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR};
 
+using TcflushFn = int (*)(int, int);
+
 IoctlFn RealIoctl()
 {
     static const IoctlFn fn = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
+    return fn;
+}
+
+TcflushFn RealTcflush()
+{
+    static const TcflushFn fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
     return fn;
 }
 
@@ -67,4 +81,19 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     }
     errno = savedErrno;
     return 0;
+}
+
+extern "C" int tcflush(int fd, int queue)
+{
+    TcflushFn real = RealTcflush();
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if ((queue == TCOFLUSH || queue == TCIOFLUSH) && IsPtySlave(fd)) {
+        if (queue == TCOFLUSH)
+            return 0;
+        queue = TCIFLUSH;
+    }
+    return real(fd, queue);
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "serial/ISerialOwner.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A serial owner that keeps everything the worker reports, for the tests to
+// wait on and inspect from their own thread.
+class CRecordingOwner : public ISerialOwner
+{
+public:
+    void PostRxChar(std::uint8_t byte) override
+    {
+        std::lock_guard lock(Mutex);
+        Bytes.push_back(static_cast<char>(byte));
+        Changed.notify_all();
+    }
+
+    void PostPortStateChanged() override
+    {
+        std::lock_guard lock(Mutex);
+        ++StateChanges;
+        Changed.notify_all();
+    }
+
+    void PostError(const char* operation) override
+    {
+        std::lock_guard lock(Mutex);
+        Errors.emplace_back(operation);
+        Changed.notify_all();
+    }
+
+    // Waits, with a generous deadline, until condition holds over the bytes
+    // received so far.
+    bool WaitForBytes(const std::function<bool(const std::string&)>& condition,
+                      std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, deadline, [&] { return condition(Bytes); });
+    }
+
+    bool WaitForStateChange(std::chrono::seconds deadline = std::chrono::seconds(30))
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, deadline, [&] { return StateChanges > 0; });
+    }
+
+    std::string Received()
+    {
+        std::lock_guard lock(Mutex);
+        return Bytes;
+    }
+
+    void ClearReceived()
+    {
+        std::lock_guard lock(Mutex);
+        Bytes.clear();
+    }
+
+    std::vector<std::string> ErrorsReported()
+    {
+        std::lock_guard lock(Mutex);
+        return Errors;
+    }
+
+    int StateChangesReported()
+    {
+        std::lock_guard lock(Mutex);
+        return StateChanges;
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::string Bytes;
+    std::vector<std::string> Errors;
+    int StateChanges = 0;
+};
