@@ -316,9 +316,9 @@ void CDlgCommSetting::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::white);
-    // The outline covers the rectangle's pixels from (10, 5) up to, not
-    // including, (w - 10, 45).
-    painter.drawRect(QRect(QPoint(10, 5), QPoint(w - 11, 44)));
+    // A stroked rectangle is one pixel wider and taller than its size; the
+    // outline covers (10, 5) up to, not including, (w - 10, 45).
+    painter.drawRect(10, 5, w - 21, 39);
     painter.setFont(MakeDialogFont(13, QFont::Normal));
     painter.setPen(QColor(0, 0, 128));
     painter.drawText(QRect(QPoint(30, 13), QPoint(w - 11, 25)),

@@ -2,6 +2,7 @@
 
 #include "dialogs/CSeparatorComboBox.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPen>
 
@@ -28,7 +29,12 @@ void CSeparatorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->setRenderHint(QPainter::Antialiasing, false);
     // A flat cap leaves the line's end point out.
     painter->setPen(QPen(Combo->PenColor, Combo->PenWidth, Combo->PenStyle, Qt::FlatCap));
-    painter->drawLine(Combo->SeparatorLine(option.rect));
+    // The list may lay its entries out wider than it shows them; the line
+    // keeps its inset from the visible edges.
+    QRect entry = option.rect;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        entry = entry.intersected(QRect(QPoint(0, entry.y()), QSize(view->viewport()->width(), entry.height())));
+    painter->drawLine(Combo->SeparatorLine(entry));
     painter->restore();
 }
 

@@ -1,0 +1,805 @@
+#include "app/CQuillonApp.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "config/CommSetting.h"
+#include "config/SharedText.h"
+#include "dialogs/CDlgAbout.h"
+#include "dialogs/CDlgCommSetting.h"
+#include "dialogs/CDlgOptions.h"
+#include "dialogs/CSeparatorComboBox.h"
+#include "serial/CCommLink.h"
+#include "serial/ISerialOwner.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace
+{
+struct PostedMessage
+{
+    int Message;
+    quintptr WParam;
+    qintptr LParam;
+};
+
+// Stands in for the main window: keeps every user message posted to it.
+class CRecorderWindow : public QWidget
+{
+public:
+    QList<PostedMessage> Messages;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
+        {
+            const auto* message = static_cast<CUserMessageEvent*>(event);
+            Messages.append({message->Message(), message->WParam(), message->LParam()});
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+class CSilentOwner : public ISerialOwner
+{
+public:
+    void PostRxChar(std::uint8_t) override {}
+    void PostPortStateChanged() override {}
+    void PostError(const char*) override {}
+};
+
+struct MessageBoxSeen
+{
+    bool Shown = false;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+};
+
+// Runs action and answers the modal message box it brings up, if any.
+MessageBoxSeen RunAnsweringMessageBox(const std::function<void()>& action)
+{
+    MessageBoxSeen seen;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        {
+            seen.Shown = true;
+            seen.Text = box->text();
+            seen.Icon = box->icon();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    timer.start();
+    action();
+    timer.stop();
+    return seen;
+}
+
+CAppConfig& Config()
+{
+    return *CQuillonApp::Instance()->Config;
+}
+
+CommSetting MakeSetting(const QString& port, const QString& baud, const QString& data, const QString& parity,
+                        const QString& stop)
+{
+    CommSetting setting;
+    setting.Port = port;
+    setting.BaudRate = baud;
+    setting.DataBits = data;
+    setting.Parity = parity;
+    setting.StopBits = stop;
+    return setting;
+}
+
+QStringList SettingTexts(const CommSetting& s)
+{
+    return {s.Port, s.BaudRate, s.DataBits, s.Parity, s.StopBits};
+}
+
+QStringList GeneratedPorts()
+{
+    QStringList ports;
+    for (int i = 1; i <= 256; ++i)
+        ports.append(QStringLiteral("COM%1").arg(i));
+    return ports;
+}
+
+QStringList Entries(const QComboBox* combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.append(combo->itemText(i));
+    return entries;
+}
+
+// The texts of the selected entries, "" where a list has no selection.
+QStringList Selections(const CDlgCommSetting& dialog)
+{
+    QStringList texts;
+    for (const QComboBox* combo : {static_cast<QComboBox*>(dialog.GetPortCombo()), dialog.GetBaudRateCombo(),
+                                   dialog.GetDataBitsCombo(), dialog.GetParityCombo(), dialog.GetStopBitsCombo()})
+        texts.append(combo->currentIndex() == -1 ? QString() : combo->itemText(combo->currentIndex()));
+    return texts;
+}
+
+QList<QComboBox*> Lists(const CDlgCommSetting& dialog)
+{
+    return {dialog.GetPortCombo(), dialog.GetBaudRateCombo(), dialog.GetDataBitsCombo(), dialog.GetParityCombo(),
+            dialog.GetStopBitsCombo()};
+}
+
+bool ListsEnabled(const CDlgCommSetting& dialog)
+{
+    const QList<QComboBox*> lists = Lists(dialog);
+    const bool first = lists.first()->isEnabled();
+    for (const QComboBox* combo : lists)
+        if (combo->isEnabled() != first)
+            qFatal("lists disagree about being enabled");
+    return first;
+}
+
+// Picks an entry of a combo box's drop-down list with the keyboard, as a user does.
+void PickFromList(QComboBox* combo, int row)
+{
+    combo->showPopup();
+    QVERIFY(QTest::qWaitForWindowExposed(combo->view()->window()));
+    combo->view()->setCurrentIndex(combo->model()->index(row, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
+}
+
+int CountPixels(const QImage& image, const QRect& area, QRgb colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == colour)
+                ++count;
+    return count;
+}
+
+// A vertically growable control keeps its row's centre line.
+void CheckRow(const QWidget* widget, int left, int top, int width, int height)
+{
+    const QRect r = widget->geometry();
+    QCOMPARE(r.left(), left);
+    QCOMPARE(r.width(), width);
+    QVERIFY2(r.height() >= height, qPrintable(widget->objectName()));
+    QVERIFY(qAbs((2 * r.top() + r.height()) - (2 * top + height)) <= 1);
+}
+
+const QRgb DarkBlue = qRgb(0, 0, 128);
+} // namespace
+
+Q_DECLARE_METATYPE(CommSetting)
+
+class TestSeparatorComboBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesFollowPositions_data();
+    void linesFollowPositions();
+    void linesArePaintedUnderEntries();
+    void entriesGrowOnceWithoutNewEntries();
+};
+
+void TestSeparatorComboBox::linesFollowPositions_data()
+{
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QList<int>>("rowsWithLine");
+    // Five entries, 0 to 4.
+    QTest::newRow("inside") << QList<int>{1} << QList<int>{1};
+    QTest::newRow("last entry") << QList<int>{4} << QList<int>{};
+    QTest::newRow("beyond") << QList<int>{9} << QList<int>{};
+    QTest::newRow("minus one") << QList<int>{-1} << QList<int>{3};
+    QTest::newRow("minus four") << QList<int>{-4} << QList<int>{0};
+    QTest::newRow("minus five") << QList<int>{-5} << QList<int>{};
+    QTest::newRow("several") << QList<int>{0, -2, 4} << QList<int>{0, 2};
+}
+
+void TestSeparatorComboBox::linesFollowPositions()
+{
+    QFETCH(QList<int>, positions);
+    QFETCH(QList<int>, rowsWithLine);
+    CSeparatorComboBox combo;
+    for (int position : positions)
+        combo.AddSeparator(position);
+    QList<int> rows;
+    for (int row = 0; row < 5; ++row)
+        if (combo.HasSeparatorUnder(row, 5))
+            rows.append(row);
+    QCOMPARE(rows, rowsWithLine);
+}
+
+void TestSeparatorComboBox::linesArePaintedUnderEntries()
+{
+    CSeparatorComboBox combo;
+    combo.addItems({"A", "B", "C", "D", "E"});
+    combo.AddSeparator(1);
+    combo.AddSeparator(-1);
+    combo.PenStyle = Qt::SolidLine;
+    combo.PenColor = QColor(255, 0, 0);
+    combo.HorizontalInset = 1;
+    combo.resize(180, combo.sizeHint().height());
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    QAbstractItemView* view = combo.view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QImage image = view->viewport()->grab().toImage();
+    const QRgb red = qRgb(255, 0, 0);
+
+    for (int row = 0; row < 5; ++row)
+    {
+        // The list lays its entries out wider than it shows them; what counts
+        // is the visible part.
+        const QRect entry = view->visualRect(combo.model()->index(row, 0)).intersected(image.rect());
+        const bool lined = row == 1 || row == 3;
+        QCOMPARE(CountPixels(image, entry, red) > 0, lined);
+        if (!lined)
+            continue;
+        // From one pixel in from the left to one pixel in from the right,
+        // two pixels above the entry's bottom edge (end point excluded).
+        const int y = entry.y() + entry.height() - 2;
+        const int first = entry.x() + 1;
+        const int last = entry.x() + entry.width() - 2;
+        QCOMPARE(CountPixels(image, QRect(QPoint(first, y), QPoint(last, y)), red), last - first + 1);
+        QCOMPARE(CountPixels(image, entry, red), last - first + 1);
+    }
+    combo.hidePopup();
+}
+
+void TestSeparatorComboBox::entriesGrowOnceWithoutNewEntries()
+{
+    CSeparatorComboBox combo;
+    combo.addItems({"A", "B", "C"});
+    const int plain = combo.view()->sizeHintForRow(0);
+    combo.AddSeparator(0);
+    QCOMPARE(combo.view()->sizeHintForRow(0), plain + 3);
+    combo.AddSeparator(1);
+    combo.AddSeparator(-1);
+    QCOMPARE(combo.view()->sizeHintForRow(2), plain + 3);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.GetSeparatorPositions(), (QList<int>{0, 1, -1}));
+}
+
+class TestCommSettingDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+    void layoutTextsAndLists();
+    void bannerIsPainted();
+    void preselection_data();
+    void preselection();
+    void portChoiceSetsDefaults();
+    void openStoresSelectionAndPosts();
+    void stateNotices();
+    void invalidParameters_data();
+    void invalidParameters();
+    void leavingStoresNothing_data();
+    void leavingStoresNothing();
+    void openedWhilePortOpen();
+
+private:
+    void UseSystemPorts(const QStringList& ports);
+
+    CRecorderWindow MainWnd;
+};
+
+void TestCommSettingDialog::init()
+{
+    CQuillonApp::Instance()->SetMainWnd(&MainWnd);
+    QCoreApplication::sendPostedEvents(&MainWnd);
+    MainWnd.Messages.clear();
+    Config().SetCommSetting(CommSetting());
+    UseSystemPorts({"COM3", "COM4"});
+}
+
+void TestCommSettingDialog::cleanupTestCase()
+{
+    CDlgCommSetting::SetPortSource({});
+    CQuillonApp::Instance()->SetMainWnd(nullptr);
+}
+
+void TestCommSettingDialog::UseSystemPorts(const QStringList& ports)
+{
+    CDlgCommSetting::SetPortSource([ports] { return ports; });
+}
+
+void TestCommSettingDialog::layoutTextsAndLists()
+{
+    Config().SetCommSetting(MakeSetting("COM4", "9600", "7", "Even", "1.5"));
+    CDlgCommSetting dialog;
+    QCOMPARE(dialog.size(), QSize(415, 280));
+    QCOMPARE(dialog.windowTitle(), SharedText::CommSettingCaption);
+
+    const QList<QGroupBox*> groups = dialog.findChildren<QGroupBox*>();
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups[0]->geometry(), QRect(10, 50, 100, 195));
+    QCOMPARE(groups[1]->geometry(), QRect(120, 50, 285, 195));
+    for (const QGroupBox* group : groups)
+        QVERIFY(group->title().isEmpty());
+
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    const QStringList labelTexts = {"端口 ：", "波特率：", "数据位：", "校验位：", "停止位："};
+    QCOMPARE(labels.size(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        QCOMPARE(labels[i]->text(), labelTexts[i]);
+        QVERIFY(labels[i]->alignment() & Qt::AlignRight);
+        CheckRow(labels[i], 125, 77 + 28 * i, 80, 15);
+    }
+    const QList<QComboBox*> lists = Lists(dialog);
+    for (int i = 0; i < 5; ++i)
+    {
+        QCOMPARE(lists[i]->geometry().topLeft(), QPoint(210, 74 + 28 * i));
+        QCOMPARE(lists[i]->width(), 180);
+        QVERIFY(lists[i]->isEditable());
+    }
+
+    QCOMPARE(dialog.GetSerialRadio()->text(), QStringLiteral("串口"));
+    QVERIFY(dialog.GetSerialRadio()->isChecked());
+    QVERIFY(dialog.GetSerialRadio()->isEnabled());
+    QCOMPARE(dialog.GetNetworkRadio()->text(), QStringLiteral("Telnet"));
+    QVERIFY(!dialog.GetNetworkRadio()->isEnabled());
+    CheckRow(dialog.GetSerialRadio(), 20, 85, 85, 15);
+    CheckRow(dialog.GetNetworkRadio(), 20, 115, 85, 15);
+
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
+    QCOMPARE(dialog.GetOpenCloseButton()->geometry(), QRect(235, 250, 90, 25));
+    QCOMPARE(dialog.GetExitButton()->text(), QStringLiteral("退出"));
+    QCOMPARE(dialog.GetExitButton()->geometry(), QRect(330, 250, 75, 25));
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    QVERIFY(ListsEnabled(dialog));
+
+    // System ports, then the generated names; the line under the last system port.
+    QCOMPARE(Entries(dialog.GetPortCombo()), QStringList({"COM3", "COM4"}) + GeneratedPorts());
+    QCOMPARE(dialog.GetPortCombo()->GetSeparatorPositions(), QList<int>{1});
+    QCOMPARE(dialog.GetPortCombo()->PenStyle, Qt::SolidLine);
+    QCOMPARE(dialog.GetPortCombo()->PenColor, dialog.palette().color(QPalette::Button));
+    QCOMPARE(dialog.GetPortCombo()->HorizontalInset, 1);
+    QCOMPARE(Entries(dialog.GetBaudRateCombo()), BaudRateList());
+    QCOMPARE(Entries(dialog.GetDataBitsCombo()), DataBitsList());
+    QCOMPARE(Entries(dialog.GetParityCombo()), ParityList());
+    QCOMPARE(Entries(dialog.GetStopBitsCombo()), StopBitsList());
+    QCOMPARE(Selections(dialog), QStringList({"COM4", "9600", "7", "Even", "1.5"}));
+}
+
+void TestCommSettingDialog::bannerIsPainted()
+{
+    CDlgCommSetting dialog;
+    const QImage image = dialog.grab().toImage();
+    const int w = dialog.width();
+    QCOMPARE(image.pixel(10, 5), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(w - 11, 44), qRgb(0, 0, 0));
+    QVERIFY(image.pixel(w - 10, 45) != qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(15, 30), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(w - 15, 40), qRgb(255, 255, 255));
+    QVERIFY(CountPixels(image, QRect(30, 6, w - 40, 38), DarkBlue) > 0);
+    QCOMPARE(CountPixels(image, QRect(0, 0, w, 280), DarkBlue), CountPixels(image, QRect(30, 6, w - 40, 38), DarkBlue));
+}
+
+void TestCommSettingDialog::preselection_data()
+{
+    QTest::addColumn<QStringList>("systemPorts");
+    QTest::addColumn<CommSetting>("stored");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<int>("portCount");
+
+    const QStringList none = {"", "", "", "", ""};
+    QTest::newRow("stored port among system ports")
+        << QStringList{"COM3", "COM4"} << MakeSetting("COM4", "9600", "8", "None", "1")
+        << QStringList{"COM4", "9600", "8", "None", "1"} << 258;
+    QTest::newRow("stored value missing from its list")
+        << QStringList{"COM3", "COM4"} << MakeSetting("COM3", "12345", "6", "Odd", "2")
+        << QStringList{"COM3", "", "6", "Odd", "2"} << 258;
+    QTest::newRow("stored port only among generated names")
+        << QStringList{"COM3", "COM4"} << MakeSetting("COM5", "9600", "8", "None", "1") << none << 258;
+    QTest::newRow("port names compared with case")
+        << QStringList{"com4"} << MakeSetting("COM4", "9600", "8", "None", "1") << none << 257;
+    QTest::newRow("device paths")
+        << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"} << MakeSetting("/dev/ttyACM0", "115200", "8", "Mark", "1")
+        << QStringList{"/dev/ttyACM0", "115200", "8", "Mark", "1"} << 258;
+    QTest::newRow("no system ports")
+        << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1") << none << 256;
+}
+
+void TestCommSettingDialog::preselection()
+{
+    QFETCH(QStringList, systemPorts);
+    QFETCH(CommSetting, stored);
+    QFETCH(QStringList, selected);
+    QFETCH(int, portCount);
+    UseSystemPorts(systemPorts);
+    Config().SetCommSetting(stored);
+
+    CDlgCommSetting dialog;
+    QCOMPARE(Selections(dialog), selected);
+    QCOMPARE(dialog.GetPortCombo()->count(), portCount);
+    QCOMPARE(Entries(dialog.GetPortCombo()).mid(systemPorts.size()), GeneratedPorts());
+    QCOMPARE(dialog.GetPortCombo()->GetSeparatorPositions(),
+             systemPorts.isEmpty() ? QList<int>{} : QList<int>{int(systemPorts.size()) - 1});
+}
+
+void TestCommSettingDialog::portChoiceSetsDefaults()
+{
+    Config().SetCommSetting(MakeSetting("COM4", "9600", "7", "Even", "2"));
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(Selections(dialog), QStringList({"COM4", "9600", "7", "Even", "2"}));
+
+    // The port already selected, picked again.
+    PickFromList(dialog.GetPortCombo(), 1);
+    QCOMPARE(Selections(dialog), QStringList({"COM4", "115200", "8", "None", "1"}));
+
+    dialog.GetParityCombo()->setCurrentIndex(2);
+    PickFromList(dialog.GetPortCombo(), 2 + 9);
+    QCOMPARE(Selections(dialog), QStringList({"COM10", "115200", "8", "None", "1"}));
+}
+
+void TestCommSettingDialog::openStoresSelectionAndPosts()
+{
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PickFromList(dialog.GetPortCombo(), 0);
+    dialog.GetStopBitsCombo()->setCurrentIndex(1);
+    // Text typed into a list's field is not its selection.
+    dialog.GetBaudRateCombo()->setEditText("4800");
+
+    dialog.GetOpenCloseButton()->click();
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"COM3", "115200", "8", "None", "1.5"}));
+    QCoreApplication::sendPostedEvents(&MainWnd);
+    QCOMPARE(MainWnd.Messages.size(), 1);
+    QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
+    QCOMPARE(MainWnd.Messages[0].WParam, quintptr(0));
+    QCOMPARE(MainWnd.Messages[0].LParam, qintptr(1));
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
+    QVERIFY(!ListsEnabled(dialog));
+    QVERIFY(dialog.isVisible());
+}
+
+void TestCommSettingDialog::stateNotices()
+{
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PickFromList(dialog.GetPortCombo(), 0);
+    dialog.GetOpenCloseButton()->click();
+
+    // A failed open: the dialog stays, ready for another try.
+    CUserMessageEvent::Post(&dialog, WM_PORT_STATE_CHANGED, 0, 0);
+    QCoreApplication::sendPostedEvents(&dialog);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
+    QVERIFY(ListsEnabled(dialog));
+    QVERIFY(dialog.GetSerialRadio()->isChecked() && !dialog.GetNetworkRadio()->isEnabled());
+
+    // A successful open ends the dialog through the OK path.
+    dialog.GetOpenCloseButton()->click();
+    CUserMessageEvent::Post(&dialog, WM_PORT_STATE_CHANGED, 0, 1);
+    QCoreApplication::sendPostedEvents(&dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
+    QVERIFY(!ListsEnabled(dialog));
+}
+
+void TestCommSettingDialog::invalidParameters_data()
+{
+    QTest::addColumn<QStringList>("systemPorts");
+    QTest::addColumn<CommSetting>("stored");
+    QTest::newRow("no port picked, no system ports") << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1");
+    QTest::newRow("stored baud rate not in its list")
+        << QStringList{"COM3"} << MakeSetting("COM3", "12345", "8", "None", "1");
+    QTest::newRow("stored port not a system port")
+        << QStringList{"COM3"} << MakeSetting("COM7", "9600", "8", "None", "1");
+}
+
+void TestCommSettingDialog::invalidParameters()
+{
+    QFETCH(QStringList, systemPorts);
+    QFETCH(CommSetting, stored);
+    UseSystemPorts(systemPorts);
+    Config().SetCommSetting(stored);
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const MessageBoxSeen box = RunAnsweringMessageBox([&dialog] { dialog.GetOpenCloseButton()->click(); });
+    QVERIFY(box.Shown);
+    QCOMPARE(box.Icon, QMessageBox::Critical);
+    QVERIFY(box.Text.contains(QStringLiteral("参数无效")));
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(stored));
+    QCoreApplication::processEvents();
+    QVERIFY(MainWnd.Messages.isEmpty());
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
+    QVERIFY(ListsEnabled(dialog));
+    QVERIFY(dialog.isVisible());
+}
+
+void TestCommSettingDialog::leavingStoresNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("exit button") << "exit";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Return in the port field") << "return";
+    QTest::newRow("keypad Enter on the open button") << "enter";
+    QTest::newRow("close box") << "close";
+}
+
+void TestCommSettingDialog::leavingStoresNothing()
+{
+    QFETCH(QString, how);
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PickFromList(dialog.GetPortCombo(), 1);
+
+    if (how == "exit")
+        dialog.GetExitButton()->click();
+    else if (how == "escape")
+        QTest::keyClick(dialog.GetPortCombo()->lineEdit(), Qt::Key_Escape);
+    else if (how == "return")
+        QTest::keyClick(dialog.GetPortCombo()->lineEdit(), Qt::Key_Return);
+    else if (how == "enter")
+        QTest::keyClick(dialog.GetOpenCloseButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        dialog.close();
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), how == "return" || how == "enter" ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(CommSetting()));
+    QCoreApplication::processEvents();
+    QVERIFY(MainWnd.Messages.isEmpty());
+    QCOMPARE(dialog.GetPortCombo()->count(), 258);
+}
+
+void TestCommSettingDialog::openedWhilePortOpen()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    CSilentOwner owner;
+    CommParams params;
+    params.Port = QString::fromLocal8Bit(name).toStdU16String();
+    CCommLink& link = *CQuillonApp::Instance()->CommLink;
+    QVERIFY(link.Open(params, &owner));
+    const CommSetting stored = Config().GetCommSetting();
+
+    {
+        CDlgCommSetting dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
+        QVERIFY(!ListsEnabled(dialog));
+
+        // Closing asks the main window and stores nothing; the lists wait for the notice.
+        dialog.GetOpenCloseButton()->click();
+        QCoreApplication::sendPostedEvents(&MainWnd);
+        QCOMPARE(MainWnd.Messages.size(), 1);
+        QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
+        QCOMPARE(MainWnd.Messages[0].LParam, qintptr(0));
+        QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(stored));
+        QVERIFY(!ListsEnabled(dialog));
+
+        link.Close();
+        CUserMessageEvent::Post(&dialog, WM_PORT_STATE_CHANGED, 0, 0);
+        QCoreApplication::sendPostedEvents(&dialog);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
+        QVERIFY(ListsEnabled(dialog));
+    }
+    link.Close();
+    ::close(slave);
+    ::close(master);
+}
+
+class TestOptionsAndAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase();
+    void optionsLayout();
+    void optionsPaths_data();
+    void optionsPaths();
+    void aboutLayoutAndTexts();
+    void aboutPaintsBesideTheIcon();
+    void aboutLinkOpensMail();
+    void aboutEnds_data();
+    void aboutEnds();
+};
+
+void TestOptionsAndAbout::cleanupTestCase()
+{
+    CDlgAbout::SetUrlOpener({});
+}
+
+void TestOptionsAndAbout::optionsLayout()
+{
+    CDlgOptions dialog;
+    QCOMPARE(dialog.size(), QSize(415, 130));
+    QCOMPARE(dialog.windowTitle(), SharedText::OptionsCaption);
+    QCOMPARE(dialog.GetEnterCharCheck()->text(), QStringLiteral("在字符串末端自动加回车(0x0D)"));
+    CheckRow(dialog.GetEnterCharCheck(), 15, 15, 385, 15);
+    QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
+    QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(235, 100, 90, 23));
+    QCOMPARE(dialog.GetCancelButton()->text(), SharedText::Cancel);
+    QCOMPARE(dialog.GetCancelButton()->geometry(), QRect(330, 100, 75, 23));
+    for (const QPushButton* button : {dialog.GetConfirmButton(), dialog.GetCancelButton()})
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+}
+
+void TestOptionsAndAbout::optionsPaths_data()
+{
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<bool>("toggle");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("clear and confirm") << true << true << "confirm" << false;
+    QTest::newRow("check and confirm") << false << true << "confirm" << true;
+    QTest::newRow("confirm untouched, on") << true << false << "confirm" << true;
+    QTest::newRow("confirm untouched, off") << false << false << "confirm" << false;
+    QTest::newRow("clear and cancel") << true << true << "cancel" << true;
+    QTest::newRow("clear and Escape") << true << true << "escape" << true;
+    QTest::newRow("clear and Enter") << true << true << "return" << true;
+    QTest::newRow("check and close box") << false << true << "close" << false;
+}
+
+void TestOptionsAndAbout::optionsPaths()
+{
+    QFETCH(bool, initial);
+    QFETCH(bool, toggle);
+    QFETCH(QString, how);
+    QFETCH(bool, expected);
+    Config().SetEnterChar(initial);
+
+    CDlgOptions dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.GetEnterCharCheck()->isChecked(), initial);
+    if (toggle)
+        QTest::mouseClick(dialog.GetEnterCharCheck(), Qt::LeftButton);
+    QCOMPARE(dialog.GetEnterCharCheck()->isChecked(), initial != toggle);
+
+    if (how == "confirm")
+        QTest::mouseClick(dialog.GetConfirmButton(), Qt::LeftButton);
+    else if (how == "cancel")
+        QTest::mouseClick(dialog.GetCancelButton(), Qt::LeftButton);
+    else if (how == "escape")
+        QTest::keyClick(dialog.GetEnterCharCheck(), Qt::Key_Escape);
+    else if (how == "return")
+        QTest::keyClick(dialog.GetEnterCharCheck(), Qt::Key_Return);
+    else
+        dialog.close();
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), how == "confirm" || how == "return" ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(Config().GetEnterChar(), expected);
+}
+
+void TestOptionsAndAbout::aboutLayoutAndTexts()
+{
+    CDlgAbout dialog;
+    QCOMPARE(dialog.size(), QSize(400, 160));
+    QCOMPARE(dialog.windowTitle(), SharedText::AboutCaption);
+    QCOMPARE(dialog.GetIconLabel()->geometry(), QRect(22, 12, 32, 32));
+    QVERIFY(!dialog.GetIconLabel()->pixmap().isNull());
+    QCOMPARE(dialog.GetLinkLabel()->geometry(), QRect(100, 107, 200, 15));
+    QCOMPARE(dialog.GetLinkLabel()->text(), dialog.GetContactAddress());
+    QVERIFY(dialog.GetLinkLabel()->font().bold());
+    QCOMPARE(dialog.GetLinkLabel()->font().pixelSize(), 13);
+    QVERIFY(!dialog.GetLinkLabel()->font().underline());
+    QCOMPARE(dialog.GetLinkLabel()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(dialog.GetEtchedLine()->geometry(), QRect(0, 125, 400, 2));
+    QCOMPARE(dialog.GetEtchedLine()->frameShape(), QFrame::HLine);
+    QCOMPARE(dialog.GetEtchedLine()->frameShadow(), QFrame::Sunken);
+    QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(315, 130, 75, 23));
+    QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
+    QVERIFY(dialog.GetConfirmButton()->isDefault());
+}
+
+void TestOptionsAndAbout::aboutPaintsBesideTheIcon()
+{
+    CDlgAbout dialog;
+    const QImage image = dialog.grab().toImage();
+    // The dark blue product name starts 100 pixels in, clear of the icon.
+    QVERIFY(CountPixels(image, QRect(100, 6, 300, 24), DarkBlue) > 0);
+    QCOMPARE(CountPixels(image, QRect(55, 0, 45, 60), DarkBlue), 0);
+    QCOMPARE(CountPixels(image, QRect(55, 30, 345, 130), DarkBlue), 0);
+    // The version and rights lines: black text below it, right of the icon.
+    QVERIFY(CountPixels(image, QRect(100, 25, 300, 27), qRgb(0, 0, 0)) > 0);
+    QCOMPARE(CountPixels(image, QRect(55, 25, 45, 27), qRgb(0, 0, 0)), 0);
+}
+
+void TestOptionsAndAbout::aboutLinkOpensMail()
+{
+    QList<QUrl> opened;
+    CDlgAbout::SetUrlOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return false;
+    });
+    CDlgAbout dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(60, 80));
+    QVERIFY(opened.isEmpty());
+    QTest::mouseClick(dialog.GetLinkLabel(), Qt::LeftButton, {}, QPoint(10, 7));
+    QCOMPARE(opened, QList<QUrl>{QUrl("mailto:quillon@example.org")});
+    QVERIFY(dialog.isVisible());
+}
+
+void TestOptionsAndAbout::aboutEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("confirm") << "confirm" << int(QDialog::Accepted);
+    QTest::newRow("Enter") << "return" << int(QDialog::Accepted);
+    QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
+    QTest::newRow("close box") << "close" << int(QDialog::Rejected);
+}
+
+void TestOptionsAndAbout::aboutEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    CDlgAbout dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (how == "confirm")
+        QTest::mouseClick(dialog.GetConfirmButton(), Qt::LeftButton);
+    else if (how == "return")
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    else if (how == "escape")
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.close();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), result);
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    CQuillonApp app(argc, argv, folder.path());
+    app.CreateServices();
+
+    int status = 0;
+    TestSeparatorComboBox separator;
+    status |= QTest::qExec(&separator, argc, argv);
+    TestCommSettingDialog commSetting;
+    status |= QTest::qExec(&commSetting, argc, argv);
+    TestOptionsAndAbout optionsAbout;
+    status |= QTest::qExec(&optionsAbout, argc, argv);
+    return status;
+}
+
+#include "test_dialogs.moc"
