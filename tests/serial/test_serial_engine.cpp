@@ -192,7 +192,13 @@ void ExpectWorking(CCommLink& link, RecordingOwner& owner, const Pty& pty)
 class SerialEngineTest : public testing::Test
 {
 protected:
-    void SetUp() override { BaselineThreads = ThreadCount(); }
+    void SetUp() override
+    {
+        // Sanitizers start a helper thread of their own with the first thread
+        // the program creates; let that happen before counting.
+        std::thread([] {}).join();
+        BaselineThreads = ThreadCount();
+    }
 
     bool WorkersAre(int count)
     {
@@ -392,13 +398,13 @@ TEST_F(SerialEngineTest, FarSideClosedMidStreamEndsTheWorkerOnce)
     const double cpuBefore = ProcessCpuSeconds();
     Port.CloseMaster();
 
+    // A worker that took end of file for "nothing yet" would burn a core.
     ASSERT_TRUE(Owner.WaitForStateChange());
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.5);
     EXPECT_TRUE(Eventually([&] { return !link.GetEngine().IsWorkerRunning(); }));
     EXPECT_TRUE(WorkersAre(0));
     EXPECT_FALSE(link.IsOpen());
-    // A worker that took end of file for "nothing yet" would burn a core.
-    std::this_thread::sleep_for(1s);
-    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.5);
     EXPECT_EQ(Owner.ErrorsSeen(), std::vector<std::string>{"ReadFile()"});
     EXPECT_EQ(Owner.StateChangesSeen(), 1);
 
