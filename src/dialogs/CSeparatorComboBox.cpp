@@ -8,8 +8,9 @@
 CSeparatorComboBox::CSeparatorComboBox(QWidget* parent)
     : QComboBox(parent)
 {
-    // Wrap the style's own delegate so the entries keep their usual look.
-    setItemDelegate(new CSeparatorItemDelegate(this, itemDelegate()));
+    // Some styles draw the drop-down like a menu, on the very colour the
+    // lines are usually drawn in; a plain list keeps them visible.
+    setItemDelegate(new CSeparatorItemDelegate(this));
 }
 
 CSeparatorComboBox::~CSeparatorComboBox() = default;

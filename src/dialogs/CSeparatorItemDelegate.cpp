@@ -6,10 +6,9 @@
 #include <QPainter>
 #include <QPen>
 
-CSeparatorItemDelegate::CSeparatorItemDelegate(CSeparatorComboBox* combo, QAbstractItemDelegate* inner)
+CSeparatorItemDelegate::CSeparatorItemDelegate(CSeparatorComboBox* combo)
     : QStyledItemDelegate(combo)
     , Combo(combo)
-    , Inner(inner)
 {
 }
 
@@ -18,10 +17,7 @@ CSeparatorItemDelegate::~CSeparatorItemDelegate() = default;
 void CSeparatorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const
 {
-    if (Inner)
-        Inner->paint(painter, option, index);
-    else
-        QStyledItemDelegate::paint(painter, option, index);
+    QStyledItemDelegate::paint(painter, option, index);
 
     if (!Combo->HasSeparatorUnder(index.row(), index.model()->rowCount(index.parent())))
         return;
@@ -40,7 +36,7 @@ void CSeparatorItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
 QSize CSeparatorItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QSize size = Inner ? Inner->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.rheight() += Combo->GetExtraItemHeight();
     return size;
 }

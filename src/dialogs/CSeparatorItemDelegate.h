@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 class CSeparatorComboBox;
 
-// Paints a separator combo box's entries with the delegate the style gave the
-// list, then the separator line over an entry that has one.
+// Paints a separator combo box's entries as a plain list, then the separator
+// line over an entry that has one.
 class CSeparatorItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    CSeparatorItemDelegate(CSeparatorComboBox* combo, QAbstractItemDelegate* inner);
+    explicit CSeparatorItemDelegate(CSeparatorComboBox* combo);
     ~CSeparatorItemDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -20,5 +19,4 @@ public:
 
 private:
     CSeparatorComboBox* Combo;
-    QPointer<QAbstractItemDelegate> Inner;
 };
