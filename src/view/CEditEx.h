@@ -28,7 +28,7 @@ public:
 
     // A line longer than this many shown characters continues on the next
     // line, so that endless input without line ends stays cheap to lay out.
-    static constexpr int MaxLineLength = 4096;
+    static constexpr int MaxLineLength = 1024;
 
     explicit CEditEx(QWidget* parent = nullptr);
 
