@@ -42,6 +42,15 @@ struct CSerialDevice::Native
     bool EventWaitOutstanding() const { return EventWaitPending && !HasOverlappedIoCompleted(&Overlapped); }
 };
 
+// The layer's codes are the Win32 values, passed through unchanged.
+static_assert(PurgeTxAbort == PURGE_TXABORT && PurgeRxAbort == PURGE_RXABORT && PurgeTxClear == PURGE_TXCLEAR
+              && PurgeRxClear == PURGE_RXCLEAR);
+static_assert(EventRxChar == EV_RXCHAR);
+static_assert(RtsControlDisable == RTS_CONTROL_DISABLE && RtsControlEnable == RTS_CONTROL_ENABLE
+              && RtsControlHandshake == RTS_CONTROL_HANDSHAKE && RtsControlToggle == RTS_CONTROL_TOGGLE);
+static_assert(NOPARITY == 0 && ODDPARITY == 1 && EVENPARITY == 2 && MARKPARITY == 3 && SPACEPARITY == 4);
+static_assert(ONESTOPBIT == 0 && ONE5STOPBITS == 1 && TWOSTOPBITS == 2);
+
 namespace
 {
 HANDLE ToHandle(const CDeviceEvent& event)
@@ -205,9 +214,15 @@ SerialEventWait CSerialDevice::StartEventWait()
     if (!IsOpen())
         return SerialEventWait::Failed;
     // A wait started before a write may still be outstanding; it will signal
-    // the I/O event when it completes, so it stands for the new one.
-    if (State->EventWaitOutstanding())
-        return SerialEventWait::Pending;
+    // the I/O event when it completes, so it stands for the new one. If it
+    // completed during the write, it is reported now: a new wait would reset
+    // the I/O event, and EV_RXCHAR does not fire again for bytes already queued.
+    if (State->EventWaitPending) {
+        if (!HasOverlappedIoCompleted(&State->Overlapped))
+            return SerialEventWait::Pending;
+        State->EventWaitPending = false;
+        return SerialEventWait::Completed;
+    }
     Rewind(State->Overlapped);
     State->EventsSeen = 0;
     State->EventWaitPending = false;
