@@ -147,14 +147,13 @@ QList<QComboBox*> Lists(const CDlgCommSetting& dialog)
             dialog.GetStopBitsCombo()};
 }
 
-bool ListsEnabled(const CDlgCommSetting& dialog)
+// "enabled" or "disabled" when the five lists agree, else "mixed".
+QString ListState(const CDlgCommSetting& dialog)
 {
-    const QList<QComboBox*> lists = Lists(dialog);
-    const bool first = lists.first()->isEnabled();
-    for (const QComboBox* combo : lists)
-        if (combo->isEnabled() != first)
-            qFatal("lists disagree about being enabled");
-    return first;
+    int enabled = 0;
+    for (const QComboBox* combo : Lists(dialog))
+        enabled += combo->isEnabled() ? 1 : 0;
+    return enabled == 5 ? "enabled" : enabled == 0 ? "disabled" : "mixed";
 }
 
 // Picks an entry of a combo box's drop-down list with the keyboard, as a user does.
@@ -374,7 +373,7 @@ void TestCommSettingDialog::layoutTextsAndLists()
     QCOMPARE(dialog.GetExitButton()->geometry(), QRect(330, 250, 75, 25));
     for (const QPushButton* button : dialog.findChildren<QPushButton*>())
         QVERIFY(!button->isDefault() && !button->autoDefault());
-    QVERIFY(ListsEnabled(dialog));
+    QCOMPARE(ListState(dialog), "enabled");
 
     // System ports, then the generated names; the line under the last system port.
     QCOMPARE(Entries(dialog.GetPortCombo()), QStringList({"COM3", "COM4"}) + GeneratedPorts());
@@ -480,7 +479,7 @@ void TestCommSettingDialog::openStoresSelectionAndPosts()
     QCOMPARE(MainWnd.Messages[0].WParam, quintptr(0));
     QCOMPARE(MainWnd.Messages[0].LParam, qintptr(1));
     QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
-    QVERIFY(!ListsEnabled(dialog));
+    QCOMPARE(ListState(dialog), "disabled");
     QVERIFY(dialog.isVisible());
 }
 
@@ -497,7 +496,7 @@ void TestCommSettingDialog::stateNotices()
     QCoreApplication::sendPostedEvents(&dialog);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
-    QVERIFY(ListsEnabled(dialog));
+    QCOMPARE(ListState(dialog), "enabled");
     QVERIFY(dialog.GetSerialRadio()->isChecked() && !dialog.GetNetworkRadio()->isEnabled());
 
     // A successful open ends the dialog through the OK path.
@@ -507,7 +506,7 @@ void TestCommSettingDialog::stateNotices()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
-    QVERIFY(!ListsEnabled(dialog));
+    QCOMPARE(ListState(dialog), "disabled");
 }
 
 void TestCommSettingDialog::invalidParameters_data()
@@ -539,7 +538,7 @@ void TestCommSettingDialog::invalidParameters()
     QCoreApplication::processEvents();
     QVERIFY(MainWnd.Messages.isEmpty());
     QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
-    QVERIFY(ListsEnabled(dialog));
+    QCOMPARE(ListState(dialog), "enabled");
     QVERIFY(dialog.isVisible());
 }
 
@@ -598,7 +597,7 @@ void TestCommSettingDialog::openedWhilePortOpen()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
-        QVERIFY(!ListsEnabled(dialog));
+        QCOMPARE(ListState(dialog), "disabled");
 
         // Closing asks the main window and stores nothing; the lists wait for the notice.
         dialog.GetOpenCloseButton()->click();
@@ -607,14 +606,14 @@ void TestCommSettingDialog::openedWhilePortOpen()
         QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
         QCOMPARE(MainWnd.Messages[0].LParam, qintptr(0));
         QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(stored));
-        QVERIFY(!ListsEnabled(dialog));
+        QCOMPARE(ListState(dialog), "disabled");
 
         link.Close();
         CUserMessageEvent::Post(&dialog, WM_PORT_STATE_CHANGED, 0, 0);
         QCoreApplication::sendPostedEvents(&dialog);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
-        QVERIFY(ListsEnabled(dialog));
+        QCOMPARE(ListState(dialog), "enabled");
     }
     link.Close();
     ::close(slave);
