@@ -1,4 +1,8 @@
-add_compile_options(-Wall -Wextra -Werror)
+if(MSVC)
+  add_compile_options(/W4 /WX /utf-8)
+else()
+  add_compile_options(-Wall -Wextra -Werror)
+endif()
 
 if(QUILLON_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
