@@ -182,6 +182,9 @@ const char* CSerialComm::ReceiveBytes()
 {
     std::uint8_t buffer[4096];
     for (;;) {
+        // A device that never pauses must not keep Close waiting.
+        if (ShutdownEvent.IsSet())
+            return nullptr;
         std::size_t received = 0;
         SerialIoResult result;
         {
