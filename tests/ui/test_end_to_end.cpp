@@ -12,7 +12,10 @@
 #include "view/CEditEx.h"
 #include "view/CQuillonView.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDomDocument>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -174,6 +177,7 @@ private slots:
     void startUpOpensTheStoredPort();
     void receivedBytesShowWithTheLineRules_data();
     void receivedBytesShowWithTheLineRules();
+    void editCommandsActOnTheReceivePane();
     void enterAndSendButtonWriteTheLineInOrder();
     void sendingWhileClosedAsksOnceToOpen();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
@@ -270,6 +274,37 @@ void TestEndToEnd::receivedBytesShowWithTheLineRules()
         soFar = Pane->toPlainText();
     }
     QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), shown, 20000);
+}
+
+void TestEndToEnd::editCommandsActOnTheReceivePane()
+{
+    QAction* copy = Frame->GetAction(CMainFrame::ID_EDIT_COPY);
+    QAction* selectAll = Frame->GetAction(CMainFrame::ID_EDIT_SELECT_ALL);
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    QVERIFY(Pane->toPlainText().isEmpty());
+    QVERIFY(!selectAll->isEnabled());
+
+    Far.Write("copy me\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("copy me\n"), 20000);
+    QVERIFY(selectAll->isEnabled());
+    QVERIFY(!copy->isEnabled());
+    selectAll->trigger();
+    QVERIFY(copy->isEnabled());
+
+    // Ctrl+C copies from the receive pane even while the send edit has the
+    // focus and a selection of its own.
+    QLineEdit* edit = View->GetSendEdit();
+    edit->setText(QStringLiteral("typed"));
+    edit->selectAll();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), Pane->toPlainText());
+    edit->clear();
+
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    QVERIFY(Pane->toPlainText().isEmpty());
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(!selectAll->isEnabled());
 }
 
 void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()

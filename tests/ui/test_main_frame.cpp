@@ -27,12 +27,14 @@
 namespace
 {
 // Sees every settings dialog that shows, hands it to the test's callback
-// (which must end it) or ends it at once.
+// (which must end it) or ends it at once. Other dialogs are noted by class
+// and ended.
 class DialogWatcher : public QObject
 {
 public:
     std::function<void(CDlgCommSetting*)> OnShown;
     int Shown = 0;
+    QStringList OtherDialogs;
 
     DialogWatcher() { qApp->installEventFilter(this); }
 
@@ -45,6 +47,9 @@ public:
                     OnShown(dialog);
                 else
                     QTimer::singleShot(0, dialog, &QDialog::reject);
+            } else if (auto* other = qobject_cast<QDialog*>(watched)) {
+                OtherDialogs << QString::fromLatin1(other->metaObject()->className());
+                QTimer::singleShot(0, other, &QDialog::reject);
             }
         }
         return false;
@@ -84,6 +89,7 @@ private slots:
     void stateNewsGoesToTheShowingDialog();
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void rxCharStoresTheLowByteOfLParam();
+    void optionsAndAboutRunTheirDialogs();
 
 private:
     QString MissingPort() const { return Folder + QStringLiteral("/no-such-port"); }
@@ -319,6 +325,13 @@ void TestMainFrame::rxCharStoresTheLowByteOfLParam()
     QString text;
     Frame->GetRxBuffer().Drain(text);
     QCOMPARE(text, QString(QChar(0xC2)) + QChar(0x0D));
+}
+
+void TestMainFrame::optionsAndAboutRunTheirDialogs()
+{
+    Frame->GetAction(CMainFrame::ID_OPTIONS)->trigger();
+    Frame->GetAction(CMainFrame::ID_APP_ABOUT)->trigger();
+    QCOMPARE(Watcher->OtherDialogs, (QStringList{QStringLiteral("CDlgOptions"), QStringLiteral("CDlgAbout")}));
 }
 
 int main(int argc, char** argv)
