@@ -1,7 +1,7 @@
 // End-to-end receive benchmark: a writer process feeds the far end of a pty,
 // the real program (main window, view, serial engine) reads the near end.
 //
-//   bench_end_to_end [--paced-seconds N] [--paced-rate BYTES_PER_S] [--flood-bytes N]
+//   bench_end_to_end [--paced-seconds N] [--paced-rate BYTES_PER_S] [--flood-bytes N] [--stall-ms N]
 //
 // Phase 1 writes at a steady rate (default 25600 B/s, what 256000 baud
 // carries, for 60 s); phase 2 writes as fast as the pty takes it (default
@@ -9,8 +9,10 @@
 // pane gained against those expected, the program's CPU seconds per MiB
 // (writer excluded: it runs in its own process), its peak resident size, the
 // longest gap between view ticks while receiving and how long the display
-// lagged behind the writer. Run it under xvfb-run for a real X display, or
-// with QT_QPA_PLATFORM=offscreen.
+// lagged behind the writer. --stall-ms blocks the UI thread once, halfway
+// through each phase, as a busy or frozen display would, to show what a
+// stall does to the bytes still arriving. Run it under xvfb-run for a real X
+// display, or with QT_QPA_PLATFORM=offscreen.
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/UserMessages.h"
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -49,6 +52,7 @@ struct Options
     int PacedSeconds = 60;
     long PacedRate = 25600;
     long FloodBytes = 20L * 1024 * 1024;
+    int StallMs = 0;
 };
 
 // One job for the writer: rate 0 means as fast as the pty takes it.
@@ -132,12 +136,14 @@ long PeakRssKiB()
     return usage.ru_maxrss;
 }
 
-// Times WM_VIEW_TICK as the view receives it.
+// Times WM_VIEW_TICK as the view receives it, and counts the received
+// bytes (WM_RX_CHAR) that reach the frame.
 class TickWatch : public QObject
 {
 public:
-    explicit TickWatch(QObject* view)
-        : View(view)
+    TickWatch(QObject* frame, QObject* view)
+        : Frame(frame)
+        , View(view)
     {
         Clock.start();
         qApp->installEventFilter(this);
@@ -147,15 +153,25 @@ public:
     {
         Last = -1;
         LongestGap = 0;
+        LongGaps = 0;
         Ticks = 0;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == Frame && int(event->type()) == WM_RX_CHAR)
+            ++BytesToFrame;
         if (watched == View && int(event->type()) == WM_VIEW_TICK) {
             const qint64 now = Clock.nsecsElapsed();
-            if (Last >= 0)
-                LongestGap = std::max(LongestGap, now - Last);
+            if (Last >= 0) {
+                const qint64 gap = now - Last;
+                if (gap > LongestGap) {
+                    LongestGap = gap;
+                    LongestGapAt = Context ? Context() : 0;
+                }
+                if (gap > 100'000'000)
+                    ++LongGaps;
+            }
             Last = now;
             ++Ticks;
         }
@@ -163,9 +179,14 @@ public:
     }
 
     qint64 LongestGap = 0;  // ns
+    long LongGaps = 0;      // over 100 ms
+    long LongestGapAt = 0;  // what Context said when the longest gap ended
     long Ticks = 0;
+    long BytesToFrame = 0;
+    std::function<long()> Context;
 
 private:
+    QObject* Frame;
     QObject* View;
     QElapsedTimer Clock;
     qint64 Last = -1;
@@ -182,6 +203,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.PacedRate = value;
         else if (name == "--flood-bytes")
             options.FloodBytes = value;
+        else if (name == "--stall-ms")
+            options.StallMs = int(value);
         else
             return false;
     }
@@ -193,7 +216,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--paced-seconds N] [--paced-rate BYTES_PER_S] [--flood-bytes N]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--paced-seconds N] [--paced-rate BYTES_PER_S] [--flood-bytes N] [--stall-ms N]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -249,7 +274,8 @@ int main(int argc, char** argv)
     long shown = 0;
     QObject::connect(document, &QTextDocument::contentsChange, document,
                      [&shown](int, int, int added) { shown += added; });
-    TickWatch ticks(view);
+    TickWatch ticks(frame, view);
+    ticks.Context = [document] { return long(document->blockCount()); };
 
     // Wait for the start-up open request to be carried out.
     {
@@ -281,6 +307,7 @@ int main(int argc, char** argv)
         // Each CR LF becomes one line end in the pane.
         const long due = job.Bytes - job.Bytes / LineLength;
         const long shownBefore = shown;
+        const long toFrameBefore = ticks.BytesToFrame;
         ticks.Reset();
         const double cpuBefore = CpuSeconds();
         const double uiBefore = CpuSeconds(RUSAGE_THREAD);
@@ -293,9 +320,14 @@ int main(int argc, char** argv)
 
         if (::write(commandPipe[1], &job, sizeof job) != ssize_t(sizeof job))
             return;
+        bool stalled = options.StallMs <= 0;
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!stalled && shown - shownBefore >= due / 2) {
+                stalled = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(options.StallMs));
+            }
             const qint64 now = clock.elapsed();
             char done;
             if (writerDoneAt < 0 && ::read(answerPipe[0], &done, 1) == 1)
@@ -322,8 +354,11 @@ int main(int argc, char** argv)
         std::printf("%-8s %12ld %12ld %12ld %10ld %10.3f %10.3f %12.1f %10.0fms %10lldms\n", phase, job.Bytes, due,
                     got, due - got, cpu / mib, ui / mib, double(PeakRssKiB()) / 1024.0,
                     double(ticks.LongestGap) / 1e6, static_cast<long long>(lag));
-        std::printf("%-8s wall %.1f s, %ld ticks, writer finished at %.1f s\n", "", double(clock.elapsed()) / 1000.0,
-                    ticks.Ticks, double(writerDoneAt) / 1000.0);
+        std::printf("%-8s wall %.1f s, writer finished at %.1f s; %ld ticks, %ld gaps over 100 ms, the longest "
+                    "with %ld lines in the pane\n",
+                    "", double(clock.elapsed()) / 1000.0, double(writerDoneAt) / 1000.0, ticks.Ticks, ticks.LongGaps,
+                    ticks.LongestGapAt);
+        std::printf("%-8s %ld bytes reached the main frame\n", "", ticks.BytesToFrame - toFrameBefore);
         std::fflush(stdout);
     };
 
