@@ -185,6 +185,8 @@ void CMainFrame::CreateStatusBar()
     // the pane then grows rather than cutting it.
     PortPane = new QLabel(StatusBar);
     PortPane->setMinimumWidth(PortPaneWidth);
+    PortPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PortPane->setContentsMargins(3, 0, 3, 0);
     StatusBar->addPermanentWidget(PortPane);
     UpdateViewCommands();
 }
