@@ -7,14 +7,31 @@
 void CFrameSerialOwner::Attach(QObject* target)
 {
     std::lock_guard guard(Lock);
+    if (Target != target)
+        Backlog = 0;
     Target = target;
 }
 
 void CFrameSerialOwner::Detach(QObject* target)
 {
     std::lock_guard guard(Lock);
-    if (Target == target)
+    if (Target == target) {
         Target = nullptr;
+        Backlog = 0;
+    }
+}
+
+void CFrameSerialOwner::RxCharHandled()
+{
+    // Bytes posted to the frame by others were never counted.
+    long pending = Backlog.load();
+    while (pending > 0 && !Backlog.compare_exchange_weak(pending, pending - 1)) {
+    }
+}
+
+bool CFrameSerialOwner::IsBacklogged() const
+{
+    return Backlog.load() >= BacklogLimit.load();
 }
 
 // Posting under the lock keeps the target alive until the event is queued;
@@ -23,8 +40,11 @@ void CFrameSerialOwner::Detach(QObject* target)
 void CFrameSerialOwner::PostRxChar(std::uint8_t byte)
 {
     std::lock_guard guard(Lock);
-    if (Target)
+    if (Target) {
+        // Counted first, so that the frame never handles a byte not yet counted.
+        ++Backlog;
         CUserMessageEvent::Post(Target, WM_RX_CHAR, byte, byte);
+    }
 }
 
 void CFrameSerialOwner::PostPortStateChanged()

@@ -413,6 +413,13 @@ void CMainFrame::OnPortStateChanged()
 
 void CMainFrame::OnRxChar(quintptr, qintptr lParam)
 {
+    if (CQuillonApp* app = CQuillonApp::Instance())
+        app->GetSerialOwner().RxCharHandled();
+    // After a busy spell of the UI thread, more bytes than the buffer holds
+    // can be queued ahead of the view's next tick: they are shown now rather
+    // than dropped.
+    if (RxBuffer.IsFull() && View)
+        View->ReceiveStep();
     RxBuffer.Push(static_cast<std::uint8_t>(lParam & 0xFF));
 }
 

@@ -24,6 +24,14 @@ void CRxRingBuffer::Push(std::uint8_t byte)
         Full = true;
 }
 
+bool CRxRingBuffer::IsFull()
+{
+    std::lock_guard guard(Lock);
+    // Full stays set through partial drains; it counts only where the two
+    // indices meet.
+    return Tail == Head && Full;
+}
+
 int CRxRingBuffer::Drain(QString& text)
 {
     std::lock_guard guard(Lock);

@@ -19,6 +19,8 @@ public:
     void Reset();
     // Drops the byte when the buffer is full.
     void Push(std::uint8_t byte);
+    // True when the next Push would drop its byte.
+    bool IsFull();
     // Replaces text with at most MaxDrain waiting bytes, one UTF-16 unit per
     // byte of the same value; returns how many were moved.
     int Drain(QString& text);

@@ -3,9 +3,14 @@
 #include "serial/ISerialOwner.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
+// How often a worker held back by its owner looks again; short enough that
+// shutdown and queued writes are served at once as far as anyone can tell.
+constexpr std::chrono::milliseconds BacklogPollInterval{5};
+
 constexpr const char* ReadFailed = "ReadFile()";
 constexpr const char* ReadCompletionFailed = "GetOverlappedResults() in ReadFile()";
 constexpr const char* WriteFailed = "WriteFile()";
@@ -125,6 +130,8 @@ bool CSerialComm::QueueWrite(std::string bytes)
 void CSerialComm::WorkerProc()
 {
     for (;;) {
+        if (!WaitWhileBacklogged())
+            return;
         bool queried = true;
         bool nothingWaiting = false;
         {
@@ -159,17 +166,10 @@ void CSerialComm::WorkerProc()
             }
             break;
         }
-        case SerialWaitSlot::Write: {
-            bool deviceGone = false;
-            const char* failure = WriteBytes(deviceGone);
-            if (deviceGone) {
-                EndWithDeviceGone(failure);
+        case SerialWaitSlot::Write:
+            if (!ServeWrite())
                 return;
-            }
-            if (failure && Owner)
-                Owner->PostError(failure);
             break;
-        }
         case SerialWaitSlot::Failed:
             // Waiting again would fail again at once.
             EndWithDeviceGone(ReadFailed);
@@ -178,12 +178,59 @@ void CSerialComm::WorkerProc()
     }
 }
 
+bool CSerialComm::IsOwnerBacklogged() const
+{
+    return Owner && Owner->IsBacklogged();
+}
+
+bool CSerialComm::WaitWhileBacklogged()
+{
+    if (!IsOwnerBacklogged())
+        return true;
+    // Nothing here waits for the owner's thread: Close, on that thread,
+    // joins this one.
+    do {
+        if (ShutdownEvent.IsSet()) {
+            WorkerRunning = false;
+            return false;
+        }
+        if (WriteEvent.IsSet()) {
+            if (!ServeWrite())
+                return false;
+        } else {
+            std::this_thread::sleep_for(BacklogPollInterval);
+        }
+    } while (IsOwnerBacklogged());
+
+    // Bytes that came meanwhile need not raise a new receive event (Win32
+    // signals EV_RXCHAR for new bytes only), so they are read now.
+    if (const char* failure = ReceiveBytes()) {
+        EndWithDeviceGone(failure);
+        return false;
+    }
+    return true;
+}
+
+bool CSerialComm::ServeWrite()
+{
+    bool deviceGone = false;
+    const char* failure = WriteBytes(deviceGone);
+    if (deviceGone) {
+        EndWithDeviceGone(failure);
+        return false;
+    }
+    if (failure && Owner)
+        Owner->PostError(failure);
+    return true;
+}
+
 const char* CSerialComm::ReceiveBytes()
 {
     std::uint8_t buffer[4096];
     for (;;) {
-        // A device that never pauses must not keep Close waiting.
-        if (ShutdownEvent.IsSet())
+        // A device that never pauses must not keep Close waiting, nor flood
+        // an owner that cannot keep up.
+        if (ShutdownEvent.IsSet() || IsOwnerBacklogged())
             return nullptr;
         std::size_t received = 0;
         SerialIoResult result;

@@ -48,6 +48,14 @@ private:
     void StopWorker();
 
     void WorkerProc();
+    bool IsOwnerBacklogged() const;
+    // Worker: while the owner is backlogged, reads nothing and serves only
+    // shutdown and queued writes; then reads what came meanwhile. False when
+    // the worker has ended.
+    bool WaitWhileBacklogged();
+    // Worker: writes the oldest queued text and reports a failure. False
+    // when the device went away and the worker has ended.
+    bool ServeWrite();
     // Null when all went well, else the name of the failed operation; the
     // device is then unusable.
     const char* ReceiveBytes();

@@ -16,4 +16,10 @@ public:
     virtual void PostPortStateChanged() = 0;
     // A read or write failed; operation names the failed call, e.g. "ReadFile()".
     virtual void PostError(const char* operation) = 0;
+
+    // True while the owner has more received bytes on its hands than it
+    // wants queued: the worker then stops reading the port (the bytes wait
+    // in the driver, and a sender that honours flow control is held back)
+    // until this turns false again.
+    virtual bool IsBacklogged() const { return false; }
 };

@@ -50,13 +50,17 @@ TEST(RxRingBuffer, DrainsInCappedChunksInArrivalOrder)
 TEST(RxRingBuffer, FullBufferDropsNewBytesUntilDrained)
 {
     CRxRingBuffer buffer;
-    for (int b : Sequence(0, CRxRingBuffer::Capacity))
+    for (int b : Sequence(0, CRxRingBuffer::Capacity - 1))
         buffer.Push(std::uint8_t(b));
+    EXPECT_FALSE(buffer.IsFull());
+    buffer.Push(std::uint8_t((CRxRingBuffer::Capacity - 1) % 256));
+    EXPECT_TRUE(buffer.IsFull());
     buffer.Push(0xEE);  // dropped
 
     QString text;
     ASSERT_EQ(buffer.Drain(text), 1025);
     EXPECT_EQ(text, Expected(Sequence(0, 1025)));
+    EXPECT_FALSE(buffer.IsFull());
 
     for (int b : Sequence(7, 1026))  // room for 1025; the last is dropped
         buffer.Push(std::uint8_t(b));

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -106,6 +107,10 @@ public:
         Errors.emplace_back(operation);
         Changed.notify_all();
     }
+    bool IsBacklogged() const override { return Backlogged; }
+
+    // Set by the test: the owner says it cannot take more bytes for now.
+    std::atomic<bool> Backlogged{false};
 
     bool WaitForBytes(std::size_t count)
     {
@@ -426,6 +431,51 @@ TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
     link.Send(std::u16string(1 << 20, u'w'));
     link.Send(u"next");
     std::this_thread::sleep_for(100ms);
+    link.Close();
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_TRUE(WorkersAre(0));
+    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+}
+
+TEST_F(SerialEngineTest, BackloggedOwnerLeavesTheBytesInThePortUntilItCatchesUp)
+{
+    std::string sent(1 << 20, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<char>((i * 7 + (i >> 10)) & 0xFF);
+
+    Owner.Backlogged = true;
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    // Far more than a pty holds: with the worker not reading, the far side's
+    // writes block.
+    std::atomic<bool> allWritten{false};
+    std::thread writer([&] {
+        Port.Write(sent);
+        allWritten = true;
+    });
+
+    // Queued texts still go out meanwhile.
+    link.Send(u"AT\r");
+    EXPECT_EQ(Port.Read(3), "AT\r");
+    // Time in which a worker that ignored the owner would have read plenty.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Owner.Received().empty());
+    EXPECT_FALSE(allWritten);
+
+    Owner.Backlogged = false;
+    const bool all = Owner.WaitForBytes(sent.size());
+    if (!all)
+        Port.CloseMaster();  // so that the writer ends
+    writer.join();
+    ASSERT_TRUE(all) << Owner.Received().size() << " bytes arrived";
+    EXPECT_TRUE(Owner.Received() == sent) << "bytes lost, doubled or reordered";
+
+    // Held back again with bytes waiting: they stay in the port, and Close
+    // does not wait for the owner.
+    Owner.Backlogged = true;
+    Port.Write("tail");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Owner.Received().size(), sent.size());
     link.Close();
     EXPECT_FALSE(link.IsOpen());
     EXPECT_TRUE(WorkersAre(0));

@@ -4,6 +4,7 @@
 // exits it and reads the settings file it leaves.
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
+#include "app/CFrameSerialOwner.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "dialogs/CDlgCommSetting.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +184,8 @@ private slots:
     void sendingWhileClosedAsksOnceToOpen();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
+    void busyUiThreadLosesNothing_data();
+    void busyUiThreadLosesNothing();
     void deviceGoneIsReportedOnce();
     void exitClosesThePortAndWritesTheSettings();
 
@@ -432,6 +436,77 @@ void TestEndToEnd::sustainedFastStreamLosesNothing()
     writer.join();
     QVERIFY(allShown);
     QCOMPARE(Pane->toPlainText(), expected);
+}
+
+void TestEndToEnd::busyUiThreadLosesNothing_data()
+{
+    QTest::addColumn<long>("backlogLimit");
+    QTest::addColumn<int>("bytes");
+
+    // More bytes queued for the frame than the receive buffer holds.
+    QTest::newRow("backlog past the receive buffer") << CFrameSerialOwner::DefaultBacklogLimit << 400'000;
+    // The stall outlasts the backlog limit (lowered to keep the test small):
+    // the worker stops reading and the far end is held back.
+    QTest::newRow("far end held back") << 150'000L << 1'000'000;
+}
+
+void TestEndToEnd::busyUiThreadLosesNothing()
+{
+    QFETCH(long, backlogLimit);
+    QFETCH(int, bytes);
+    CFrameSerialOwner& owner = App.GetSerialOwner();
+    owner.SetBacklogLimit(backlogLimit);
+    const auto restoreLimit = qScopeGuard([&] { owner.SetBacklogLimit(CFrameSerialOwner::DefaultBacklogLimit); });
+    const bool heldBack = bytes > backlogLimit;
+
+    constexpr int LineLength = 80;  // 7 digits, letters, CR, LF
+    QByteArray stream;
+    QString expected;
+    for (int line = 0; stream.size() < bytes; ++line) {
+        QByteArray text = QByteArray::number(line).rightJustified(7, '0');
+        while (text.size() < LineLength - 2)
+            text += char('a' + (line + text.size()) % 26);
+        stream += text + "\r\n";
+        expected += QString::fromLatin1(text) + QLatin1Char('\n');
+    }
+    View->OnClearReceive();
+
+    std::atomic<bool> allWritten{false};
+    std::thread writer([&] {
+        Far.Write(stream);
+        allWritten = true;
+    });
+
+    // The UI thread is busy (this test holds it) while the bytes come.
+    const auto busyUntil = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    bool backlogReached;
+    bool keptBelowLimit = true;
+    bool farEndWaited = true;
+    if (heldBack) {
+        backlogReached = busyUntil([&] { return owner.IsBacklogged(); });
+        // Time in which a worker that ignored the backlog would read on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // One read's worth may come after the limit is reached.
+        keptBelowLimit = owner.GetBacklog() < backlogLimit + 4096;
+        farEndWaited = !allWritten;
+    } else {
+        backlogReached = busyUntil([&] { return owner.GetBacklog() >= bytes * 3 / 4; });
+    }
+
+    const bool allShown = QTest::qWaitFor([&] { return Pane->blockCount() > expected.count(QLatin1Char('\n')); },
+                                          60000);
+    writer.join();
+    QVERIFY(backlogReached);
+    QVERIFY(keptBelowLimit);
+    QVERIFY(farEndWaited);
+    QVERIFY(allShown);
+    QCOMPARE(Pane->toPlainText(), expected);
+    QCOMPARE(owner.GetBacklog(), 0L);
 }
 
 void TestEndToEnd::deviceGoneIsReportedOnce()

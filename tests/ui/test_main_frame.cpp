@@ -1,6 +1,7 @@
 // The main frame on its own (no view): menus, toolbar, status bar, keys and
 // the open/close/state conversation with the real connection and a port
 // that does not exist.
+#include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
@@ -8,6 +9,8 @@
 #include "dialogs/CDlgCommSetting.h"
 #include "dialogs/CSeparatorComboBox.h"
 #include "serial/CCommLink.h"
+#include "view/CEditEx.h"
+#include "view/CQuillonView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -89,6 +92,7 @@ private slots:
     void stateNewsGoesToTheShowingDialog();
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void rxCharStoresTheLowByteOfLParam();
+    void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
     void optionsAndAboutRunTheirDialogs();
 
 private:
@@ -325,6 +329,34 @@ void TestMainFrame::rxCharStoresTheLowByteOfLParam()
     QString text;
     Frame->GetRxBuffer().Drain(text);
     QCOMPARE(text, QString(QChar(0xC2)) + QChar(0x0D));
+}
+
+void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
+{
+    // With a view, as the program builds it.
+    auto* view = new CQuillonView(Frame->GetRxBuffer(), Frame);
+    Frame->SetView(view);
+    view->OnInitialUpdate();
+    // The open request has attached the serial adapter to the frame.
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    // What a busy UI thread finds queued: far more than the receive buffer
+    // holds, all ahead of the view's next tick.
+    CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
+    QString expected;
+    for (int line = 0; expected.size() < 2 * CRxRingBuffer::Capacity + 12345; ++line) {
+        const QByteArray text = QByteArray::number(line).rightJustified(6, '0');
+        for (char byte : text + "\r\n")
+            owner.PostRxChar(std::uint8_t(byte));
+        expected += QString::fromLatin1(text) + QLatin1Char('\n');
+    }
+    const long posted = owner.GetBacklog();
+    QCOMPARE(posted, long(expected.size() + expected.count(QLatin1Char('\n'))));
+
+    Settle(Frame);
+    QCOMPARE(owner.GetBacklog(), 0L);
+    QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
 }
 
 void TestMainFrame::optionsAndAboutRunTheirDialogs()
