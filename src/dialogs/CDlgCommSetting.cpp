@@ -7,12 +7,12 @@
 #include "config/SharedText.h"
 #include "dialogs/CSeparatorComboBox.h"
 #include "dialogs/DialogFont.h"
+#include "dialogs/DialogKeys.h"
 #include "dialogs/SystemPortList.h"
 #include "serial/CCommLink.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -299,10 +299,7 @@ bool CDlgCommSetting::event(QEvent* event)
 void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
 {
     // Enter ends the dialog through the OK path, which stores nothing.
-    const bool plain = event->modifiers() == Qt::NoModifier
-        || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
-    {
+    if (IsPlainEnterKey(event)) {
         accept();
         return;
     }

@@ -3,9 +3,9 @@
 #include "app/CQuillonApp.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
+#include "dialogs/DialogKeys.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QPushButton>
 
 CDlgOptions::CDlgOptions(QWidget* parent)
@@ -52,10 +52,7 @@ void CDlgOptions::OnConfirm()
 void CDlgOptions::keyPressEvent(QKeyEvent* event)
 {
     // Enter ends the dialog through the OK path, which leaves the option as it was.
-    const bool plain = event->modifiers() == Qt::NoModifier
-        || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
-    {
+    if (IsPlainEnterKey(event)) {
         accept();
         return;
     }
