@@ -130,8 +130,6 @@ bool CSerialComm::QueueWrite(std::string bytes)
 void CSerialComm::WorkerProc()
 {
     for (;;) {
-        if (!WaitWhileBacklogged())
-            return;
         bool queried = true;
         bool nothingWaiting = false;
         {
@@ -159,10 +157,13 @@ void CSerialComm::WorkerProc()
                 Device.GetEventMask(mask);
             }
             if (mask & EventRxChar) {
-                if (const char* failure = ReceiveBytes()) {
+                bool heldBack = false;
+                if (const char* failure = ReceiveBytes(heldBack)) {
                     EndWithDeviceGone(failure);
                     return;
                 }
+                if (heldBack && !WaitWhileBacklogged())
+                    return;
             }
             break;
         }
@@ -185,30 +186,31 @@ bool CSerialComm::IsOwnerBacklogged() const
 
 bool CSerialComm::WaitWhileBacklogged()
 {
-    if (!IsOwnerBacklogged())
-        return true;
-    // Nothing here waits for the owner's thread: Close, on that thread,
-    // joins this one.
-    do {
-        if (ShutdownEvent.IsSet()) {
-            WorkerRunning = false;
+    for (;;) {
+        // Nothing here waits for the owner's thread: Close, on that thread,
+        // joins this one.
+        while (IsOwnerBacklogged()) {
+            if (ShutdownEvent.IsSet()) {
+                WorkerRunning = false;
+                return false;
+            }
+            if (WriteEvent.IsSet()) {
+                if (!ServeWrite())
+                    return false;
+            } else {
+                std::this_thread::sleep_for(BacklogPollInterval);
+            }
+        }
+        // The bytes left waiting raise no new receive event (Win32 signals
+        // EV_RXCHAR for new bytes only), so they are read now.
+        bool heldBack = false;
+        if (const char* failure = ReceiveBytes(heldBack)) {
+            EndWithDeviceGone(failure);
             return false;
         }
-        if (WriteEvent.IsSet()) {
-            if (!ServeWrite())
-                return false;
-        } else {
-            std::this_thread::sleep_for(BacklogPollInterval);
-        }
-    } while (IsOwnerBacklogged());
-
-    // Bytes that came meanwhile need not raise a new receive event (Win32
-    // signals EV_RXCHAR for new bytes only), so they are read now.
-    if (const char* failure = ReceiveBytes()) {
-        EndWithDeviceGone(failure);
-        return false;
+        if (!heldBack)
+            return true;
     }
-    return true;
 }
 
 bool CSerialComm::ServeWrite()
@@ -224,25 +226,34 @@ bool CSerialComm::ServeWrite()
     return true;
 }
 
-const char* CSerialComm::ReceiveBytes()
+const char* CSerialComm::ReceiveBytes(bool& heldBack)
 {
+    heldBack = false;
     std::uint8_t buffer[4096];
     for (;;) {
-        // A device that never pauses must not keep Close waiting, nor flood
-        // an owner that cannot keep up.
-        if (ShutdownEvent.IsSet() || IsOwnerBacklogged())
+        // A device that never pauses must not keep Close waiting.
+        if (ShutdownEvent.IsSet())
             return nullptr;
-        std::size_t received = 0;
-        SerialIoResult result;
+        SerialStatus status;
         {
             std::lock_guard lock(Lock);
-            SerialStatus status;
             // A device that cannot be asked, or that reports end of file, is
             // gone; going round again would spin.
             if (!Device.GetStatus(status))
                 return ReadFailed;
-            if (status.InQueue == 0)
-                return nullptr;
+        }
+        if (status.InQueue == 0)
+            return nullptr;
+        // Nor may it flood an owner that cannot keep up. The owner is asked
+        // only with bytes to hand it, never after the last one handed over.
+        if (IsOwnerBacklogged()) {
+            heldBack = true;
+            return nullptr;
+        }
+        std::size_t received = 0;
+        SerialIoResult result;
+        {
+            std::lock_guard lock(Lock);
             result = Device.Read(buffer, std::min<std::size_t>(status.InQueue, sizeof buffer), received);
         }
         switch (result) {

@@ -49,16 +49,17 @@ private:
 
     void WorkerProc();
     bool IsOwnerBacklogged() const;
-    // Worker: while the owner is backlogged, reads nothing and serves only
-    // shutdown and queued writes; then reads what came meanwhile. False when
-    // the worker has ended.
+    // Worker, after a read was held back: while the owner is backlogged,
+    // reads nothing and serves only shutdown and queued writes; then reads
+    // what waits. False when the worker has ended.
     bool WaitWhileBacklogged();
     // Worker: writes the oldest queued text and reports a failure. False
     // when the device went away and the worker has ended.
     bool ServeWrite();
     // Null when all went well, else the name of the failed operation; the
-    // device is then unusable.
-    const char* ReceiveBytes();
+    // device is then unusable. heldBack: it stopped with bytes still waiting
+    // because the owner is backlogged.
+    const char* ReceiveBytes(bool& heldBack);
     // Writes the oldest queued text. Null, or the name of the failed operation.
     const char* WriteBytes(bool& deviceGone);
     // Worker: closes the port after the device failed, then tells the owner.
