@@ -94,20 +94,30 @@ std::string Payload(std::size_t size)
     return bytes;
 }
 
+// Handles WM_RX_CHAR as the main frame does, telling the adapter each time.
 class ByteCounter : public QObject
 {
 public:
+    explicit ByteCounter(CFrameSerialOwner& owner)
+        : Owner(owner)
+    {
+    }
+
     std::size_t Count = 0;
 
 protected:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::Type(WM_RX_CHAR)) {
+            Owner.RxCharHandled();
             ++Count;
             return true;
         }
         return QObject::event(event);
     }
+
+private:
+    CFrameSerialOwner& Owner;
 };
 
 class CountingOwner : public ISerialOwner
@@ -152,8 +162,8 @@ void BM_ReceiveToQtEvents(benchmark::State& state)
 {
     const std::string payload = Payload(static_cast<std::size_t>(state.range(0)));
     PtyPort port;
-    ByteCounter counter;
     CFrameSerialOwner owner;
+    ByteCounter counter(owner);
     owner.Attach(&counter);
     CCommLink link;
     if (!link.Open(port.Params, &owner)) {

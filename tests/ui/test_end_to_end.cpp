@@ -498,8 +498,8 @@ void TestEndToEnd::busyUiThreadLosesNothing()
         backlogReached = busyUntil([&] { return owner.GetBacklog() >= bytes * 3 / 4; });
     }
 
-    const bool allShown = QTest::qWaitFor([&] { return Pane->blockCount() > expected.count(QLatin1Char('\n')); },
-                                          60000);
+    const qsizetype lines = expected.count(QLatin1Char('\n'));
+    const bool allShown = QTest::qWaitFor([&] { return Pane->blockCount() > lines; }, 60000);
     writer.join();
     QVERIFY(backlogReached);
     QVERIFY(keptBelowLimit);
