@@ -1,6 +1,7 @@
+#include "CRecordingOwner.h"
+
 #include "serial/CCommLink.h"
 #include "serial/CSerialComm.h"
-#include "serial/ISerialOwner.h"
 #include "serial/LinuxTermios2.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,66 +85,6 @@ struct Pty
     }
 };
 
-class RecordingOwner : public ISerialOwner
-{
-public:
-    void PostRxChar(std::uint8_t byte) override
-    {
-        std::lock_guard lock(Mutex);
-        Bytes.push_back(static_cast<char>(byte));
-        Changed.notify_all();
-    }
-    void PostPortStateChanged() override
-    {
-        std::lock_guard lock(Mutex);
-        ++StateChanges;
-        Changed.notify_all();
-    }
-    void PostError(const char* operation) override
-    {
-        std::lock_guard lock(Mutex);
-        Errors.emplace_back(operation);
-        Changed.notify_all();
-    }
-    bool IsBacklogged() const override { return Backlogged; }
-
-    // Set by the test: the owner says it cannot take more bytes for now.
-    std::atomic<bool> Backlogged{false};
-
-    bool WaitForBytes(std::size_t count)
-    {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, Deadline, [&] { return Bytes.size() >= count; });
-    }
-    bool WaitForStateChange()
-    {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, Deadline, [&] { return StateChanges > 0; });
-    }
-    std::string Received()
-    {
-        std::lock_guard lock(Mutex);
-        return Bytes;
-    }
-    std::vector<std::string> ErrorsSeen()
-    {
-        std::lock_guard lock(Mutex);
-        return Errors;
-    }
-    int StateChangesSeen()
-    {
-        std::lock_guard lock(Mutex);
-        return StateChanges;
-    }
-
-private:
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    std::string Bytes;
-    std::vector<std::string> Errors;
-    int StateChanges = 0;
-};
-
 int ThreadCount()
 {
     int count = 0;
@@ -184,7 +123,7 @@ CommParams ParamsFor(const Pty& pty, std::uint32_t baud = 115200)
 
 // Opens the port through the connection and checks that a byte gets through,
 // which needs a live worker.
-void ExpectWorking(CCommLink& link, RecordingOwner& owner, const Pty& pty)
+void ExpectWorking(CCommLink& link, CRecordingOwner& owner, const Pty& pty)
 {
     const std::size_t before = owner.Received().size();
     ASSERT_TRUE(link.Open(ParamsFor(pty), &owner));
@@ -212,7 +151,7 @@ protected:
 
     int BaselineThreads = 0;
     Pty Port;
-    RecordingOwner Owner;
+    CRecordingOwner Owner;
 };
 } // namespace
 
@@ -277,7 +216,7 @@ TEST_F(SerialEngineTest, ReceivesOneMebibyteInOrder)
     const std::string received = Owner.Received();
     ASSERT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent) << "bytes lost, doubled or reordered";
-    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
 TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
@@ -305,7 +244,7 @@ TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
     const std::string written = Port.Read(expected.size());
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "a text was cut, dropped or reordered";
-    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
 TEST_F(SerialEngineTest, SendNarrowsEachUnitToItsLowByte)
@@ -333,7 +272,7 @@ TEST_F(SerialEngineTest, SecondOpenOfTheSamePortFails)
     ASSERT_TRUE(first.Open(ParamsFor(Port), &Owner));
 
     CCommLink second;
-    RecordingOwner secondOwner;
+    CRecordingOwner secondOwner;
     EXPECT_FALSE(second.Open(ParamsFor(Port), &secondOwner));
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(first.IsOpen());
@@ -410,12 +349,12 @@ TEST_F(SerialEngineTest, FarSideClosedMidStreamEndsTheWorkerOnce)
     EXPECT_TRUE(Eventually([&] { return !link.GetEngine().IsWorkerRunning(); }));
     EXPECT_TRUE(WorkersAre(0));
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(Owner.ErrorsSeen(), std::vector<std::string>{"ReadFile()"});
-    EXPECT_EQ(Owner.StateChangesSeen(), 1);
+    EXPECT_EQ(Owner.ErrorsReported(), std::vector<std::string>{"ReadFile()"});
+    EXPECT_EQ(Owner.StateChangesReported(), 1);
 
     // Sending now neither reports nor hangs: no worker, nothing written.
     link.Send(u"late");
-    EXPECT_EQ(Owner.ErrorsSeen().size(), 1u);
+    EXPECT_EQ(Owner.ErrorsReported().size(), 1u);
 
     Pty replacement;
     ExpectWorking(link, Owner, replacement);
@@ -434,7 +373,7 @@ TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
     link.Close();
     EXPECT_FALSE(link.IsOpen());
     EXPECT_TRUE(WorkersAre(0));
-    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
 TEST_F(SerialEngineTest, BackloggedOwnerLeavesTheBytesInThePortUntilItCatchesUp)
@@ -479,5 +418,5 @@ TEST_F(SerialEngineTest, BackloggedOwnerLeavesTheBytesInThePortUntilItCatchesUp)
     link.Close();
     EXPECT_FALSE(link.IsOpen());
     EXPECT_TRUE(WorkersAre(0));
-    EXPECT_TRUE(Owner.ErrorsSeen().empty());
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
 }

@@ -1,3 +1,8 @@
+#include "CPtyPeer.h"
+#include "CRecorderWindow.h"
+#include "CSilentOwner.h"
+#include "UiTestSupport.h"
+
 #include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
@@ -8,7 +13,6 @@
 #include "dialogs/CDlgOptions.h"
 #include "dialogs/CSeparatorComboBox.h"
 #include "serial/CCommLink.h"
-#include "serial/ISerialOwner.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -19,52 +23,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
-#include <pty.h>
-#include <unistd.h>
 
 #include <functional>
 
 namespace
 {
-struct PostedMessage
-{
-    int Message;
-    quintptr WParam;
-    qintptr LParam;
-};
-
-// Stands in for the main window: keeps every user message posted to it.
-class CRecorderWindow : public QWidget
-{
-public:
-    QList<PostedMessage> Messages;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
-        {
-            const auto* message = static_cast<CUserMessageEvent*>(event);
-            Messages.append({message->Message(), message->WParam(), message->LParam()});
-            return true;
-        }
-        return QWidget::event(event);
-    }
-};
-
-class CSilentOwner : public ISerialOwner
-{
-public:
-    void PostRxChar(std::uint8_t) override {}
-    void PostPortStateChanged() override {}
-    void PostError(const char*) override {}
-};
-
 struct MessageBoxSeen
 {
     bool Shown = false;
@@ -581,13 +547,11 @@ void TestCommSettingDialog::leavingStoresNothing()
 
 void TestCommSettingDialog::openedWhilePortOpen()
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    CPtyPeer peer;
+    QVERIFY(peer.IsOpen());
     CSilentOwner owner;
     CommParams params;
-    params.Port = QString::fromLocal8Bit(name).toStdU16String();
+    params.Port = peer.Path.toStdU16String();
     CCommLink& link = *CQuillonApp::Instance()->CommLink;
     QVERIFY(link.Open(params, &owner));
     const CommSetting stored = Config().GetCommSetting();
@@ -616,8 +580,6 @@ void TestCommSettingDialog::openedWhilePortOpen()
         QCOMPARE(ListState(dialog), "enabled");
     }
     link.Close();
-    ::close(slave);
-    ::close(master);
 }
 
 class TestOptionsAndAbout : public QObject
@@ -787,18 +749,7 @@ void TestOptionsAndAbout::aboutEnds()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir folder;
-    CQuillonApp app(argc, argv, folder.path());
-    app.CreateServices();
-
-    int status = 0;
-    TestSeparatorComboBox separator;
-    status |= QTest::qExec(&separator, argc, argv);
-    TestCommSettingDialog commSetting;
-    status |= QTest::qExec(&commSetting, argc, argv);
-    TestOptionsAndAbout optionsAbout;
-    status |= QTest::qExec(&optionsAbout, argc, argv);
-    return status;
+    return RunWithServices<TestSeparatorComboBox, TestCommSettingDialog, TestOptionsAndAbout>(argc, argv);
 }
 
 #include "test_dialogs.moc"

@@ -2,6 +2,10 @@
 // device, the real main window (started as the program starts) the user's
 // side. Test functions run in order on one running program; the last one
 // exits it and reads the settings file it leaves.
+#include "CDialogWatcher.h"
+#include "CPtyPeer.h"
+#include "UiTestSupport.h"
+
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/CFrameSerialOwner.h"
@@ -29,127 +33,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
-// The far end of the port.
-class FarEnd
-{
-public:
-    ~FarEnd()
-    {
-        if (Slave >= 0)
-            ::close(Slave);
-        if (Master >= 0)
-            ::close(Master);
-    }
-
-    bool Open()
-    {
-        char name[256] = {};
-        if (::openpty(&Master, &Slave, name, nullptr, nullptr) != 0)
-            return false;
-        // Our slave descriptor stays open so that the pty survives the
-        // program closing and reopening the port; we never read from it.
-        termios settings{};
-        ::tcgetattr(Slave, &settings);
-        ::cfmakeraw(&settings);
-        ::tcsetattr(Slave, TCSANOW, &settings);
-        ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
-        Path = QString::fromLocal8Bit(name);
-        return true;
-    }
-
-    void Write(const QByteArray& bytes) const
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(Master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-            } else {
-                pollfd wait{Master, POLLOUT, 0};
-                ::poll(&wait, 1, 100);
-            }
-        }
-    }
-
-    // What the program has written so far and nobody has read.
-    QByteArray ReadAvailable() const
-    {
-        QByteArray bytes;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(Master, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, n);
-        return bytes;
-    }
-
-    // The device goes away.
-    void CloseMaster()
-    {
-        ::close(Master);
-        Master = -1;
-    }
-
-    QString Path;
-
-private:
-    int Master = -1;
-    int Slave = -1;
-};
-
-// Sees every settings dialog that shows and hands it to the test's
-// callback, which must end it; without a callback it is ended at once.
-// Message boxes are recorded and dismissed. Also counts the open and close
-// requests that reach the main window.
-class Watcher : public QObject
-{
-public:
-    std::function<void(CDlgCommSetting*)> OnShown;
-    int DialogsShown = 0;
-    QList<qintptr> OpenCloseRequests;
-    QStringList MessageBoxes;  // "icon|caption|text"
-
-    Watcher() { qApp->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
-                ++DialogsShown;
-                if (OnShown)
-                    OnShown(dialog);
-                else
-                    QTimer::singleShot(0, dialog, &QDialog::reject);
-            } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                MessageBoxes << QStringLiteral("%1|%2|%3").arg(int(box->icon())).arg(box->windowTitle(), box->text());
-                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
-            }
-        } else if (int(event->type()) == WM_PORT_OPEN_CLOSE && watched == CQuillonApp::Instance()->GetMainWnd()) {
-            OpenCloseRequests << static_cast<CUserMessageEvent*>(event)->LParam();
-        }
-        return false;
-    }
-};
-
-// Lets every posted event, and the events their handlers post in turn, run.
-void Settle(QObject* receiver)
-{
-    for (int round = 0; round < 5; ++round) {
-        bool done = false;
-        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-    }
-}
-
 void TypeText(QWidget* edit, const QString& text)
 {
     // One key event per character: the offscreen platform cannot map
@@ -166,7 +54,7 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 public:
-    TestEndToEnd(CQuillonApp& app, FarEnd& farEnd, Watcher& watcher, QString configPath)
+    TestEndToEnd(CQuillonApp& app, CPtyPeer& farEnd, CDialogWatcher& watcher, QString configPath)
         : App(app)
         , Far(farEnd)
         , Seen(watcher)
@@ -190,30 +78,17 @@ private slots:
     void exitClosesThePortAndWritesTheSettings();
 
 private:
-    QByteArray ReadFarEnd(int count);
     void Send(const QString& text, bool byButton);
 
     CQuillonApp& App;
-    FarEnd& Far;
-    Watcher& Seen;
+    CPtyPeer& Far;
+    CDialogWatcher& Seen;
     QString ConfigPath;
     QStringList Sent;
     CMainFrame* Frame = nullptr;
     CQuillonView* View = nullptr;
     CEditEx* Pane = nullptr;
 };
-
-QByteArray TestEndToEnd::ReadFarEnd(int count)
-{
-    QByteArray bytes;
-    const bool arrived = QTest::qWaitFor([&] {
-        bytes += Far.ReadAvailable();
-        return bytes.size() >= count;
-    }, 20000);
-    if (!arrived)
-        qWarning("the far end got %d of %d bytes", int(bytes.size()), count);
-    return bytes;
-}
 
 void TestEndToEnd::Send(const QString& text, bool byButton)
 {
@@ -243,7 +118,7 @@ void TestEndToEnd::startUpOpensTheStoredPort()
 {
     QTRY_COMPARE_WITH_TIMEOUT(Frame->GetStatusText(), Far.Path + QStringLiteral(" 9600-8-None-1  已连接"), 20000);
     Settle(Frame);
-    QCOMPARE(Seen.DialogsShown, 0);
+    QCOMPARE(Seen.Shown, 0);
     QCOMPARE(Seen.OpenCloseRequests, QList<qintptr>{1});
     QCOMPARE(Frame->windowTitle(), QStringLiteral("Quillon"));
     QVERIFY(Frame->windowState() & Qt::WindowMaximized);
@@ -317,33 +192,33 @@ void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()
 
     App.Config->SetEnterChar(true);
     Send(QStringLiteral("AT"), false);
-    QCOMPARE(ReadFarEnd(3), QByteArray("AT\r"));
+    QCOMPARE(Far.Read(3), QByteArray("AT\r"));
 
     // Each UTF-16 unit goes out as its low byte: U+4E2D as 0x2D.
     Send(QStringLiteral("中"), true);
-    QCOMPARE(ReadFarEnd(2), QByteArray("\x2D\r"));
+    QCOMPARE(Far.Read(2), QByteArray("\x2D\r"));
 
     App.Config->SetEnterChar(false);
     Send(QStringLiteral("ATI"), true);
-    QCOMPARE(ReadFarEnd(3), QByteArray("ATI"));
+    QCOMPARE(Far.Read(3), QByteArray("ATI"));
 
     // Queued faster than they are written: all of them, whole, in order.
     App.Config->SetEnterChar(true);
     Send(QStringLiteral("first"), false);
     Send(QStringLiteral("second"), true);
     Send(QStringLiteral("third"), false);
-    QCOMPARE(ReadFarEnd(19), QByteArray("first\rsecond\rthird\r"));
+    QCOMPARE(Far.Read(19), QByteArray("first\rsecond\rthird\r"));
 }
 
 void TestEndToEnd::sendingWhileClosedAsksOnceToOpen()
 {
     // Closing leaves the port closed with no dialog showing, so the frame
     // brings the settings dialog up by itself (the watcher ends it).
-    const int dialogsBefore = Seen.DialogsShown;
+    const int dialogsBefore = Seen.Shown;
     CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")), 20000);
     Settle(Frame);
-    QCOMPARE(Seen.DialogsShown, dialogsBefore + 1);
+    QCOMPARE(Seen.Shown, dialogsBefore + 1);
     QVERIFY(!App.CommLink->IsOpen());
 
     Seen.OpenCloseRequests.clear();
@@ -354,13 +229,13 @@ void TestEndToEnd::sendingWhileClosedAsksOnceToOpen()
     Settle(Frame);
     QCOMPARE(Seen.OpenCloseRequests, QList<qintptr>{1});
     QCOMPARE(View->GetHistoryList()->count(), historyBefore);
-    QCOMPARE(Seen.DialogsShown, dialogsBefore + 1);
+    QCOMPARE(Seen.Shown, dialogsBefore + 1);
 
     // Nothing was queued by the send that asked for the port: the next
     // string is the first thing the far end sees.
     Far.ReadAvailable();
     Send(QStringLiteral("Z"), false);
-    QCOMPARE(ReadFarEnd(2), QByteArray("Z\r"));
+    QCOMPARE(Far.Read(2), QByteArray("Z\r"));
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
@@ -373,7 +248,7 @@ void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
         bool Visible = false;
     } afterClose;
     int result = -1;
-    Watcher* watcher = &Seen;
+    CDialogWatcher* watcher = &Seen;
     watcher->OnShown = [&](CDlgCommSetting* dialog) {
         QTimer::singleShot(0, dialog, [&, dialog] {
             // "关闭串口": the dialog asks the frame to close the port and
@@ -388,14 +263,14 @@ void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
         });
         connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
     };
-    const int dialogsBefore = watcher->DialogsShown;
+    const int dialogsBefore = watcher->Shown;
     QVERIFY(App.CommLink->IsOpen());
     QTest::keyClick(Frame, Qt::Key_P, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(result, int(QDialog::Accepted), 20000);
     watcher->OnShown = nullptr;
     Settle(Frame);
 
-    QCOMPARE(watcher->DialogsShown, dialogsBefore + 1);
+    QCOMPARE(watcher->Shown, dialogsBefore + 1);
     QCOMPARE(afterClose.Button, QStringLiteral("打开串口"));
     QVERIFY(afterClose.ListsEnabled);
     QCOMPARE(afterClose.Status, Far.Path + QStringLiteral(" 9600-8-None-1  未连接"));
@@ -513,11 +388,11 @@ void TestEndToEnd::deviceGoneIsReportedOnce()
 {
     // The far end hangs up: one error box, the status turns to "未连接" and,
     // the port being closed with no dialog showing, the dialog comes up.
-    const int dialogsBefore = Seen.DialogsShown;
+    const int dialogsBefore = Seen.Shown;
     QVERIFY(Seen.MessageBoxes.isEmpty());
     Far.CloseMaster();
     QTRY_VERIFY_WITH_TIMEOUT(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(Seen.DialogsShown, dialogsBefore + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Seen.Shown, dialogsBefore + 1, 20000);
     Settle(Frame);
     QVERIFY(!App.CommLink->IsOpen());
     QCOMPARE(Seen.MessageBoxes.size(), 1);
@@ -560,33 +435,24 @@ void TestEndToEnd::exitClosesThePortAndWritesTheSettings()
 
 int main(int argc, char** argv)
 {
-    FarEnd farEnd;
-    if (!farEnd.Open()) {
+    CPtyPeer farEnd;
+    if (!farEnd.IsOpen()) {
         qCritical("no pty available");
         return 1;
     }
     QTemporaryDir folder;
-    const QString configPath = folder.path() + QStringLiteral("/config.xml");
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
-                                "<Application>\n"
-                                "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"9600\" DataBits=\"8\" "
-                                "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
-                                "  <Options><Item ID=\"1\" EnterChar=\"True\"/></Options>\n"
-                                "  <Send><Item ID=\"1\" SendString=\"%2\"/></Send>\n"
-                                "</Application>\n")
-                     .arg(farEnd.Path, StoredSendString)
-                     .toUtf8());
-    config.close();
-
-    CQuillonApp app(argc, argv, folder.path());
-    Watcher watcher;
-    if (!app.InitInstance())
-        return 1;
-    TestEndToEnd test(app, farEnd, watcher, configPath);
-    return QTest::qExec(&test, argc, argv);
+    const QString config = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
+                                          "<Application>\n"
+                                          "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"9600\" DataBits=\"8\" "
+                                          "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
+                                          "  <Options><Item ID=\"1\" EnterChar=\"True\"/></Options>\n"
+                                          "  <Send><Item ID=\"1\" SendString=\"%2\"/></Send>\n"
+                                          "</Application>\n")
+                               .arg(farEnd.Path, StoredSendString);
+    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
+        TestEndToEnd test(app, farEnd, watcher, folder.path() + QStringLiteral("/config.xml"));
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "test_end_to_end.moc"

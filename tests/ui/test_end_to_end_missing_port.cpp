@@ -1,4 +1,7 @@
 // The whole program started with a stored port that cannot be opened.
+#include "CDialogWatcher.h"
+#include "UiTestSupport.h"
+
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "config/CAppConfig.h"
@@ -10,50 +13,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-namespace
-{
-// Ends every settings dialog as soon as it shows, noting the status line
-// the user sees at that moment.
-class DialogWatcher : public QObject
-{
-public:
-    int Shown = 0;
-    QString StatusWhileShowing;
-
-    DialogWatcher() { qApp->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
-                ++Shown;
-                if (auto* frame = qobject_cast<CMainFrame*>(CQuillonApp::Instance()->GetMainWnd()))
-                    StatusWhileShowing = frame->GetStatusText();
-                QTimer::singleShot(0, dialog, &QDialog::reject);
-            }
-        }
-        return false;
-    }
-};
-
-void Settle(QObject* receiver)
-{
-    for (int round = 0; round < 5; ++round) {
-        bool done = false;
-        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-    }
-}
-}
 
 class TestMissingPort : public QObject
 {
     Q_OBJECT
 
 public:
-    TestMissingPort(CQuillonApp& app, DialogWatcher& watcher, QString folder, QString port)
+    TestMissingPort(CQuillonApp& app, CDialogWatcher& watcher, QString folder, QString port)
         : App(app)
         , Watcher(watcher)
         , Folder(std::move(folder))
@@ -67,7 +33,7 @@ private slots:
 
 private:
     CQuillonApp& App;
-    DialogWatcher& Watcher;
+    CDialogWatcher& Watcher;
     QString Folder;
     QString Port;
 };
@@ -109,22 +75,16 @@ int main(int argc, char** argv)
 {
     QTemporaryDir folder;
     const QString port = folder.path() + QStringLiteral("/gone");
-    QFile config(folder.path() + QStringLiteral("/config.xml"));
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>"
-                                "<Application><SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"115200\" "
-                                "DataBits=\"8\" Parity=\"Even\" StopBits=\"1\"/></SerialPort></Application>")
-                     .arg(port)
-                     .toUtf8());
-    config.close();
-
-    CQuillonApp app(argc, argv, folder.path());
-    DialogWatcher watcher;
-    if (!app.InitInstance())
-        return 1;
-    TestMissingPort test(app, watcher, folder.path(), port);
-    return QTest::qExec(&test, argc, argv);
+    const QString config = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>"
+                                          "<Application><SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"115200\" "
+                                          "DataBits=\"8\" Parity=\"Even\" StopBits=\"1\"/></SerialPort></Application>")
+                               .arg(port);
+    // The watcher ends every settings dialog as soon as it shows, noting the
+    // status line the user sees at that moment.
+    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
+        TestMissingPort test(app, watcher, folder.path(), port);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "test_end_to_end_missing_port.moc"

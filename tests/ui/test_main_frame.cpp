@@ -1,6 +1,9 @@
 // The main frame on its own (no view): menus, toolbar, status bar, keys and
 // the open/close/state conversation with the real connection and a port
 // that does not exist.
+#include "CDialogWatcher.h"
+#include "UiTestSupport.h"
+
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
@@ -17,7 +20,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -27,58 +29,9 @@
 #include <functional>
 #include <memory>
 
-namespace
-{
-// Sees every settings dialog that shows, hands it to the test's callback
-// (which must end it) or ends it at once. Other dialogs are noted by class
-// and ended.
-class DialogWatcher : public QObject
-{
-public:
-    std::function<void(CDlgCommSetting*)> OnShown;
-    int Shown = 0;
-    QStringList OtherDialogs;
-
-    DialogWatcher() { qApp->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
-                ++Shown;
-                if (OnShown)
-                    OnShown(dialog);
-                else
-                    QTimer::singleShot(0, dialog, &QDialog::reject);
-            } else if (auto* other = qobject_cast<QDialog*>(watched)) {
-                OtherDialogs << QString::fromLatin1(other->metaObject()->className());
-                QTimer::singleShot(0, other, &QDialog::reject);
-            }
-        }
-        return false;
-    }
-};
-
-// Lets every posted event, and the events their handlers post in turn, run.
-void Settle(QObject* receiver)
-{
-    for (int round = 0; round < 5; ++round) {
-        bool done = false;
-        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-    }
-}
-}
-
 class TestMainFrame : public QObject
 {
     Q_OBJECT
-
-public:
-    explicit TestMainFrame(QString folder)
-        : Folder(std::move(folder))
-    {
-    }
 
 private slots:
     void init();
@@ -96,10 +49,12 @@ private slots:
     void optionsAndAboutRunTheirDialogs();
 
 private:
-    QString MissingPort() const { return Folder + QStringLiteral("/no-such-port"); }
+    QString MissingPort() const
+    {
+        return CQuillonApp::Instance()->GetAppFolder() + QStringLiteral("/no-such-port");
+    }
 
-    QString Folder;
-    std::unique_ptr<DialogWatcher> Watcher;
+    std::unique_ptr<CDialogWatcher> Watcher;
     CMainFrame* Frame = nullptr;
 };
 
@@ -109,7 +64,7 @@ void TestMainFrame::init()
     CommSetting setting;
     setting.Port = MissingPort();
     app->Config->SetCommSetting(setting);
-    Watcher = std::make_unique<DialogWatcher>();
+    Watcher = std::make_unique<CDialogWatcher>();
     Frame = new CMainFrame;
     app->SetMainWnd(Frame);
     Frame->show();
@@ -368,11 +323,7 @@ void TestMainFrame::optionsAndAboutRunTheirDialogs()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir folder;
-    CQuillonApp app(argc, argv, folder.path());
-    app.CreateServices();
-    TestMainFrame test(folder.path());
-    return QTest::qExec(&test, argc, argv);
+    return RunWithServices<TestMainFrame>(argc, argv);
 }
 
 #include "test_main_frame.moc"

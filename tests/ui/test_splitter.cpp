@@ -1,22 +1,11 @@
+#include "UiTestSupport.h"
+
 #include "view/CSplitterControl.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QRubberBand>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-}  // namespace
 
 class TestSplitter : public QObject
 {

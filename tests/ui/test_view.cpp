@@ -1,9 +1,13 @@
+#include "CPtyPeer.h"
+#include "CRecorderWindow.h"
+#include "CSilentOwner.h"
+#include "UiTestSupport.h"
+
 #include "app/CQuillonApp.h"
 #include "app/CRxRingBuffer.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "serial/CCommLink.h"
-#include "serial/ISerialOwner.h"
 #include "view/CEditEx.h"
 #include "view/CQuillonView.h"
 #include "view/CSplitterControl.h"
@@ -14,50 +18,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <memory>
-#include <vector>
-
 namespace {
-
-struct Posted
-{
-    int Message;
-    quintptr WParam;
-    qintptr LParam;
-};
-
-// The view's top-level window: records the user messages posted to it, as
-// the main frame would receive them.
-class Recorder : public QWidget
-{
-public:
-    std::vector<Posted> Messages;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) {
-            const auto* message = static_cast<CUserMessageEvent*>(event);
-            Messages.push_back({int(message->Message()), message->WParam(), message->LParam()});
-            return true;
-        }
-        return QWidget::event(event);
-    }
-};
 
 // A view of 800 by 500 pixels in a recording window.
 struct Host
@@ -73,7 +41,7 @@ struct Host
     }
 
     // Delivers what was posted to the window so far.
-    std::vector<Posted> Deliver()
+    QList<PostedMessage> Deliver()
     {
         QCoreApplication::sendPostedEvents(&window);
         return window.Messages;
@@ -86,7 +54,7 @@ struct Host
     }
 
     CRxRingBuffer rx;
-    Recorder window;
+    CRecorderWindow window;
     CQuillonView* view = nullptr;
 };
 
@@ -94,64 +62,6 @@ struct Host
 QString Edges(const QRect& r)
 {
     return QStringLiteral("(%1, %2, %3, %4)").arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height());
-}
-
-class NullOwner : public ISerialOwner
-{
-public:
-    void PostRxChar(std::uint8_t) override {}
-    void PostPortStateChanged() override {}
-    void PostError(const char*) override {}
-};
-
-// The far end of a pseudo terminal whose near end the program opens.
-class PtyPeer
-{
-public:
-    PtyPeer()
-    {
-        char name[256] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0)
-            SlavePath = QString::fromLocal8Bit(name);
-    }
-    ~PtyPeer()
-    {
-        if (Master >= 0)
-            ::close(Master);
-        if (Slave >= 0)
-            ::close(Slave);
-    }
-
-    // Reads until count bytes have come, or a generous deadline passes,
-    // keeping the event loop running meanwhile.
-    QByteArray Read(qsizetype count)
-    {
-        QByteArray got;
-        QDeadlineTimer deadline(10000);
-        while (got.size() < count && !deadline.hasExpired()) {
-            pollfd fd{Master, POLLIN, 0};
-            if (::poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
-                char buffer[256];
-                const ssize_t n = ::read(Master, buffer, sizeof buffer);
-                if (n > 0)
-                    got.append(buffer, n);
-            }
-            QCoreApplication::processEvents();
-        }
-        return got;
-    }
-
-    int Master = -1;
-    int Slave = -1;
-    QString SlavePath;
-};
-
-void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
 }
 
 }  // namespace
@@ -380,8 +290,8 @@ void TestView::sendWhileClosedOnlyAsksToOpen()
     host.view->GetSendEdit()->setText(QStringLiteral("hello"));
 
     host.view->OnSend();
-    const std::vector<Posted> posted = host.Deliver();
-    QCOMPARE(posted.size(), size_t(1));
+    const QList<PostedMessage> posted = host.Deliver();
+    QCOMPARE(posted.size(), qsizetype(1));
     QCOMPARE(posted[0].Message, int(WM_PORT_OPEN_CLOSE));
     QCOMPARE(posted[0].WParam, quintptr(0));
     QCOMPARE(posted[0].LParam, qintptr(1));
@@ -400,12 +310,12 @@ void TestView::sendPathAndHistory()
     CAppConfig& config = *app.Config;
     config.AddSendString(QStringLiteral("stored"));
 
-    PtyPeer peer;
-    QVERIFY(!peer.SlavePath.isEmpty());
+    CPtyPeer peer;
+    QVERIFY(peer.IsOpen());
     // Outlives the port's worker, which the cleanup stops.
-    static NullOwner owner;
+    static CSilentOwner owner;
     CommParams params;
-    params.Port = peer.SlavePath.toStdU16String();
+    params.Port = peer.Path.toStdU16String();
     QVERIFY(app.CommLink->Open(params, &owner));
 
     Host host;
@@ -519,8 +429,8 @@ void TestView::contextMenu()
     QCOMPARE(actions[2]->text(), QStringLiteral("清空发送"));
 
     actions[0]->trigger();
-    const std::vector<Posted> posted = host.Deliver();
-    QCOMPARE(posted.size(), size_t(1));
+    const QList<PostedMessage> posted = host.Deliver();
+    QCOMPARE(posted.size(), qsizetype(1));
     QCOMPARE(posted[0].Message, int(WM_SHOW_COMM_SETTING));
 
     actions[2]->trigger();
@@ -565,11 +475,7 @@ void TestView::splitterDragMovesLayout()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir folder;
-    CQuillonApp app(argc, argv, folder.path());
-    app.CreateServices();
-    TestView test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWithServices<TestView>(argc, argv);
 }
 
 #include "test_view.moc"

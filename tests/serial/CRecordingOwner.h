@@ -2,9 +2,11 @@
 
 #include "serial/ISerialOwner.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +38,11 @@ public:
         Changed.notify_all();
     }
 
+    bool IsBacklogged() const override { return Backlogged; }
+
+    // Set by the test: the owner says it cannot take more bytes for now.
+    std::atomic<bool> Backlogged{false};
+
     // Waits, with a generous deadline, until condition holds over the bytes
     // received so far.
     bool WaitForBytes(const std::function<bool(const std::string&)>& condition,
@@ -45,7 +52,12 @@ public:
         return Changed.wait_for(lock, deadline, [&] { return condition(Bytes); });
     }
 
-    bool WaitForStateChange(std::chrono::seconds deadline = std::chrono::seconds(30))
+    bool WaitForBytes(std::size_t count)
+    {
+        return WaitForBytes([count](const std::string& bytes) { return bytes.size() >= count; });
+    }
+
+    bool WaitForStateChange(std::chrono::seconds deadline = std::chrono::seconds(60))
     {
         std::unique_lock lock(Mutex);
         return Changed.wait_for(lock, deadline, [&] { return StateChanges > 0; });

@@ -1,0 +1,38 @@
+#include "CDialogWatcher.h"
+
+#include "app/CMainFrame.h"
+#include "app/CQuillonApp.h"
+#include "app/CUserMessageEvent.h"
+#include "dialogs/CDlgCommSetting.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+CDialogWatcher::CDialogWatcher()
+{
+    qApp->installEventFilter(this);
+}
+
+bool CDialogWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
+            ++Shown;
+            if (auto* frame = qobject_cast<CMainFrame*>(CQuillonApp::Instance()->GetMainWnd()))
+                StatusWhileShowing = frame->GetStatusText();
+            if (OnShown)
+                OnShown(dialog);
+            else
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            MessageBoxes << QStringLiteral("%1|%2|%3").arg(int(box->icon())).arg(box->windowTitle(), box->text());
+            QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        } else if (auto* other = qobject_cast<QDialog*>(watched)) {
+            OtherDialogs << QString::fromLatin1(other->metaObject()->className());
+            QTimer::singleShot(0, other, &QDialog::reject);
+        }
+    } else if (int(event->type()) == WM_PORT_OPEN_CLOSE && watched == CQuillonApp::Instance()->GetMainWnd()) {
+        OpenCloseRequests << static_cast<CUserMessageEvent*>(event)->LParam();
+    }
+    return false;
+}

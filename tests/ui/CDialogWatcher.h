@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CDlgCommSetting;
+
+// Watches the whole application for the windows the program brings up by
+// itself. Each settings dialog that shows is handed to OnShown, which must
+// end it, or without a callback is ended at once. Message boxes are noted
+// and answered; any other dialog is noted by class and ended. Also keeps the
+// open and close requests that reach the main window.
+class CDialogWatcher : public QObject
+{
+public:
+    CDialogWatcher();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::function<void(CDlgCommSetting*)> OnShown;
+    // Settings dialogs shown so far.
+    int Shown = 0;
+    // The main window's status line as the last settings dialog showed.
+    QString StatusWhileShowing;
+    // "icon|caption|text" of each message box.
+    QStringList MessageBoxes;
+    QStringList OtherDialogs;
+    // The LParam of each open or close request.
+    QList<qintptr> OpenCloseRequests;
+};

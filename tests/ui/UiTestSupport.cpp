@@ -1,0 +1,40 @@
+#include "UiTestSupport.h"
+
+#include "CDialogWatcher.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+
+void Settle(QObject* receiver)
+{
+    for (int round = 0; round < 5; ++round) {
+        bool done = false;
+        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    }
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString& configXml,
+                    const std::function<int(CQuillonApp&, CDialogWatcher&)>& run)
+{
+    QFile config(folder + QStringLiteral("/config.xml"));
+    const QByteArray bytes = configXml.toUtf8();
+    if (!config.open(QIODevice::WriteOnly) || config.write(bytes) != bytes.size())
+        return 1;
+    config.close();
+
+    CQuillonApp app(argc, argv, folder);
+    CDialogWatcher watcher;
+    if (!app.InitInstance())
+        return 1;
+    return run(app, watcher);
+}
