@@ -101,6 +101,12 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
 
     // Created in the order they stack, the group box lowest.
     InputGroup = new QGroupBox(this);
+    // A group frame whose top line runs through the middle of its title, as
+    // the layout's 15 pixels between the box's top and its controls expect;
+    // most styles start the frame below the title, hidden by the controls.
+    InputGroup->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
     ReceivePane = new CEditEx(this);
     SendEdit = new QLineEdit(this);
     HistoryList = new QListWidget(this);
