@@ -1,9 +1,10 @@
 // The serial receive path over a pty: bytes written to the far end of a pty
-// until the owner has handled one event per byte.
+// until the owner has handled them all.
 //
 // BM_ReceiveToQtEvents goes the way the program goes: the engine's worker
-// posts one WM_RX_CHAR per byte through the program's owner adapter to a
-// QObject, handled by a QCoreApplication event loop. BM_ReceiveToOwner stops
+// hands runs of bytes to the program's owner adapter, which wakes a QObject
+// with one WM_RX_CHAR when bytes start waiting; the QObject, in a
+// QCoreApplication event loop, takes every waiting byte. BM_ReceiveToOwner stops
 // at the owner interface (a counter), to tell the engine's share from Qt's.
 //
 // bytes_per_second is wall-clock throughput. cpu_s_per_MB is the process's
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -94,7 +96,8 @@ std::string Payload(std::size_t size)
     return bytes;
 }
 
-// Handles WM_RX_CHAR as the main frame does, telling the adapter each time.
+// Handles WM_RX_CHAR as the main frame does: takes what waits and tells the
+// adapter it was handled.
 class ByteCounter : public QObject
 {
 public:
@@ -109,8 +112,10 @@ protected:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::Type(WM_RX_CHAR)) {
-            Owner.RxCharHandled();
-            ++Count;
+            Taken.clear();
+            Owner.TakeRxBytes(Taken);
+            Owner.RxBytesHandled(Taken.size());
+            Count += Taken.size();
             return true;
         }
         return QObject::event(event);
@@ -118,15 +123,17 @@ protected:
 
 private:
     CFrameSerialOwner& Owner;
+    std::vector<std::uint8_t> Taken;
 };
 
 class CountingOwner : public ISerialOwner
 {
 public:
-    void PostRxChar(std::uint8_t) override
+    void PostRxBytes(const std::uint8_t*, std::size_t size) override
     {
         std::lock_guard lock(Mutex);
-        if (++Count == Target)
+        Count += size;
+        if (Count >= Target)
             Reached.notify_all();
     }
     void PostPortStateChanged() override {}
@@ -186,7 +193,7 @@ void BM_ReceiveToQtEvents(benchmark::State& state)
     QCoreApplication::removePostedEvents(&counter);
     ReportCpu(state, cpu, writerCpu);
 }
-BENCHMARK(BM_ReceiveToQtEvents)->Arg(256 << 10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveToQtEvents)->Arg(16 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReceiveToOwner(benchmark::State& state)
 {
@@ -211,7 +218,7 @@ void BM_ReceiveToOwner(benchmark::State& state)
     link.Close();
     ReportCpu(state, cpu, writerCpu);
 }
-BENCHMARK(BM_ReceiveToOwner)->Arg(256 << 10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveToOwner)->Arg(16 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

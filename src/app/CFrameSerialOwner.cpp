@@ -7,8 +7,11 @@
 void CFrameSerialOwner::Attach(QObject* target)
 {
     std::lock_guard guard(Lock);
-    if (Target != target)
+    if (Target != target) {
+        Waiting.clear();
+        WakePending = false;
         Backlog = 0;
+    }
     Target = target;
 }
 
@@ -17,16 +20,31 @@ void CFrameSerialOwner::Detach(QObject* target)
     std::lock_guard guard(Lock);
     if (Target == target) {
         Target = nullptr;
+        Waiting.clear();
+        WakePending = false;
         Backlog = 0;
     }
 }
 
-void CFrameSerialOwner::RxCharHandled()
+void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into)
 {
-    // Bytes posted to the frame by others were never counted.
+    std::lock_guard guard(Lock);
+    WakePending = false;
+    if (into.empty())
+        into.swap(Waiting);
+    else
+        into.insert(into.end(), Waiting.begin(), Waiting.end());
+    Waiting.clear();
+}
+
+void CFrameSerialOwner::RxBytesHandled(std::size_t count)
+{
+    // Never below zero: bytes the frame got another way were never counted.
     long pending = Backlog.load();
-    while (pending > 0 && !Backlog.compare_exchange_weak(pending, pending - 1)) {
-    }
+    long next;
+    do {
+        next = pending - std::min<long>(pending, static_cast<long>(count));
+    } while (!Backlog.compare_exchange_weak(pending, next));
 }
 
 bool CFrameSerialOwner::IsBacklogged() const
@@ -37,13 +55,19 @@ bool CFrameSerialOwner::IsBacklogged() const
 // Posting under the lock keeps the target alive until the event is queued;
 // the frame's destructor detaches before the object goes away, and Qt drops
 // events still queued for a destroyed receiver.
-void CFrameSerialOwner::PostRxChar(std::uint8_t byte)
+void CFrameSerialOwner::PostRxBytes(const std::uint8_t* data, std::size_t size)
 {
+    if (size == 0)
+        return;
     std::lock_guard guard(Lock);
-    if (Target) {
-        // Counted first, so that the frame never handles a byte not yet counted.
-        ++Backlog;
-        CUserMessageEvent::Post(Target, WM_RX_CHAR, byte, byte);
+    if (!Target)
+        return;
+    // Counted first, so that the frame never handles a byte not yet counted.
+    Backlog += static_cast<long>(size);
+    Waiting.insert(Waiting.end(), data, data + size);
+    if (!WakePending) {
+        WakePending = true;
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
     }
 }
 

@@ -3,7 +3,10 @@
 #include "serial/ISerialOwner.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 class QObject;
 
@@ -12,35 +15,40 @@ class QObject;
 // destroyed), so the target is guarded: once the frame has detached itself,
 // the worker's reports are dropped.
 //
-// Every received byte is one queued event of about 85 bytes until the frame
-// handles it, so the adapter counts them and reports itself backlogged
-// beyond a limit: the worker then leaves further bytes in the driver. The
-// default limit is about 40 s of a 256000-baud port, so that an ordinary
-// pause of the UI thread never holds back a real port; a port without flow
-// control held back longer than its driver's buffer lasts would lose bytes
-// there, which takes a UI freeze of that length. Devices that ignore the
-// baud rate (USB CDC, a pty) are held back instead of filling memory.
+// Received bytes wait here in arrival order until the frame takes them; the
+// frame is woken by one WM_RX_CHAR when bytes start waiting, not once per
+// byte or per run. The adapter counts the bytes received and not yet handled
+// by the frame, and reports itself backlogged beyond a limit: the worker then
+// leaves further bytes in the driver. The default limit is about 40 s of a
+// 256000-baud port, so that an ordinary pause of the UI thread never holds
+// back a real port; a port without flow control held back longer than its
+// driver's buffer lasts would lose bytes there, which takes a UI freeze of
+// that length. Devices that ignore the baud rate (USB CDC, a pty) are held
+// back instead of filling memory.
 class CFrameSerialOwner : public ISerialOwner
 {
 public:
     static constexpr long DefaultBacklogLimit = 1'000'000;
 
-    // UI thread. Attaching another target forgets the bytes counted for the
+    // UI thread. Attaching another target forgets the bytes waiting for the
     // one before.
     void Attach(QObject* target);
-    // UI thread; detaches only when target is the one attached. Events still
-    // queued for it are dropped with it, so the count starts again.
+    // UI thread; detaches only when target is the one attached. Bytes still
+    // waiting for it are dropped with it, so the count starts again.
     void Detach(QObject* target);
 
-    // UI thread: the frame has handled one WM_RX_CHAR.
-    void RxCharHandled();
-    // Received bytes posted and not yet handled.
+    // UI thread: appends every waiting byte to the end of into, in arrival
+    // order. The next byte to arrive wakes the target again.
+    void TakeRxBytes(std::vector<std::uint8_t>& into);
+    // UI thread: the frame has handled this many of the bytes it took.
+    void RxBytesHandled(std::size_t count);
+    // Received bytes not yet handled by the frame.
     long GetBacklog() const { return Backlog.load(); }
     // UI thread; the number of unhandled bytes at which the worker stops reading.
     void SetBacklogLimit(long bytes) { BacklogLimit = bytes; }
 
     // Worker thread.
-    void PostRxChar(std::uint8_t byte) override;
+    void PostRxBytes(const std::uint8_t* data, std::size_t size) override;
     void PostPortStateChanged() override;
     void PostError(const char* operation) override;
     bool IsBacklogged() const override;
@@ -48,6 +56,9 @@ public:
 private:
     std::mutex Lock;
     QObject* Target = nullptr;
+    std::vector<std::uint8_t> Waiting;
+    // A WM_RX_CHAR is on its way and the target has not taken the bytes yet.
+    bool WakePending = false;
     std::atomic<long> Backlog{0};
     std::atomic<long> BacklogLimit{DefaultBacklogLimit};
 };

@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace
 {
 // The prompt shown in status pane 0 while the pointer rests on a command, and
@@ -324,7 +326,7 @@ bool CMainFrame::event(QEvent* event)
         OnPortStateChanged();
         break;
     case WM_RX_CHAR:
-        OnRxChar(message->WParam(), message->LParam());
+        OnRxChar();
         break;
     case WM_SERIAL_ERROR:
         OnSerialError(message->Text());
@@ -411,16 +413,35 @@ void CMainFrame::OnPortStateChanged()
         CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
 }
 
-void CMainFrame::OnRxChar(quintptr, qintptr lParam)
+void CMainFrame::OnRxChar()
 {
-    if (CQuillonApp* app = CQuillonApp::Instance())
-        app->GetSerialOwner().RxCharHandled();
-    // After a busy spell of the UI thread, more bytes than the buffer holds
-    // can be queued ahead of the view's next tick: they are shown now rather
-    // than dropped.
-    if (RxBuffer.IsFull() && View)
-        View->ReceiveStep();
-    RxBuffer.Push(static_cast<std::uint8_t>(lParam & 0xFF));
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (!app)
+        return;
+    CFrameSerialOwner& owner = app->GetSerialOwner();
+    // What the last turn left goes first; the new bytes follow it.
+    RxIncoming.erase(RxIncoming.begin(), RxIncoming.begin() + static_cast<std::ptrdiff_t>(RxIncomingPos));
+    RxIncomingPos = 0;
+    owner.TakeRxBytes(RxIncoming);
+
+    std::size_t moved = 0;
+    while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
+        const std::size_t chunk = std::min(RxIncoming.size() - RxIncomingPos, RxTurnBytes - moved);
+        const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk));
+        RxIncomingPos += static_cast<std::size_t>(stored);
+        moved += static_cast<std::size_t>(stored);
+        owner.RxBytesHandled(static_cast<std::size_t>(stored));
+        if (static_cast<std::size_t>(stored) < chunk) {
+            // The buffer is full before the view's next tick: what waits in
+            // it is shown now rather than dropped. Without a view the rest
+            // waits, and the backlog holds the worker back.
+            if (!View)
+                return;
+            View->ReceiveStep();
+        }
+    }
+    if (RxIncomingPos < RxIncoming.size())
+        CUserMessageEvent::Post(this, WM_RX_CHAR);
 }
 
 void CMainFrame::OnSerialError(const QString& operation)

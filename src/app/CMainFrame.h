@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 class CDlgCommSetting;
 class CQuillonView;
 class QAction;
@@ -39,6 +43,9 @@ public:
     static constexpr int MinTrackWidth = 800;
     static constexpr int MinTrackHeight = 550;
     static constexpr int PortPaneWidth = 200;
+    // The most received bytes one WM_RX_CHAR turn moves on before it lets
+    // timers and painting run and goes on in a turn of its own.
+    static constexpr std::size_t RxTurnBytes = 256 * 1024;
 
     // Posts itself the open request, carried out once the event loop runs.
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -78,11 +85,15 @@ private:
     void OnShowCommSetting();
     void OnPortOpenClose(quintptr wParam, qintptr lParam);
     void OnPortStateChanged();
-    void OnRxChar(quintptr wParam, qintptr lParam);
+    void OnRxChar();
     void OnSerialError(const QString& operation);
     void OnOptions();
 
     CRxRingBuffer RxBuffer;
+    // Bytes taken from the serial adapter and not yet in RxBuffer, from
+    // RxIncomingPos on.
+    std::vector<std::uint8_t> RxIncoming;
+    std::size_t RxIncomingPos = 0;
     QPointer<CDlgCommSetting> CommSettingDlg;
     QPointer<CQuillonView> View;
     QToolBar* ToolBar = nullptr;

@@ -19,6 +19,9 @@ public:
     void Reset();
     // Drops the byte when the buffer is full.
     void Push(std::uint8_t byte);
+    // Stores as many of the bytes as there is room for, in order, in one
+    // copy; returns how many were stored. The rest are the caller's to keep.
+    int Push(const std::uint8_t* data, int size);
     // True when the next Push would drop its byte.
     bool IsFull();
     // Replaces text with at most MaxDrain waiting bytes, one UTF-16 unit per
@@ -26,6 +29,8 @@ public:
     int Drain(QString& text);
 
 private:
+    int WaitingLocked() const;
+
     std::mutex Lock;
     int Head = 0;   // slot read last
     int Tail = 0;   // slot written last

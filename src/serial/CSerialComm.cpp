@@ -229,7 +229,6 @@ bool CSerialComm::ServeWrite()
 const char* CSerialComm::ReceiveBytes(bool& heldBack)
 {
     heldBack = false;
-    std::uint8_t buffer[4096];
     for (;;) {
         // A device that never pauses must not keep Close waiting.
         if (ShutdownEvent.IsSet())
@@ -254,7 +253,8 @@ const char* CSerialComm::ReceiveBytes(bool& heldBack)
         SerialIoResult result;
         {
             std::lock_guard lock(Lock);
-            result = Device.Read(buffer, std::min<std::size_t>(status.InQueue, sizeof buffer), received);
+            result = Device.Read(ReadBuffer.data(), std::min<std::size_t>(status.InQueue, ReadBuffer.size()),
+                                 received);
         }
         switch (result) {
         case SerialIoResult::Done: break;
@@ -263,10 +263,8 @@ const char* CSerialComm::ReceiveBytes(bool& heldBack)
         }
         if (received == 0)
             return nullptr;
-        if (Owner) {
-            for (std::size_t i = 0; i < received; ++i)
-                Owner->PostRxChar(buffer[i]);
-        }
+        if (Owner)
+            Owner->PostRxBytes(ReadBuffer.data(), received);
     }
 }
 

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ISerialOwner;
 
-// Drives one serial port with a worker thread of its own. The worker reports
-// every received byte, in order, to the owner, and writes queued texts whole
+// Drives one serial port with a worker thread of its own. The worker hands
+// every received byte, in order and in runs of what one read returned, to the
+// owner, and writes queued texts whole
 // and in order. At most one worker runs per engine, and it is always joined.
 class CSerialComm
 {
@@ -38,6 +40,10 @@ public:
     // True from StartWorker until the worker has ended (on Close, or by
     // itself when the device went away).
     bool IsWorkerRunning() const { return WorkerRunning.load(); }
+
+    // The most one read takes from the port; large enough that a flood is
+    // read in few calls, small enough to stay in the cache.
+    static constexpr std::size_t ReadSize = 64 * 1024;
 
     // The Win32 timeouts the port is opened with, in milliseconds.
     static constexpr SerialTimeouts PortTimeouts{1000, 1000, 1000, 1000, 1000};
@@ -78,6 +84,10 @@ private:
     // Texts handed over and not yet written. Never held together with Lock.
     std::mutex QueueLock;
     std::deque<std::string> PendingWrites;
+
+    // The worker's; one read takes at most this many bytes, handed to the
+    // owner as one run.
+    std::vector<std::uint8_t> ReadBuffer = std::vector<std::uint8_t>(ReadSize);
 
     std::thread Worker;
 };

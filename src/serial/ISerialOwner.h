@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Receives what the serial worker thread reports. Every call comes from the
@@ -10,8 +11,9 @@ class ISerialOwner
 public:
     virtual ~ISerialOwner() = default;
 
-    // One received byte, in arrival order.
-    virtual void PostRxChar(std::uint8_t byte) = 0;
+    // A run of received bytes (what one read returned), in arrival order.
+    // The bytes are the caller's: an implementation copies what it keeps.
+    virtual void PostRxBytes(const std::uint8_t* data, std::size_t size) = 0;
     // The port closed itself (the device went away).
     virtual void PostPortStateChanged() = 0;
     // A read or write failed; operation names the failed call, e.g. "ReadFile()".

@@ -223,18 +223,32 @@ void CQuillonView::ReceiveStep()
 {
     // Everything waiting, not one drain's worth: at the fastest rates one
     // drain per step would fall behind and the buffer would drop bytes.
-    QString text;
-    QString chunk;
-    while (RxBuffer.Drain(chunk) > 0)
-        text += chunk;
-    if (text.isEmpty())
+    ReceivedText.resize(0);
+    while (RxBuffer.Drain(DrainedChunk) > 0)
+        ReceivedText += DrainedChunk;
+    if (ReceivedText.isEmpty())
         return;
-    ShowReceivedText(text, PartialLine);
+    ShowReceivedText(ReceivedText, PartialLine);
 }
 
 void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 {
-    AppendToReceivePane(SplitReceivedText(text, partialLine).join(QString()));
+    // The pieces SplitReceivedText gives, appended at once.
+    if (partialLine) {
+        AppendToReceivePane(text);
+    } else {
+        ShownPieces.resize(0);
+        ShownPieces.reserve(text.size() + text.count(u'\r') * 2);
+        qsizetype from = 0;
+        for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+            ShownPieces.append(QStringView(text).mid(from, cr + 1 - from));
+            ShownPieces.append(u"\r\n");
+            from = cr + 1;
+        }
+        ShownPieces.append(QStringView(text).mid(from));
+        AppendToReceivePane(ShownPieces);
+    }
+    partialLine = !text.isEmpty() && !text.endsWith(u'\r');
 }
 
 void CQuillonView::AppendToReceivePane(const QString& text)

@@ -130,6 +130,10 @@ private:
     void OnPaneTextChanged();
 
     CRxRingBuffer& RxBuffer;
+    // Kept between receive steps so that their storage is reused.
+    QString ReceivedText;
+    QString DrainedChunk;
+    QString ShownPieces;
 
     bool Initialized = false;
     bool TickPending = false;

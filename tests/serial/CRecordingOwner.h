@@ -17,10 +17,11 @@
 class CRecordingOwner : public ISerialOwner
 {
 public:
-    void PostRxChar(std::uint8_t byte) override
+    void PostRxBytes(const std::uint8_t* data, std::size_t size) override
     {
         std::lock_guard lock(Mutex);
-        Bytes.push_back(static_cast<char>(byte));
+        Bytes.append(reinterpret_cast<const char*>(data), size);
+        ++Runs;
         Changed.notify_all();
     }
 
@@ -81,6 +82,13 @@ public:
         return Errors;
     }
 
+    // How many runs the bytes came in.
+    int RunsReported()
+    {
+        std::lock_guard lock(Mutex);
+        return Runs;
+    }
+
     int StateChangesReported()
     {
         std::lock_guard lock(Mutex);
@@ -93,4 +101,5 @@ private:
     std::string Bytes;
     std::vector<std::string> Errors;
     int StateChanges = 0;
+    int Runs = 0;
 };

@@ -6,7 +6,7 @@
 class CSilentOwner : public ISerialOwner
 {
 public:
-    void PostRxChar(std::uint8_t) override {}
+    void PostRxBytes(const std::uint8_t*, std::size_t) override {}
     void PostPortStateChanged() override {}
     void PostError(const char*) override {}
 };

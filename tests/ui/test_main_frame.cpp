@@ -29,6 +29,33 @@
 #include <functional>
 #include <memory>
 
+namespace
+{
+// Counts the events of one type that reach watched.
+class CEventCounter : public QObject
+{
+public:
+    CEventCounter(QObject* watched, int type, int& count)
+        : Type(type)
+        , Count(count)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (int(event->type()) == Type)
+            ++Count;
+        return false;
+    }
+
+private:
+    int Type;
+    int& Count;
+};
+} // namespace
+
 class TestMainFrame : public QObject
 {
     Q_OBJECT
@@ -44,7 +71,7 @@ private slots:
     void missingPortShowsClosedStateAndOneDialog();
     void stateNewsGoesToTheShowingDialog();
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
-    void rxCharStoresTheLowByteOfLParam();
+    void receivedRunsWakeTheFrameOnceAndArriveInOrder();
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
     void optionsAndAboutRunTheirDialogs();
 
@@ -276,14 +303,31 @@ void TestMainFrame::ctrlPAndFirstButtonOpenTheDialogOnceAtATime()
     QCOMPARE(Watcher->Shown, 4);
 }
 
-void TestMainFrame::rxCharStoresTheLowByteOfLParam()
+void TestMainFrame::receivedRunsWakeTheFrameOnceAndArriveInOrder()
 {
-    CUserMessageEvent::Post(Frame, WM_RX_CHAR, 0x41, 0x1C2);
-    CUserMessageEvent::Post(Frame, WM_RX_CHAR, 0x0D, 0x0D);
+    // The open request has attached the serial adapter to the frame.
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
     Settle(Frame);
+
+    int wakeUps = 0;
+    CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
+    CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
+    const std::uint8_t runs[][3] = {{'A', 0x00, 0xC2}, {0xFF, '\r', '\n'}, {'B', 'C', 'D'}};
+    for (const auto& run : runs)
+        owner.PostRxBytes(run, sizeof run);
+    QCOMPARE(owner.GetBacklog(), 9L);
+    Settle(Frame);
+
+    QCOMPARE(wakeUps, 1);
+    QCOMPARE(owner.GetBacklog(), 0L);
     QString text;
     Frame->GetRxBuffer().Drain(text);
-    QCOMPARE(text, QString(QChar(0xC2)) + QChar(0x0D));
+    QCOMPARE(text, QString::fromUtf16(u"A\0\xC2\xFF\r\nBCD", 9));
+
+    // Bytes that come after the frame took the last ones wake it again.
+    owner.PostRxBytes(runs[2], 1);
+    Settle(Frame);
+    QCOMPARE(wakeUps, 2);
 }
 
 void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
@@ -301,10 +345,9 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
     CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
     QString expected;
     for (int line = 0; expected.size() < 2 * CRxRingBuffer::Capacity + 12345; ++line) {
-        const QByteArray text = QByteArray::number(line).rightJustified(6, '0');
-        for (char byte : text + "\r\n")
-            owner.PostRxChar(std::uint8_t(byte));
-        expected += QString::fromLatin1(text) + QLatin1Char('\n');
+        const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
+        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()));
+        expected += QString::fromLatin1(text.left(6)) + QLatin1Char('\n');
     }
     const long posted = owner.GetBacklog();
     QCOMPARE(posted, long(expected.size() + expected.count(QLatin1Char('\n'))));
