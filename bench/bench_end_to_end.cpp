@@ -1,18 +1,23 @@
 // End-to-end receive benchmark: a writer process feeds the far end of a pty,
 // the real program (main window, view, serial engine) reads the near end.
+// One run per process, so that the peak resident size is the run's own.
 //
-//   bench_end_to_end [--paced-seconds N] [--paced-rate BYTES_PER_S] [--flood-bytes N] [--stall-ms N]
+//   bench_end_to_end [--stream lines64|lines1024|noeol|random] [--bytes N]
+//                    [--rate BYTES_PER_S] [--idle-seconds N] [--stall-ms N] [--header]
 //
-// Phase 1 writes at a steady rate (default 25600 B/s, what 256000 baud
-// carries, for 60 s); phase 2 writes as fast as the pty takes it (default
-// 20 MiB). Each phase reports the bytes sent and the characters the receive
-// pane gained against those expected, the program's CPU seconds per MiB
-// (writer excluded: it runs in its own process), its peak resident size, the
-// longest gap between view ticks while receiving and how long the display
-// lagged behind the writer. --stall-ms blocks the UI thread once, halfway
-// through each phase, as a busy or frozen display would, to show what a
-// stall does to the bytes still arriving. Run it under xvfb-run for a real X
-// display, or with QT_QPA_PLATFORM=offscreen.
+// Streams: 64-byte CR LF lines ("%010d " and 51 printable characters, as the
+// peer harness writes them), 1,024-byte CR LF lines, printable characters with
+// no line end at all, and random bytes. --rate 0 (the default) writes as fast
+// as the pty takes it. Before the stream the program idles with the port open
+// for --idle-seconds. --stall-ms blocks the UI thread once, halfway through.
+//
+// Prints one line: MB/s from the first byte written to the last one shown
+// (MB = 10^6 bytes), the program's CPU seconds per MB (all its threads; the
+// writer is another process), its peak resident size, the longest gap between
+// two view ticks while receiving, the idle CPU, the bytes lost, and whether
+// the pane's newest lines are the stream's last lines, in order. Run it under
+// xvfb-run for a real X display, or with QT_QPA_PLATFORM=offscreen;
+// bench/run-receive runs every stream.
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/UserMessages.h"
@@ -24,13 +29,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -44,39 +48,76 @@
 
 namespace
 {
-constexpr int LineDigits = 8;
-constexpr int LineLength = 80;  // digits, letters, CR, LF
+enum class Stream { Lines64, Lines1024, NoLineEnds, Random };
 
 struct Options
 {
-    int PacedSeconds = 60;
-    long PacedRate = 25600;
-    long FloodBytes = 20L * 1024 * 1024;
+    Stream Kind = Stream::Lines64;
+    const char* KindName = "lines64";
+    long long Bytes = 20LL * 1024 * 1024;
+    long Rate = 0;
+    int IdleSeconds = 5;
     int StallMs = 0;
+    bool Header = false;
 };
 
-// One job for the writer: rate 0 means as fast as the pty takes it.
-struct Job
-{
-    long Bytes;
-    long Rate;
-};
+constexpr char Printable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&()*+,-./:;<=>?@[]^_{|}~";
+constexpr int PrintableCount = sizeof Printable - 1;
 
-std::string Pattern(long bytes)
+// The stream's bytes from offset on, as a pure function of the offset, so
+// that writer and checker agree without sharing anything.
+class StreamSource
 {
-    std::string stream;
-    stream.reserve(std::size_t(bytes));
-    for (long line = 0; long(stream.size()) < bytes; ++line) {
-        char digits[LineDigits + 1];
-        std::snprintf(digits, sizeof digits, "%0*ld", LineDigits, line % 100000000L);
-        stream += digits;
-        for (int i = 0; i < LineLength - LineDigits - 2; ++i)
-            stream += char('a' + (line + i) % 26);
-        stream += "\r\n";
+public:
+    explicit StreamSource(Stream kind)
+        : Kind(kind)
+    {
     }
-    stream.resize(std::size_t(bytes));
-    return stream;
-}
+
+    int LineLength() const { return Kind == Stream::Lines64 ? 64 : 1024; }
+
+    void Fill(long long offset, char* out, std::size_t size) const
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = At(offset + static_cast<long long>(i));
+    }
+
+    char At(long long offset) const
+    {
+        switch (Kind) {
+        case Stream::Random: {
+            // splitmix64 of the offset's 8-byte block.
+            std::uint64_t z = static_cast<std::uint64_t>(offset / 8) + 0x9E3779B97F4A7C15ULL;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            z ^= z >> 31;
+            return static_cast<char>(z >> (8 * (offset % 8)));
+        }
+        case Stream::NoLineEnds:
+            return Printable[offset % PrintableCount];
+        default: {
+            const long long line = offset / LineLength();
+            const int column = static_cast<int>(offset % LineLength());
+            if (column == LineLength() - 2)
+                return '\r';
+            if (column == LineLength() - 1)
+                return '\n';
+            if (column < 10) {
+                long long digits = line % 10000000000LL;
+                for (int i = 9; i > column; --i)
+                    digits /= 10;
+                return static_cast<char>('0' + digits % 10);
+            }
+            if (column == 10)
+                return ' ';
+            return Printable[(line + column) % PrintableCount];
+        }
+        }
+    }
+
+private:
+    Stream Kind;
+};
 
 void WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -95,131 +136,199 @@ void WriteAll(int fd, const char* data, std::size_t size)
     }
 }
 
-// The writer process: takes jobs from commands, answers each with a byte
-// when its last byte is written.
-[[noreturn]] void Writer(int master, int commands, int answers)
+// The writer process: waits for the go byte, writes the stream, answers with
+// a byte when its last byte is written.
+[[noreturn]] void Writer(int master, int commands, int answers, const Options& options)
 {
-    Job job;
-    while (::read(commands, &job, sizeof job) == ssize_t(sizeof job)) {
-        const std::string stream = Pattern(job.Bytes);
-        if (job.Rate <= 0) {
-            WriteAll(master, stream.data(), stream.size());
-        } else {
-            using Clock = std::chrono::steady_clock;
-            const long chunk = std::max(1L, job.Rate / 100);  // every 10 ms
-            const auto start = Clock::now();
-            for (long done = 0, n = 0; done < job.Bytes; done += chunk, ++n) {
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * n));
-                WriteAll(master, stream.data() + done, std::size_t(std::min(chunk, job.Bytes - done)));
-            }
-        }
-        const char done = 1;
-        if (::write(answers, &done, 1) != 1)
-            break;
+    char go;
+    if (::read(commands, &go, 1) != 1)
+        ::_exit(0);
+    const StreamSource source(options.Kind);
+    std::string chunk;
+    using Clock = std::chrono::steady_clock;
+    const long long step = options.Rate > 0 ? std::max(1L, options.Rate / 100) : 64 * 1024;  // 10 ms of a rate
+    const auto start = Clock::now();
+    for (long long done = 0, n = 0; done < options.Bytes; done += step, ++n) {
+        const std::size_t size = std::size_t(std::min(step, options.Bytes - done));
+        chunk.resize(size);
+        source.Fill(done, chunk.data(), size);
+        if (options.Rate > 0)
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * n));
+        WriteAll(master, chunk.data(), size);
+    }
+    const char finished = 1;
+    if (::write(answers, &finished, 1) != 1)
+        ::_exit(1);
+    // Stay until told to go, so that the pty stays whole while the program reads.
+    while (::read(commands, &go, 1) == 1) {
     }
     ::_exit(0);
 }
 
-// who: RUSAGE_SELF for the whole program, RUSAGE_THREAD for the calling (UI) thread.
-double CpuSeconds(int who = RUSAGE_SELF)
+double CpuSeconds()
 {
     rusage usage{};
-    ::getrusage(who, &usage);
+    ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long PeakRssKiB()
+double PeakRssMB()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return double(usage.ru_maxrss) * 1024.0 / 1e6;
 }
 
-// Times WM_VIEW_TICK as the view receives it, and counts the received
-// bytes (WM_RX_CHAR) that reach the frame.
+// Times WM_VIEW_TICK as the view receives it.
 class TickWatch : public QObject
 {
 public:
-    TickWatch(QObject* frame, QObject* view)
-        : Frame(frame)
-        , View(view)
+    explicit TickWatch(QObject* view)
+        : View(view)
     {
         Clock.start();
-        qApp->installEventFilter(this);
+        View->installEventFilter(this);
     }
 
     void Reset()
     {
         Last = -1;
         LongestGap = 0;
-        LongGaps = 0;
-        Ticks = 0;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == Frame && int(event->type()) == WM_RX_CHAR)
-            ++BytesToFrame;
         if (watched == View && int(event->type()) == WM_VIEW_TICK) {
             const qint64 now = Clock.nsecsElapsed();
-            if (Last >= 0) {
-                const qint64 gap = now - Last;
-                if (gap > LongestGap) {
-                    LongestGap = gap;
-                    LongestGapAt = Context ? Context() : 0;
-                }
-                if (gap > 100'000'000)
-                    ++LongGaps;
-            }
+            if (Last >= 0)
+                LongestGap = std::max(LongestGap, now - Last);
             Last = now;
-            ++Ticks;
         }
         return false;
     }
 
     qint64 LongestGap = 0;  // ns
-    long LongGaps = 0;      // over 100 ms
-    long LongestGapAt = 0;  // what Context said when the longest gap ended
-    long Ticks = 0;
-    long BytesToFrame = 0;
-    std::function<long()> Context;
 
 private:
-    QObject* Frame;
     QObject* View;
     QElapsedTimer Clock;
     qint64 Last = -1;
 };
 
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The pane's newest lines against the stream's last lines, for the line
+// streams and the stream without line ends (whose shown lines are cut at
+// the pane's longest line). Random bytes are shown in caret notation and are
+// checked by count only.
+const char* CheckPaneTail(const CEditEx& pane, const Options& options)
+{
+    if (options.Kind == Stream::Random)
+        return "count only";
+    const StreamSource source(options.Kind);
+    const int lines = pane.LineCount();
+    if (options.Kind == Stream::NoLineEnds) {
+        // One endless line, shown cut into lines of MaxLineLength characters.
+        const long long total = options.Bytes;
+        const long long width = CEditEx::MaxLineLength;
+        const long long streamLines = (total + width - 1) / width;
+        std::string expected;
+        for (long long back = 0; back < lines && back < streamLines; ++back) {
+            const long long start = (streamLines - 1 - back) * width;
+            expected.resize(std::size_t(std::min(width, total - start)));
+            source.Fill(start, expected.data(), expected.size());
+            if (pane.LineText(int(lines - 1 - back)) != QString::fromLatin1(expected.data(), qsizetype(expected.size())))
+                return "MISMATCH";
+        }
+        return "exact";
+    }
+    // Lines: the last pane line is the empty line after the final CR LF.
+    const int length = source.LineLength();
+    const long long streamLines = options.Bytes / length;
+    if (lines < 1 || !pane.LineText(lines - 1).isEmpty())
+        return "MISMATCH";
+    std::string expected(std::size_t(length - 2), '\0');
+    for (int back = 1; back < lines && back <= streamLines; ++back) {
+        source.Fill((streamLines - back) * length, expected.data(), expected.size());
+        if (pane.LineText(lines - 1 - back) != QString::fromLatin1(expected.data(), qsizetype(expected.size())))
+            return "MISMATCH";
+    }
+    return "exact";
+}
+
+long long ParseSize(const char* text)
+{
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (end && (*end == 'K' || *end == 'k'))
+        value <<= 10;
+    else if (end && (*end == 'M' || *end == 'm'))
+        value <<= 20;
+    else if (end && (*end == 'G' || *end == 'g'))
+        value <<= 30;
+    return value;
+}
+
 bool ParseOptions(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        const long value = std::atol(argv[i + 1]);
-        if (name == "--paced-seconds")
-            options.PacedSeconds = int(value);
-        else if (name == "--paced-rate")
-            options.PacedRate = value;
-        else if (name == "--flood-bytes")
-            options.FloodBytes = value;
-        else if (name == "--stall-ms")
-            options.StallMs = int(value);
-        else
+        if (name == "--header") {
+            options.Header = true;
+            continue;
+        }
+        if (i + 1 >= argc)
             return false;
+        const char* value = argv[++i];
+        if (name == "--stream") {
+            const std::string kind = value;
+            options.KindName = value;
+            if (kind == "lines64")
+                options.Kind = Stream::Lines64;
+            else if (kind == "lines1024")
+                options.Kind = Stream::Lines1024;
+            else if (kind == "noeol")
+                options.Kind = Stream::NoLineEnds;
+            else if (kind == "random")
+                options.Kind = Stream::Random;
+            else
+                return false;
+        } else if (name == "--bytes") {
+            options.Bytes = ParseSize(value);
+        } else if (name == "--rate") {
+            options.Rate = std::atol(value);
+        } else if (name == "--idle-seconds") {
+            options.IdleSeconds = std::atoi(value);
+        } else if (name == "--stall-ms") {
+            options.StallMs = std::atoi(value);
+        } else {
+            return false;
+        }
     }
-    return argc % 2 == 1;
+    return options.Bytes > 0;
 }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--paced-seconds N] [--paced-rate BYTES_PER_S] [--flood-bytes N] [--stall-ms N]\n",
+                     "usage: %s [--stream lines64|lines1024|noeol|random] [--bytes N[K|M|G]] [--rate BYTES_PER_S]\n"
+                     "          [--idle-seconds N] [--stall-ms N] [--header]\n",
                      argv[0]);
         return 2;
+    }
+    if (options.Header) {
+        std::printf("%-10s %9s %7s %9s %9s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB", "peak RSS",
+                    "tick gap", "idle CPU", "lost", "pane tail");
+        std::fflush(stdout);
     }
 
     int master = -1;
@@ -243,12 +352,12 @@ int main(int argc, char** argv)
         ::close(slave);
         ::close(commandPipe[1]);
         ::close(answerPipe[0]);
-        Writer(master, commandPipe[0], answerPipe[1]);
+        Writer(master, commandPipe[0], answerPipe[1], options);
     }
     ::close(commandPipe[0]);
     ::close(answerPipe[1]);
-    // Anything the program writes back is of no interest; the writer keeps
-    // the master, our slave descriptor keeps the pty alive across reopens.
+    // Anything the program writes back is of no interest; our slave
+    // descriptor keeps the pty alive.
     ::close(master);
     ::fcntl(answerPipe[0], F_SETFL, O_NONBLOCK);
 
@@ -269,62 +378,42 @@ int main(int argc, char** argv)
         return 1;
     auto* frame = qobject_cast<CMainFrame*>(app.GetMainWnd());
     CQuillonView* view = frame->GetView();
-    QTextDocument* document = view->GetReceivePane()->document();
-
-    long shown = 0;
-    QObject::connect(document, &QTextDocument::contentsChange, document,
-                     [&shown](int, int, int added) { shown += added; });
-    TickWatch ticks(frame, view);
-    ticks.Context = [document] { return long(document->blockCount()); };
+    TickWatch ticks(view);
 
     // Wait for the start-up open request to be carried out.
+    for (int waited = 0; !app.CommLink->IsOpen() && waited < 20000; waited += 10)
+        RunEventsFor(10);
+    if (!app.CommLink->IsOpen()) {
+        std::fprintf(stderr, "the program could not open %s\n", name);
+        return 1;
+    }
+    RunEventsFor(1000);
+
+    double idlePercent = -1;
+    if (options.IdleSeconds > 0) {
+        const double before = CpuSeconds();
+        RunEventsFor(options.IdleSeconds * 1000);
+        idlePercent = (CpuSeconds() - before) / options.IdleSeconds * 100.0;
+    }
+
+    const qint64 shownBefore = view->GetReceivedCount();
+    ticks.Reset();
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 writerDoneAt = -1;
+    qint64 allShownAt = -1;
+    qint64 lastProgressAt = 0;
+    qint64 lastShown = shownBefore;
+    if (::write(commandPipe[1], "g", 1) != 1)
+        return 1;
+    bool stalled = options.StallMs <= 0;
     {
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (app.CommLink->IsOpen())
-                loop.quit();
-        });
-        poll.start(10);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (!app.CommLink->IsOpen()) {
-            std::fprintf(stderr, "the program could not open %s\n", name);
-            return 1;
-        }
-    }
-    // Let the first ticks and the empty document settle.
-    {
-        QEventLoop loop;
-        QTimer::singleShot(500, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-    std::printf("%-8s %12s %12s %12s %10s %10s %10s %12s %12s %12s\n", "phase", "bytes sent", "chars due",
-                "chars shown", "lost", "CPU s/MiB", "UI s/MiB", "peak RSS MiB", "max tick gap", "display lag");
-
-    auto run = [&](const char* phase, Job job) {
-        // Each CR LF becomes one line end in the pane.
-        const long due = job.Bytes - job.Bytes / LineLength;
-        const long shownBefore = shown;
-        const long toFrameBefore = ticks.BytesToFrame;
-        ticks.Reset();
-        const double cpuBefore = CpuSeconds();
-        const double uiBefore = CpuSeconds(RUSAGE_THREAD);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 writerDoneAt = -1;
-        qint64 allShownAt = -1;
-        qint64 lastProgressAt = 0;
-        long lastShown = shown;
-
-        if (::write(commandPipe[1], &job, sizeof job) != ssize_t(sizeof job))
-            return;
-        bool stalled = options.StallMs <= 0;
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!stalled && shown - shownBefore >= due / 2) {
+            const qint64 shown = view->GetReceivedCount() - shownBefore;
+            if (!stalled && shown >= options.Bytes / 2) {
                 stalled = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(options.StallMs));
             }
@@ -336,7 +425,7 @@ int main(int argc, char** argv)
                 lastShown = shown;
                 lastProgressAt = now;
             }
-            if (shown - shownBefore >= due) {
+            if (shown >= options.Bytes) {
                 allShownAt = now;
                 loop.quit();
             }
@@ -346,24 +435,18 @@ int main(int argc, char** argv)
         });
         poll.start(5);
         loop.exec();
-        const double cpu = CpuSeconds() - cpuBefore;
-        const double ui = CpuSeconds(RUSAGE_THREAD) - uiBefore;
-        const long got = shown - shownBefore;
-        const double mib = double(job.Bytes) / (1024.0 * 1024.0);
-        const qint64 lag = allShownAt >= 0 && writerDoneAt >= 0 ? allShownAt - writerDoneAt : -1;
-        std::printf("%-8s %12ld %12ld %12ld %10ld %10.3f %10.3f %12.1f %10.0fms %10lldms\n", phase, job.Bytes, due,
-                    got, due - got, cpu / mib, ui / mib, double(PeakRssKiB()) / 1024.0,
-                    double(ticks.LongestGap) / 1e6, static_cast<long long>(lag));
-        std::printf("%-8s wall %.1f s, writer finished at %.1f s; %ld ticks, %ld gaps over 100 ms, the longest "
-                    "with %ld lines in the pane\n",
-                    "", double(clock.elapsed()) / 1000.0, double(writerDoneAt) / 1000.0, ticks.Ticks, ticks.LongGaps,
-                    ticks.LongestGapAt);
-        std::printf("%-8s %ld bytes reached the main frame\n", "", ticks.BytesToFrame - toFrameBefore);
-        std::fflush(stdout);
-    };
+    }
+    const double cpu = CpuSeconds() - cpuBefore;
+    const qint64 elapsed = allShownAt >= 0 ? allShownAt : clock.elapsed();
+    const qint64 shown = view->GetReceivedCount() - shownBefore;
+    const double mb = double(options.Bytes) / 1e6;
+    RunEventsFor(100);
+    const char* tail = CheckPaneTail(*view->GetReceivePane(), options);
 
-    run("paced", Job{options.PacedRate * options.PacedSeconds, options.PacedRate});
-    run("flood", Job{options.FloodBytes, 0});
+    std::printf("%-10s %9.0f %7.1f %9.4f %6.0f MB %7.0f ms %8.2f%% %8lld %10s\n", options.KindName,
+                double(options.Bytes) / (1024.0 * 1024.0), mb / (double(elapsed) / 1000.0), cpu / mb, PeakRssMB(),
+                double(ticks.LongestGap) / 1e6, idlePercent, static_cast<long long>(options.Bytes - shown), tail);
+    std::fflush(stdout);
 
     ::close(commandPipe[1]);
     app.GetMainWnd()->close();
@@ -371,5 +454,5 @@ int main(int argc, char** argv)
     ::kill(writer, SIGTERM);
     ::waitpid(writer, nullptr, 0);
     ::close(slave);
-    return 0;
+    return shown == options.Bytes && std::strcmp(tail, "MISMATCH") != 0 ? 0 : 1;
 }

@@ -228,6 +228,7 @@ void CQuillonView::ReceiveStep()
         ReceivedText += DrainedChunk;
     if (ReceivedText.isEmpty())
         return;
+    ReceivedCount += ReceivedText.size();
     ShowReceivedText(ReceivedText, PartialLine);
 }
 

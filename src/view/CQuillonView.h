@@ -104,6 +104,8 @@ public:
     CSendQueue& GetSendQueue() { return SendQueue; }
     bool IsInitialized() const { return Initialized; }
     bool GetPartialLine() const { return PartialLine; }
+    // Received bytes shown so far, counted by the receive steps.
+    qint64 GetReceivedCount() const { return ReceivedCount; }
     int GetSplitterOffset() const { return SplitterOffset; }
     QRect GetQueuePanelRect() const { return QueuePanelRect; }
 
@@ -134,6 +136,7 @@ private:
     QString ReceivedText;
     QString DrainedChunk;
     QString ShownPieces;
+    qint64 ReceivedCount = 0;
 
     bool Initialized = false;
     bool TickPending = false;

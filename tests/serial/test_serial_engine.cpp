@@ -200,7 +200,7 @@ TEST_F(SerialEngineTest, RejectedLineSettingsCloseThePort)
     EXPECT_TRUE(other.Open(ParamsFor(Port), &Owner));
 }
 
-TEST_F(SerialEngineTest, ReceivesOneMebibyteInOrder)
+TEST_F(SerialEngineTest, ReceivesOneMebibyteInOrderInRuns)
 {
     std::string sent(1 << 20, '\0');
     for (std::size_t i = 0; i < sent.size(); ++i)
@@ -217,6 +217,8 @@ TEST_F(SerialEngineTest, ReceivesOneMebibyteInOrder)
     ASSERT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent) << "bytes lost, doubled or reordered";
     EXPECT_TRUE(Owner.ErrorsReported().empty());
+    // Each read is handed over whole: a flood comes in runs of many bytes.
+    EXPECT_LT(Owner.RunsReported(), int(sent.size() / 64));
 }
 
 TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
