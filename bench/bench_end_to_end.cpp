@@ -24,7 +24,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <chrono>
@@ -269,13 +268,12 @@ int main(int argc, char** argv)
         return 1;
     auto* frame = qobject_cast<CMainFrame*>(app.GetMainWnd());
     CQuillonView* view = frame->GetView();
-    QTextDocument* document = view->GetReceivePane()->document();
+    CEditEx* pane = view->GetReceivePane();
 
     long shown = 0;
-    QObject::connect(document, &QTextDocument::contentsChange, document,
-                     [&shown](int, int, int added) { shown += added; });
+    QObject::connect(pane, &CEditEx::textChanged, pane, [&shown, pane] { shown = long(pane->TotalAppended()); });
     TickWatch ticks(frame, view);
-    ticks.Context = [document] { return long(document->blockCount()); };
+    ticks.Context = [pane] { return long(pane->LineCount()); };
 
     // Wait for the start-up open request to be carried out.
     {
