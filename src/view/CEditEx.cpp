@@ -1,113 +1,251 @@
 #include "view/CEditEx.h"
 
+#include "view/CEditExAccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Space around the text, as an edit's document margin.
+constexpr int Margin = 4;
+// Accessibility events carry at most this much of the text they report.
+constexpr int AccessibleEventText = 4096;
+
+bool IsWordChar(char16_t c)
+{
+    return c == u'_' || QChar(c).isLetterOrNumber();
+}
+
+}  // namespace
 
 CEditEx::CEditEx(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : QAbstractScrollArea(parent)
+    , Store(DefaultMaxLines, DefaultMaxCharacters)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&CEditExAccessible::Create);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    UpdateMetrics();
 }
 
-void CEditEx::AppendText(const QString& text)
+CEditEx::~CEditEx() = default;
+
+void CEditEx::SetLimits(int maxLines, qint64 maxCharacters)
 {
-    const QString shown = ToShown(text);
-    if (shown.isEmpty())
+    const CPaneText::Trimmed trimmed = Store.SetLimits(maxLines, maxCharacters);
+    if (trimmed.Lines == 0)
         return;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(shown);
+    Anchor = std::max(Anchor, Store.First());
+    Caret = std::max(Caret, Store.First());
+    UpdateScrollBars();
+    SelectionChanged();
+    emit textChanged();
 }
 
-QString CEditEx::ToShown(const QString& text)
+void CEditEx::AppendText(const QString& received)
 {
-    // The reading carries over from the last append unless the text has been
-    // cleared since.
-    if (document()->isEmpty())
-        State = LineEnd::None;
-    int lineLength = document()->lastBlock().length() - 1;
+    if (received.isEmpty())
+        return;
+    Shown.resize(0);
+    Converter.Convert(received, Shown);
+    if (Shown.isEmpty())
+        return;
 
-    QString shown;
-    shown.reserve(text.size() + text.size() / 4);
-    auto endLine = [&] {
-        shown.append(u'\n');
-        lineLength = 0;
-    };
-    auto put = [&](QStringView piece) {
-        if (lineLength + piece.size() > MaxLineLength)
-            endLine();
-        shown.append(piece);
-        lineLength += int(piece.size());
-    };
+    const qint64 insertedAt = Store.End();
+    const CPaneText::Trimmed trimmed =
+        Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
+    // Keep the memory of a huge append from lingering.
+    if (Shown.capacity() > 1024 * 1024)
+        Shown = QString();
 
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u'\r') {
-            switch (State) {
-            case LineEnd::None:
-            case LineEnd::CrCrLf:
-                endLine();
-                State = LineEnd::Cr;
-                break;
-            case LineEnd::Cr:
-                State = LineEnd::CrCr;
-                break;
-            case LineEnd::CrCr:
-                // The waiting CR had no LF after it: a line of its own.
-                endLine();
-                break;
-            }
-            continue;
-        }
-        if (c == u'\n') {
-            switch (State) {
-            case LineEnd::None:
-                endLine();
-                break;
-            case LineEnd::Cr:
-            case LineEnd::CrCrLf:
-                State = LineEnd::None;
-                break;
-            case LineEnd::CrCr:
-                State = LineEnd::CrCrLf;
-                break;
-            }
-            continue;
-        }
-        if (State == LineEnd::CrCr)
-            endLine();
-        State = LineEnd::None;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = std::max<qint64>(0, qint64(bar->value()) - trimmed.Lines);
+    const bool selectionTrimmed = std::min(Anchor, Caret) < Store.First();
+    Anchor = std::max(Anchor, Store.First());
+    Caret = std::max(Caret, Store.First());
+    UpdateScrollBars();
+    bar->setValue(top);
+    if (selectionTrimmed)
+        SelectionChanged();
+    NotifyAccessibleAppend(trimmed, insertedAt);
+    viewport()->update();
+    emit textChanged();
+}
 
-        if (c == u'\t' || (c > 0x1F && c < 0x7F) || c > 0x9F) {
-            put(QStringView(&ch, 1));
-        } else if (c < 0x20 || c == 0x7F) {
-            const char16_t caret[2] = {u'^', char16_t(c == 0x7F ? u'?' : c + 0x40)};
-            put(QStringView(caret, 2));
-        } else {
-            static constexpr char16_t Hex[] = u"0123456789ABCDEF";
-            const char16_t code[4] = {u'<', Hex[c >> 4], Hex[c & 0xF], u'>'};
-            put(QStringView(code, 4));
-        }
+void CEditEx::ScrollToEnd()
+{
+    PreferredColumn = -1;
+    Anchor = Caret = Store.End();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    EnsureOffsetVisible(Caret);
+    SelectionChanged();
+}
+
+void CEditEx::NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
+{
+    if (!QAccessible::isActive())
+        return;
+    // The trimmed text is gone; it is reported as spaces, and only as much
+    // of it and of the new text as a screen reader can use.
+    if (trimmed.Characters > 0) {
+        QAccessibleTextRemoveEvent removed(this, 0,
+                                           QString(int(std::min<qint64>(trimmed.Characters, AccessibleEventText)), u' '));
+        QAccessible::updateAccessibility(&removed);
     }
-    return shown;
+    const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
+    QAccessibleTextInsertEvent inserted(this, ToPosition(from), Store.Text(from, Store.End()));
+    QAccessible::updateAccessibility(&inserted);
+}
+
+qint64 CEditEx::ToGlobal(int position) const
+{
+    return std::clamp(Store.First() + qint64(std::max(position, 0)), Store.First(), Store.End());
+}
+
+int CEditEx::ToPosition(qint64 offset) const
+{
+    return int(std::clamp(offset, Store.First(), Store.End()) - Store.First());
 }
 
 int CEditEx::TextLength() const
 {
-    return document()->characterCount() - 1;
+    return int(Store.Size());
 }
 
 int CEditEx::SelectionStart() const
 {
-    return textCursor().selectionStart();
+    return ToPosition(std::min(Anchor, Caret));
 }
 
 int CEditEx::SelectionEnd() const
 {
-    return textCursor().selectionEnd();
+    return ToPosition(std::max(Anchor, Caret));
+}
+
+int CEditEx::CursorPosition() const
+{
+    return ToPosition(Caret);
+}
+
+void CEditEx::SetSelection(int anchor, int caret)
+{
+    Anchor = ToGlobal(anchor);
+    Caret = ToGlobal(caret);
+    PreferredColumn = -1;
+    SelectionChanged();
+}
+
+QString CEditEx::SelectedText() const
+{
+    return Store.Text(std::min(Anchor, Caret), std::max(Anchor, Caret));
+}
+
+QString CEditEx::toPlainText() const
+{
+    return Store.Text(Store.First(), Store.End());
+}
+
+QString CEditEx::Text(int start, int end) const
+{
+    return Store.Text(ToGlobal(start), ToGlobal(end));
+}
+
+int CEditEx::LineCount() const
+{
+    return int(Store.LineCount());
+}
+
+QString CEditEx::LineText(int line) const
+{
+    if (line < 0 || line >= LineCount())
+        return QString();
+    return Store.LineText(line);
+}
+
+int CEditEx::LineOfPosition(int position) const
+{
+    return int(Store.LineOf(ToGlobal(position)));
+}
+
+int CEditEx::LineStartPosition(int line) const
+{
+    return ToPosition(Store.LineStart(std::clamp(line, 0, LineCount() - 1)));
+}
+
+int CEditEx::LineEndPosition(int line) const
+{
+    return ToPosition(Store.LineEnd(std::clamp(line, 0, LineCount() - 1)));
+}
+
+void CEditEx::copy()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void CEditEx::selectAll()
+{
+    Anchor = Store.First();
+    Caret = Store.End();
+    PreferredColumn = -1;
+    SelectionChanged();
+}
+
+void CEditEx::clear()
+{
+    const bool hadText = !Store.IsEmpty();
+    Store.Clear();
+    Converter.Reset();
+    Anchor = Caret = Store.End();
+    PreferredColumn = -1;
+    if (QAccessible::isActive() && hadText) {
+        QAccessibleTextRemoveEvent removed(this, 0, QString());
+        QAccessible::updateAccessibility(&removed);
+    }
+    UpdateScrollBars();
+    SelectionChanged();
+    viewport()->update();
+    if (hadText)
+        emit textChanged();
+}
+
+void CEditEx::SelectionChanged()
+{
+    viewport()->update();
+    const bool has = hasSelection();
+    if (has != HadSelection) {
+        HadSelection = has;
+        emit copyAvailable(has);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent cursor(this, CursorPosition());
+        QAccessible::updateAccessibility(&cursor);
+        QAccessibleTextSelectionEvent selection(this, SelectionStart(), SelectionEnd());
+        QAccessible::updateAccessibility(&selection);
+    }
 }
 
 void CEditEx::FillContextMenu(QMenu& menu)
@@ -129,23 +267,16 @@ void CEditEx::FillContextMenu(QMenu& menu)
 bool CEditEx::OnCommand(int command)
 {
     switch (command) {
-    case CmdUndo: {
-        const bool undone = document()->isUndoAvailable();
-        undo();
-        return undone;
-    }
+    case CmdUndo:
+        // Nothing to undo in a read-only pane.
+        return false;
     case CmdCut:
-        cut();
+    case CmdPaste:
+    case CmdClear:
+        // Editing commands leave read-only text alone.
         return true;
     case CmdCopy:
         copy();
-        return true;
-    case CmdPaste:
-        paste();
-        return true;
-    case CmdClear:
-        if (!isReadOnly())
-            textCursor().removeSelectedText();
         return true;
     case CmdSelectAll:
         selectAll();
@@ -158,6 +289,446 @@ bool CEditEx::OnCommand(int command)
     }
 }
 
+// ---- geometry
+
+void CEditEx::UpdateMetrics()
+{
+    const QFontMetricsF metrics(font());
+    // The advance of a long run, so that rounding of single advances does
+    // not drift from what drawText lays out.
+    CellWidth = std::max(1.0, metrics.horizontalAdvance(QString(64, u'M')) / 64.0);
+    LineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    Ascent = int(std::ceil(metrics.ascent()));
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+int CEditEx::VisibleLines() const
+{
+    return std::max(1, (viewport()->height() - Margin) / LineHeight);
+}
+
+int CEditEx::ContentWidth() const
+{
+    return 2 * Margin + int(std::ceil((Store.LongestLine() + 1) * CellWidth));
+}
+
+void CEditEx::UpdateScrollBars()
+{
+    const int visible = VisibleLines();
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, LineCount() - visible));
+    v->setPageStep(visible);
+    v->setSingleStep(1);
+
+    const int width = viewport()->width();
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, ContentWidth() - width));
+    h->setPageStep(width);
+    h->setSingleStep(std::max(1, int(CellWidth)));
+}
+
+int CEditEx::ColumnOf(qsizetype line, qint64 offset) const
+{
+    const qint64 start = Store.LineStart(line);
+    const qint64 end = std::min(offset, Store.LineEnd(line));
+    int column = 0;
+    for (qint64 at = start; at < end; ++at)
+        column += CPaneText::Advance(column, Store.At(at));
+    return column;
+}
+
+qint64 CEditEx::OffsetAtColumn(qsizetype line, double column) const
+{
+    const qint64 end = Store.LineEnd(line);
+    int cells = 0;
+    for (qint64 at = Store.LineStart(line); at < end; ++at) {
+        const int width = CPaneText::Advance(cells, Store.At(at));
+        if (column < cells + width / 2.0)
+            return at;
+        cells += width;
+    }
+    return end;
+}
+
+qint64 CEditEx::OffsetAt(const QPoint& point) const
+{
+    const int row = int(std::floor(double(point.y() - Margin) / LineHeight));
+    const qsizetype line = std::clamp<qint64>(qint64(verticalScrollBar()->value()) + row, 0, LineCount() - 1);
+    const double column = (point.x() - Margin + horizontalScrollBar()->value()) / CellWidth;
+    return OffsetAtColumn(line, column);
+}
+
+QRect CEditEx::PositionRect(int position) const
+{
+    const qint64 offset = ToGlobal(position);
+    const qsizetype line = Store.LineOf(offset);
+    const int top = Margin + int(line - verticalScrollBar()->value()) * LineHeight;
+    const int column = ColumnOf(line, offset);
+    const int width = offset < Store.LineEnd(line) ? CPaneText::Advance(column, Store.At(offset)) : 1;
+    const double left = Margin - horizontalScrollBar()->value() + column * CellWidth;
+    return QRect(int(std::floor(left)), top, std::max(1, int(std::ceil(width * CellWidth))), LineHeight);
+}
+
+int CEditEx::PositionAt(const QPoint& point) const
+{
+    return ToPosition(OffsetAt(point));
+}
+
+void CEditEx::EnsureVisible(int position)
+{
+    EnsureOffsetVisible(ToGlobal(position));
+}
+
+void CEditEx::EnsureOffsetVisible(qint64 offset)
+{
+    const qsizetype line = Store.LineOf(offset);
+    QScrollBar* v = verticalScrollBar();
+    if (line < v->value())
+        v->setValue(int(line));
+    else if (line >= v->value() + VisibleLines())
+        v->setValue(int(line) - VisibleLines() + 1);
+
+    QScrollBar* h = horizontalScrollBar();
+    const int x = Margin + int(ColumnOf(line, offset) * CellWidth);
+    const int width = viewport()->width();
+    if (x - Margin < h->value())
+        h->setValue(x - Margin);
+    else if (x + int(std::ceil(CellWidth)) + Margin > h->value() + width)
+        h->setValue(x + int(std::ceil(CellWidth)) + Margin - width);
+}
+
+// ---- painting
+
+void CEditEx::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    painter.setFont(font());
+
+    const qint64 selStart = std::min(Anchor, Caret);
+    const qint64 selEnd = std::max(Anchor, Caret);
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last = std::min<qsizetype>(LineCount(), first + (viewport()->height() - Margin) / LineHeight + 1);
+    for (qsizetype line = first; line < last; ++line)
+        paintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
+}
+
+void CEditEx::paintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
+{
+    const qint64 start = Store.LineStart(line);
+    const qint64 end = Store.LineEnd(line);
+    const QString text = Store.Text(start, end);
+    const double x0 = Margin - horizontalScrollBar()->value();
+    const int firstColumn = std::max(0, int(std::floor(-x0 / CellWidth)));
+    const int lastColumn = int(std::ceil((viewport()->width() - x0) / CellWidth));
+
+    // The visible cells, tabs spread over theirs; the selection in cells.
+    QString cells;
+    int cellsFrom = -1;
+    int selFrom = -1;
+    int selTo = -1;
+    int column = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const qint64 at = start + i;
+        if (at == selStart)
+            selFrom = column;
+        if (at == selEnd)
+            selTo = column;
+        if (i == text.size())
+            break;
+        const char16_t c = text[i].unicode();
+        const int width = CPaneText::Advance(column, c);
+        if (column + width > firstColumn && column < lastColumn) {
+            if (cellsFrom < 0)
+                cellsFrom = column;
+            if (c == u'\t')
+                cells.append(QString(width, u' '));
+            else
+                // A soft hyphen would take no room and shift the cells after it.
+                cells.append(c == 0xAD ? QChar(u'-') : QChar(c));
+        }
+        column += width;
+    }
+    if (selStart < start)
+        selFrom = 0;
+    if (selEnd > end)
+        selTo = column;
+    // A selected line end shows as one selected cell after the line.
+    const bool lineEndSelected = line + 1 < LineCount() && selStart <= end && selEnd > end;
+    const bool anySelected = selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
+
+    if (anySelected) {
+        const double left = x0 + selFrom * CellWidth;
+        const double right = x0 + (selTo + (lineEndSelected ? 1 : 0)) * CellWidth;
+        painter.fillRect(QRectF(left, top, right - left, LineHeight), palette().color(QPalette::Highlight));
+    }
+
+    if (!cells.isEmpty()) {
+        const int baseline = top + Ascent;
+        const int n = int(cells.size());
+        auto draw = [&](int from, int to, QPalette::ColorRole role) {
+            from = std::clamp(from, 0, n);
+            to = std::clamp(to, from, n);
+            if (from == to)
+                return;
+            painter.setPen(palette().color(role));
+            painter.drawText(QPointF(x0 + (cellsFrom + from) * CellWidth, baseline), cells.mid(from, to - from));
+        };
+        if (anySelected && selFrom < selTo) {
+            draw(0, selFrom - cellsFrom, QPalette::Text);
+            draw(selFrom - cellsFrom, selTo - cellsFrom, QPalette::HighlightedText);
+            draw(selTo - cellsFrom, n, QPalette::Text);
+        } else {
+            draw(0, n, QPalette::Text);
+        }
+    }
+
+    if (hasFocus() && Caret >= start && Caret <= end) {
+        const double x = x0 + ColumnOf(line, Caret) * CellWidth;
+        painter.fillRect(QRectF(std::floor(x), top, 1, LineHeight), palette().color(QPalette::Text));
+    }
+}
+
+void CEditEx::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void CEditEx::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CEditEx::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateMetrics();
+}
+
+// ---- caret and selection by keyboard and mouse
+
+void CEditEx::MoveCaret(qint64 offset, bool extend, bool keepColumn)
+{
+    if (!keepColumn)
+        PreferredColumn = -1;
+    Caret = std::clamp(offset, Store.First(), Store.End());
+    if (!extend)
+        Anchor = Caret;
+    EnsureOffsetVisible(Caret);
+    SelectionChanged();
+}
+
+qint64 CEditEx::WordStart(qint64 offset) const
+{
+    const qsizetype line = Store.LineOf(offset);
+    const qint64 start = Store.LineStart(line);
+    if (offset == start)
+        return std::max(Store.First(), offset - 1);
+    // Back over what separates words, then over the word.
+    while (offset > start && !IsWordChar(Store.At(offset - 1)))
+        --offset;
+    while (offset > start && IsWordChar(Store.At(offset - 1)))
+        --offset;
+    return offset;
+}
+
+qint64 CEditEx::WordEnd(qint64 offset) const
+{
+    const qsizetype line = Store.LineOf(offset);
+    const qint64 end = Store.LineEnd(line);
+    if (offset == end)
+        return std::min(Store.End(), offset + 1);
+    // Over the rest of this word, then to the start of the next.
+    while (offset < end && IsWordChar(Store.At(offset)))
+        ++offset;
+    while (offset < end && !IsWordChar(Store.At(offset)))
+        ++offset;
+    return offset;
+}
+
+void CEditEx::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+
+    const qsizetype line = Store.LineOf(Caret);
+    auto vertical = [&](qsizetype lines) {
+        if (PreferredColumn < 0)
+            PreferredColumn = ColumnOf(line, Caret);
+        const qsizetype target = std::clamp<qsizetype>(line + lines, 0, LineCount() - 1);
+        return OffsetAtColumn(target, PreferredColumn);
+    };
+    struct Move
+    {
+        QKeySequence::StandardKey Move;
+        QKeySequence::StandardKey Select;
+    };
+    static constexpr Move Moves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+        {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock},
+        {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+    };
+    for (const Move& move : Moves) {
+        const bool extend = event->matches(move.Select);
+        if (!extend && !event->matches(move.Move))
+            continue;
+        const int page = VisibleLines();
+        switch (move.Move) {
+        case QKeySequence::MoveToNextChar:
+            MoveCaret(Caret + 1, extend);
+            break;
+        case QKeySequence::MoveToPreviousChar:
+            MoveCaret(Caret - 1, extend);
+            break;
+        case QKeySequence::MoveToNextWord:
+            MoveCaret(WordEnd(Caret), extend);
+            break;
+        case QKeySequence::MoveToPreviousWord:
+            MoveCaret(WordStart(Caret), extend);
+            break;
+        case QKeySequence::MoveToNextLine:
+            MoveCaret(vertical(1), extend, true);
+            break;
+        case QKeySequence::MoveToPreviousLine:
+            MoveCaret(vertical(-1), extend, true);
+            break;
+        case QKeySequence::MoveToNextPage:
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
+            MoveCaret(vertical(page), extend, true);
+            break;
+        case QKeySequence::MoveToPreviousPage:
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
+            MoveCaret(vertical(-page), extend, true);
+            break;
+        case QKeySequence::MoveToStartOfLine:
+        case QKeySequence::MoveToStartOfBlock:
+            MoveCaret(Store.LineStart(line), extend);
+            break;
+        case QKeySequence::MoveToEndOfLine:
+        case QKeySequence::MoveToEndOfBlock:
+            MoveCaret(Store.LineEnd(line), extend);
+            break;
+        case QKeySequence::MoveToStartOfDocument:
+            MoveCaret(Store.First(), extend);
+            break;
+        case QKeySequence::MoveToEndOfDocument:
+            MoveCaret(Store.End(), extend);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CEditEx::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    Dragging = true;
+    MoveCaret(OffsetAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void CEditEx::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!Dragging || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    DragPoint = event->position().toPoint();
+    if (viewport()->rect().contains(DragPoint))
+        AutoScroll.stop();
+    else if (!AutoScroll.isActive())
+        AutoScroll.start(50, this);
+    MoveCaret(OffsetAt(DragPoint), true);
+}
+
+void CEditEx::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !Dragging) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    Dragging = false;
+    AutoScroll.stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void CEditEx::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    const qint64 at = OffsetAt(event->position().toPoint());
+    const qsizetype line = Store.LineOf(at);
+    const qint64 start = Store.LineStart(line);
+    const qint64 end = Store.LineEnd(line);
+    if (at >= end) {
+        MoveCaret(at, false);
+        return;
+    }
+    // The word under the pointer, or the one character if it is no word's.
+    qint64 from = at;
+    qint64 to = at + 1;
+    if (IsWordChar(Store.At(at))) {
+        while (from > start && IsWordChar(Store.At(from - 1)))
+            --from;
+        while (to < end && IsWordChar(Store.At(to)))
+            ++to;
+    }
+    Dragging = true;
+    Anchor = from;
+    MoveCaret(to, true);
+}
+
+void CEditEx::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != AutoScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    const QRect area = viewport()->rect();
+    QScrollBar* v = verticalScrollBar();
+    if (DragPoint.y() < area.top())
+        v->setValue(v->value() - 1);
+    else if (DragPoint.y() > area.bottom())
+        v->setValue(v->value() + 1);
+    QScrollBar* h = horizontalScrollBar();
+    if (DragPoint.x() < area.left())
+        h->setValue(h->value() - h->singleStep());
+    else if (DragPoint.x() > area.right())
+        h->setValue(h->value() + h->singleStep());
+    Caret = std::clamp(OffsetAt(DragPoint), Store.First(), Store.End());
+    SelectionChanged();
+}
+
 void CEditEx::contextMenuEvent(QContextMenuEvent* event)
 {
     setFocus(Qt::PopupFocusReason);
@@ -167,11 +738,14 @@ void CEditEx::contextMenuEvent(QContextMenuEvent* event)
         OnCommand(chosen->data().toInt());
 }
 
-QMimeData* CEditEx::createMimeDataFromSelection() const
+void CEditEx::focusInEvent(QFocusEvent* event)
 {
-    QString text = textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    auto* data = new QMimeData;
-    data->setText(text);
-    return data;
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CEditEx::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }

@@ -1,14 +1,21 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "view/CPaneText.h"
+#include "view/CShownTextConverter.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QString>
 
 class QMenu;
 
-// A multi-line edit that shows text the way a Windows multi-line edit does
-// (CR LF and CR CR LF end a line) and offers its own short context menu:
-// copy, select all, clear all.
-class CEditEx : public QPlainTextEdit
+// The read-only text pane that shows received text: a line store of its own
+// painted a visible line at a time, so that appending and dropping the
+// oldest lines cost the same however full it is. CR LF, CR CR LF, a lone CR
+// and a lone LF each end a line; control characters show in caret notation.
+// Offers selection by mouse and keyboard, copy, select all and a short
+// context menu of its own: copy, select all, clear all.
+class CEditEx : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -27,21 +34,61 @@ public:
     };
 
     // A line longer than this many shown characters continues on the next
-    // line, so that endless input without line ends stays cheap to lay out.
-    static constexpr int MaxLineLength = 1024;
+    // line.
+    static constexpr int MaxLineLength = CShownTextConverter::MaxLineLength;
+    static constexpr int DefaultMaxLines = 100000;
+    // Bounds the memory of binary data (up to four shown characters a byte)
+    // and of long lines: 32 MB of text.
+    static constexpr qint64 DefaultMaxCharacters = qint64(16) * 1024 * 1024;
 
     explicit CEditEx(QWidget* parent = nullptr);
+    ~CEditEx() override;
 
-    // Appends text at the end. CR LF, CR CR LF, a lone CR and a lone LF each
-    // end one line; an LF that follows a line ended by a lone CR or by
-    // CR CR LF belongs to that line end. Other control characters are shown
-    // in caret notation (^@, ^[, ^?) and U+0080..U+009F as <80>..<9F>.
-    void AppendText(const QString& text);
+    // Appends received text (one character per byte) at the end. A
+    // selection stays where its text is; the part of it whose lines are
+    // dropped to keep within the limits is lost.
+    void AppendText(const QString& received);
+    // Drops the selection, puts the caret at the end and scrolls to it.
+    void ScrollToEnd();
 
-    // Lengths and selection counted in shown characters.
+    // Keeps the newest maxLines lines (plus the line in progress) and no more
+    // than maxCharacters shown characters.
+    void SetLimits(int maxLines, qint64 maxCharacters);
+
+    // Lengths and positions in shown characters, one per line end, counted
+    // from the first character still stored.
     int TextLength() const;
     int SelectionStart() const;
     int SelectionEnd() const;
+    int CursorPosition() const;
+    bool hasSelection() const { return Anchor != Caret; }
+    // Selects from anchor to caret, both clamped to the text.
+    void SetSelection(int anchor, int caret);
+    QString SelectedText() const;
+
+    // The whole shown text, one '\n' per line end.
+    QString toPlainText() const;
+    // Shown text in [start, end), clamped.
+    QString Text(int start, int end) const;
+    // Lines, the last being the line in progress (empty after a line end).
+    int LineCount() const;
+    QString LineText(int line) const;
+    // The line that holds a position, and where a line starts and ends
+    // (before its '\n').
+    int LineOfPosition(int position) const;
+    int LineStartPosition(int line) const;
+    int LineEndPosition(int line) const;
+    // Shown characters appended since construction, line ends counted.
+    qint64 TotalAppended() const { return Store.End(); }
+
+    bool isReadOnly() const { return true; }
+
+    // Where a position is drawn, in viewport coordinates; and the position
+    // nearest a viewport point.
+    QRect PositionRect(int position) const;
+    int PositionAt(const QPoint& point) const;
+    // Scrolls as little as needed to show a position.
+    void EnsureVisible(int position);
 
     // Fills menu with the items and their greyed state for the current text
     // and selection; the actions carry their command as data.
@@ -49,23 +96,68 @@ public:
     // Carries out a command; returns whether it was handled.
     bool OnCommand(int command);
 
+public slots:
+    void copy();
+    void selectAll();
+    void clear();
+
+signals:
+    // The selection became empty or not empty.
+    void copyAvailable(bool available);
+    void textChanged();
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Plain text as shown: one newline per shown line end, every other
-    // character unchanged.
-    QMimeData* createMimeDataFromSelection() const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
-    // Where the line-end reading stands after the text appended last.
-    enum class LineEnd
-    {
-        None,       // inside a line
-        Cr,         // a CR ended the line; an LF right after joins it
-        CrCr,       // a second CR waits: with an LF it is CR CR LF, else its own line end
-        CrCrLf,     // CR CR LF ended the line; one LF right after joins it
-    };
+    void UpdateMetrics();
+    void UpdateScrollBars();
+    int VisibleLines() const;
+    int ContentWidth() const;
+    // Cells from the line's start to a global offset in it.
+    int ColumnOf(qsizetype line, qint64 offset) const;
+    // The global offset in a line nearest a cell boundary.
+    qint64 OffsetAtColumn(qsizetype line, double column) const;
+    qint64 OffsetAt(const QPoint& point) const;
+    qint64 ToGlobal(int position) const;
+    int ToPosition(qint64 offset) const;
+    // Moves the caret; the anchor follows unless a selection is extended.
+    void MoveCaret(qint64 offset, bool extend, bool keepColumn = false);
+    void EnsureOffsetVisible(qint64 offset);
+    qint64 WordStart(qint64 offset) const;
+    qint64 WordEnd(qint64 offset) const;
+    void SelectionChanged();
+    void NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
+    void paintLine(class QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
 
-    QString ToShown(const QString& text);
+    CPaneText Store;
+    CShownTextConverter Converter;
+    QString Shown;  // reused between appends
 
-    LineEnd State = LineEnd::None;
+    // Global offsets; the selection lies between them.
+    qint64 Anchor = 0;
+    qint64 Caret = 0;
+    // The cell column kept while the caret moves up and down, -1 for none.
+    int PreferredColumn = -1;
+    bool HadSelection = false;
+
+    double CellWidth = 8;
+    int LineHeight = 16;
+    int Ascent = 12;
+
+    bool Dragging = false;
+    QPoint DragPoint;
+    QBasicTimer AutoScroll;
 };

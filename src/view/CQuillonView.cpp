@@ -20,8 +20,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -120,15 +118,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     paneFont.setPointSize(9);
     ReceivePane->setFont(paneFont);
-    ReceivePane->setReadOnly(true);
-    ReceivePane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    ReceivePane->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ReceivePane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ReceivePane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ReceivePane->setUndoRedoEnabled(false);
-    // One block more than the lines kept: the last one is the line still
-    // being received.
-    ReceivePane->setMaximumBlockCount(PaneLines + 1);
+    ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
     Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -143,8 +133,8 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
     connect(HistoryList, &QListWidget::itemSelectionChanged, this, &CQuillonView::OnHistorySelChange);
     connect(Splitter, &CSplitterControl::splitterMoved, this, &CQuillonView::OnSplitterMoved);
     connect(Timer, &QTimer::timeout, this, &CQuillonView::OnTimer);
-    connect(ReceivePane, &QPlainTextEdit::copyAvailable, this, &CQuillonView::editStateChanged);
-    connect(ReceivePane, &QPlainTextEdit::textChanged, this, &CQuillonView::OnPaneTextChanged);
+    connect(ReceivePane, &CEditEx::copyAvailable, this, &CQuillonView::editStateChanged);
+    connect(ReceivePane, &CEditEx::textChanged, this, &CQuillonView::OnPaneTextChanged);
 }
 
 CQuillonView::~CQuillonView() = default;
@@ -254,13 +244,9 @@ void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 
 void CQuillonView::AppendToReceivePane(const QString& text)
 {
-    ReceivePane->AppendText(text);
     // Any selection is dropped and the pane follows its end.
-    QTextCursor end = ReceivePane->textCursor();
-    end.movePosition(QTextCursor::End);
-    ReceivePane->setTextCursor(end);
-    ReceivePane->ensureCursorVisible();
-    ReceivePane->verticalScrollBar()->setValue(ReceivePane->verticalScrollBar()->maximum());
+    ReceivePane->AppendText(text);
+    ReceivePane->ScrollToEnd();
 }
 
 void CQuillonView::SendStep()
@@ -316,7 +302,7 @@ void CQuillonView::FillContextMenu(QMenu& menu)
 
 bool CQuillonView::CanCopy() const
 {
-    return ReceivePane->textCursor().hasSelection();
+    return ReceivePane->hasSelection();
 }
 
 bool CQuillonView::CanSelectAll() const

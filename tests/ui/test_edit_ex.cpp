@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
-#include <QTextBlock>
 
 namespace {
 
@@ -27,17 +26,14 @@ MenuState ReadMenu(CEditEx& edit)
 QString Shown(const CEditEx& edit)
 {
     QStringList lines;
-    for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next())
-        lines << block.text();
+    for (int line = 0; line < edit.LineCount(); ++line)
+        lines << edit.LineText(line);
     return lines.join(u'\n');
 }
 
 void Select(CEditEx& edit, int start, int end)
 {
-    QTextCursor cursor = edit.textCursor();
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    edit.setTextCursor(cursor);
+    edit.SetSelection(start, end);
 }
 
 }  // namespace
@@ -99,11 +95,10 @@ void TestEditEx::longLineContinues()
     const int length = CEditEx::MaxLineLength;
     edit.AppendText(QString(length - 1, u'x'));
     edit.AppendText(QStringLiteral("y\x01z\r\nshort"));
-    const QTextDocument* document = edit.document();
-    QCOMPARE(document->blockCount(), 3);
-    QCOMPARE(document->firstBlock().text(), QString(length - 1, u'x') + u'y');
-    QCOMPARE(document->firstBlock().next().text(), QStringLiteral("^Az"));
-    QCOMPARE(document->lastBlock().text(), QStringLiteral("short"));
+    QCOMPARE(edit.LineCount(), 3);
+    QCOMPARE(edit.LineText(0), QString(length - 1, u'x') + u'y');
+    QCOMPARE(edit.LineText(1), QStringLiteral("^Az"));
+    QCOMPARE(edit.LineText(2), QStringLiteral("short"));
 
     // A cleared pane forgets a CR that waited for its LF.
     edit.AppendText(QStringLiteral("\r\r"));
@@ -134,7 +129,6 @@ void TestEditEx::menuItemsAndGreying()
     QFETCH(int, end);
 
     CEditEx edit;
-    edit.setReadOnly(true);
     edit.AppendText(text);
     Select(edit, start, end);
 
@@ -156,7 +150,6 @@ void TestEditEx::menuItemsAndGreying()
 void TestEditEx::commands()
 {
     CEditEx edit;
-    edit.setReadOnly(true);
     edit.AppendText(QStringLiteral("first\r\nsecond"));
 
     Select(edit, 6, 9);

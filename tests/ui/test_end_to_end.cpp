@@ -307,7 +307,7 @@ void TestEndToEnd::sustainedFastStreamLosesNothing()
             Far.Write(stream.mid(done, Chunk));
         }
     });
-    const bool allShown = QTest::qWaitFor([&] { return Pane->blockCount() > Lines; }, 60000);
+    const bool allShown = QTest::qWaitFor([&] { return Pane->LineCount() > Lines; }, 60000);
     writer.join();
     QVERIFY(allShown);
     QCOMPARE(Pane->toPlainText(), expected);
@@ -374,7 +374,7 @@ void TestEndToEnd::busyUiThreadLosesNothing()
     }
 
     const qsizetype lines = expected.count(QLatin1Char('\n'));
-    const bool allShown = QTest::qWaitFor([&] { return Pane->blockCount() > lines; }, 60000);
+    const bool allShown = QTest::qWaitFor([&] { return Pane->LineCount() > lines; }, 60000);
     writer.join();
     QVERIFY(backlogReached);
     QVERIFY(keptBelowLimit);

@@ -23,7 +23,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 
 namespace {
 
@@ -142,7 +141,8 @@ void TestView::layoutExample()
     QCOMPARE(qobject_cast<QPushButton*>(host.view->GetDlgItem(CQuillonView::IdSendButton))->text(),
              QStringLiteral("发送"));
     QVERIFY(host.view->GetReceivePane()->isReadOnly());
-    QCOMPARE(host.view->GetReceivePane()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(host.view->GetReceivePane()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(host.view->GetReceivePane()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 void TestView::receivedTextPieces_data()
@@ -215,7 +215,7 @@ void TestView::receiveStepShowsEverythingWaitingInOneUpdate()
     }
     host.Push(bytes);
 
-    QSignalSpy changes(host.view->GetReceivePane()->document(), &QTextDocument::contentsChange);
+    QSignalSpy changes(host.view->GetReceivePane(), &CEditEx::textChanged);
     host.view->ReceiveStep();
     QCOMPARE(changes.size(), 1);
     QCOMPARE(host.view->GetReceivePane()->toPlainText(), shown);
@@ -236,15 +236,15 @@ void TestView::paneKeepsNewestLines()
         text += QString::number(line) + QStringLiteral("\r\n");
     host.view->AppendToReceivePane(text);
 
-    const QTextDocument* document = host.view->GetReceivePane()->document();
-    QCOMPARE(document->blockCount(), CQuillonView::PaneLines + 1);
-    QCOMPARE(document->firstBlock().text(), QStringLiteral("50"));
-    QCOMPARE(document->lastBlock().previous().text(), QString::number(lines - 1));
+    const CEditEx* pane = host.view->GetReceivePane();
+    QCOMPARE(pane->LineCount(), CQuillonView::PaneLines + 1);
+    QCOMPARE(pane->LineText(0), QStringLiteral("50"));
+    QCOMPARE(pane->LineText(pane->LineCount() - 2), QString::number(lines - 1));
 
     // Still bounded after the pane was cleared.
     host.view->OnClearReceive();
     host.view->AppendToReceivePane(text);
-    QCOMPARE(document->blockCount(), CQuillonView::PaneLines + 1);
+    QCOMPARE(pane->LineCount(), CQuillonView::PaneLines + 1);
 }
 
 void TestView::tickPacing()
@@ -391,10 +391,7 @@ void TestView::editCommands()
 
     // Copy gives what the user sees, one newline per line, from the pane
     // even while the send edit has the focus.
-    QTextCursor cursor = pane->textCursor();
-    cursor.setPosition(2);
-    cursor.setPosition(9, QTextCursor::KeepAnchor);
-    pane->setTextCursor(cursor);
+    pane->SetSelection(2, 9);
     QVERIFY(view->CanCopy());
     view->GetSendEdit()->setFocus();
     view->OnEditCopy();

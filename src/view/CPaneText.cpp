@@ -1,0 +1,149 @@
+#include "view/CPaneText.h"
+
+#include <algorithm>
+#include <cstring>
+
+CPaneText::CPaneText(qsizetype maxLines, qint64 maxCharacters)
+    : LineLimit(std::max<qsizetype>(1, maxLines))
+    , CharacterLimit(std::max<qint64>(1, maxCharacters))
+{
+}
+
+CPaneText::~CPaneText() = default;
+
+CPaneText::Trimmed CPaneText::SetLimits(qsizetype maxLines, qint64 maxCharacters)
+{
+    LineLimit = std::max<qsizetype>(1, maxLines);
+    CharacterLimit = std::max<qint64>(1, maxCharacters);
+    return Trim();
+}
+
+char16_t* CPaneText::ChunkFor(qint64 offset)
+{
+    const qint64 index = (offset >> ChunkShift) - FirstChunk;
+    while (qint64(Chunks.size()) <= index)
+        Chunks.push_back(SpareChunk ? std::move(SpareChunk) : std::make_unique_for_overwrite<char16_t[]>(ChunkSize));
+    return Chunks[size_t(index)].get();
+}
+
+const char16_t* CPaneText::ChunkAt(qint64 offset) const
+{
+    return Chunks[size_t((offset >> ChunkShift) - FirstChunk)].get();
+}
+
+CPaneText::Trimmed CPaneText::Append(const char16_t* text, qsizetype size)
+{
+    if (Chunks.empty())
+        FirstChunk = EndOffset >> ChunkShift;
+
+    int cells = LastLineCells;
+    for (qsizetype done = 0; done < size;) {
+        const qint64 at = EndOffset & (ChunkSize - 1);
+        const qsizetype n = qsizetype(std::min<qint64>(size - done, ChunkSize - at));
+        char16_t* chunk = ChunkFor(EndOffset);
+        std::memcpy(chunk + at, text + done, size_t(n) * sizeof(char16_t));
+
+        const char16_t* p = text + done;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c == u'\n') {
+                const qint64 number = FirstLineNumber + LineCount() - 1;
+                while (!Widest.empty() && Widest.back().Cells <= cells)
+                    Widest.pop_back();
+                Widest.push_back({number, cells});
+                LineStarts.push_back(EndOffset + i + 1);
+                cells = 0;
+            } else {
+                cells += c == u'\t' ? TabWidth - cells % TabWidth : 1;
+            }
+        }
+        EndOffset += n;
+        done += n;
+    }
+    LastLineCells = cells;
+    return Trim();
+}
+
+void CPaneText::DropFirstLine()
+{
+    LineStarts.pop_front();
+    ++FirstLineNumber;
+    if (!Widest.empty() && Widest.front().Number < FirstLineNumber)
+        Widest.pop_front();
+}
+
+CPaneText::Trimmed CPaneText::Trim()
+{
+    Trimmed trimmed;
+    const qint64 first = First();
+    while (LineCount() > LineLimit + 1) {
+        DropFirstLine();
+        ++trimmed.Lines;
+    }
+    while (LineCount() > 1 && Size() > CharacterLimit) {
+        DropFirstLine();
+        ++trimmed.Lines;
+    }
+    trimmed.Characters = First() - first;
+    if (trimmed.Characters > 0)
+        FreeChunksBefore(First());
+    return trimmed;
+}
+
+void CPaneText::FreeChunksBefore(qint64 offset)
+{
+    while (!Chunks.empty() && (FirstChunk + 1) * ChunkSize <= offset) {
+        if (!SpareChunk)
+            SpareChunk = std::move(Chunks.front());
+        Chunks.pop_front();
+        ++FirstChunk;
+    }
+}
+
+void CPaneText::Clear()
+{
+    FirstLineNumber += LineCount() - 1;
+    LineStarts.assign(1, EndOffset);
+    Widest.clear();
+    LastLineCells = 0;
+    FreeChunksBefore(EndOffset);
+    // The chunk that holds the end, if any, is kept for what comes next.
+}
+
+qint64 CPaneText::LineEnd(qsizetype line) const
+{
+    return line + 1 < LineCount() ? LineStarts[size_t(line + 1)] - 1 : EndOffset;
+}
+
+qsizetype CPaneText::LineOf(qint64 offset) const
+{
+    const auto after = std::upper_bound(LineStarts.begin(), LineStarts.end(), offset);
+    return after == LineStarts.begin() ? 0 : qsizetype(after - LineStarts.begin()) - 1;
+}
+
+int CPaneText::LongestLine() const
+{
+    return std::max(Widest.empty() ? 0 : Widest.front().Cells, LastLineCells);
+}
+
+char16_t CPaneText::At(qint64 offset) const
+{
+    return ChunkAt(offset)[offset & (ChunkSize - 1)];
+}
+
+QString CPaneText::Text(qint64 from, qint64 to) const
+{
+    from = std::clamp(from, First(), EndOffset);
+    to = std::clamp(to, from, EndOffset);
+    QString text;
+    text.resize(qsizetype(to - from));
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    while (from < to) {
+        const qint64 at = from & (ChunkSize - 1);
+        const qint64 n = std::min(to - from, ChunkSize - at);
+        std::memcpy(out, ChunkAt(from) + at, size_t(n) * sizeof(char16_t));
+        out += n;
+        from += n;
+    }
+    return text;
+}

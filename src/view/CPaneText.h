@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <deque>
+#include <memory>
+
+// The text of the receive pane: shown characters in UTF-16, '\n' ending each
+// line, kept in fixed-size chunks so that appending and dropping the oldest
+// lines cost the same however much is stored.
+//
+// Every character has a global offset that never changes while it is stored;
+// offsets keep counting across trims and clears, so positions held elsewhere
+// (a selection, a caret) stay valid or can be clamped to First().
+class CPaneText
+{
+public:
+    static constexpr int TabWidth = 8;
+
+    struct Trimmed
+    {
+        qint64 Characters = 0;
+        qsizetype Lines = 0;
+    };
+
+    // Keeps the newest maxLines complete lines plus the line in progress,
+    // and drops whole lines from the front while more than maxCharacters
+    // are stored.
+    CPaneText(qsizetype maxLines, qint64 maxCharacters);
+    ~CPaneText();
+
+    CPaneText(const CPaneText&) = delete;
+    CPaneText& operator=(const CPaneText&) = delete;
+
+    // Changes the limits; older lines over them are dropped at once.
+    Trimmed SetLimits(qsizetype maxLines, qint64 maxCharacters);
+    qsizetype MaxLines() const { return LineLimit; }
+    qint64 MaxCharacters() const { return CharacterLimit; }
+
+    // Appends shown text ('\n' ends a line), then trims to the limits.
+    Trimmed Append(const char16_t* text, qsizetype size);
+    void Clear();
+
+    // Global offsets of the first stored character and just past the last.
+    qint64 First() const { return LineStarts.front(); }
+    qint64 End() const { return EndOffset; }
+    qint64 Size() const { return EndOffset - LineStarts.front(); }
+    bool IsEmpty() const { return Size() == 0; }
+
+    // Lines are counted from the first stored one; the last is the line in
+    // progress (empty after a line end), so there is always at least one.
+    qsizetype LineCount() const { return qsizetype(LineStarts.size()); }
+    qint64 LineStart(qsizetype line) const { return LineStarts[size_t(line)]; }
+    // Just past the line's last character, before its '\n'.
+    qint64 LineEnd(qsizetype line) const;
+    // The line holding offset, which is clamped to [First(), End()].
+    qsizetype LineOf(qint64 offset) const;
+
+    // Width of the widest stored line in character cells, a tab reaching
+    // to the next multiple of TabWidth.
+    int LongestLine() const;
+
+    char16_t At(qint64 offset) const;
+    // Characters in [from, to), both clamped to what is stored.
+    QString Text(qint64 from, qint64 to) const;
+    // The text of a line without its '\n'.
+    QString LineText(qsizetype line) const { return Text(LineStart(line), LineEnd(line)); }
+
+    // Cells the characters before offset in a line take; column is where
+    // the line starts.
+    static int Advance(int column, char16_t c) { return c == u'\t' ? TabWidth - column % TabWidth : 1; }
+
+private:
+    static constexpr int ChunkShift = 16;
+    static constexpr qint64 ChunkSize = qint64(1) << ChunkShift;
+
+    struct LineWidth
+    {
+        qint64 Number;  // global line number
+        int Cells;
+    };
+
+    Trimmed Trim();
+    void DropFirstLine();
+    void FreeChunksBefore(qint64 offset);
+    char16_t* ChunkFor(qint64 offset);
+    const char16_t* ChunkAt(qint64 offset) const;
+
+    qsizetype LineLimit;
+    qint64 CharacterLimit;
+
+    std::deque<std::unique_ptr<char16_t[]>> Chunks;
+    std::unique_ptr<char16_t[]> SpareChunk;
+    qint64 FirstChunk = 0;  // global chunk number of Chunks.front()
+    qint64 EndOffset = 0;
+
+    std::deque<qint64> LineStarts{0};
+    qint64 FirstLineNumber = 0;
+    // Complete lines whose width no later line reaches, widest first: the
+    // front is the widest stored line.
+    std::deque<LineWidth> Widest;
+    int LastLineCells = 0;
+};
