@@ -150,6 +150,8 @@ void Receive(const std::u16string& port, long count)
             firstWrong = i;
     }
     CHECK_EQ(firstWrong, -1);
+    // Each read is handed over whole, not byte by byte.
+    CHECK(owner.RunsReported() < count / 16);
     CHECK(owner.ErrorsReported().empty());
     engine.Close();
     CHECK(!engine.IsWorkerRunning());
