@@ -27,6 +27,8 @@ CQuillonApp::CQuillonApp(int& argc, char** argv, QString appFolder)
 {
     InitResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
+    // Ties the windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
 }
 
 CQuillonApp::~CQuillonApp()
