@@ -1,7 +1,7 @@
 #include "config/CAppConfig.h"
 
-#include "config/SettingsFolder.h"
 #include "config/CXmlWrapper.h"
+#include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
 
