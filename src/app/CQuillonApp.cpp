@@ -2,8 +2,8 @@
 
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
-#include "config/AppFolder.h"
 #include "config/CAppConfig.h"
+#include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "dialogs/CDlgAbout.h"
 #include "log/CLogFile.h"
@@ -23,10 +23,12 @@ static void InitResources()
 CQuillonApp::CQuillonApp(int& argc, char** argv, QString appFolder)
     : QApplication(argc, argv)
     , SerialOwner(std::make_unique<CFrameSerialOwner>())
-    , AppFolder(appFolder.isEmpty() ? ::GetAppFolder() : std::move(appFolder))
+    , AppFolder(appFolder.isEmpty() ? GetSettingsFolder() : std::move(appFolder))
 {
     InitResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
+    // Ties the windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
 }
 
 CQuillonApp::~CQuillonApp()

@@ -24,7 +24,7 @@ class CQuillonApp : public QApplication
 
 public:
     // appFolder is where config.xml and the log folder live; empty means the
-    // executable's folder.
+    // settings folder (GetSettingsFolder), decided here at start.
     CQuillonApp(int& argc, char** argv, QString appFolder = {});
     ~CQuillonApp() override;
 

@@ -1,7 +1,7 @@
 #include "config/CAppConfig.h"
 
-#include "config/AppFolder.h"
 #include "config/CXmlWrapper.h"
+#include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
 
@@ -56,7 +56,7 @@ int ToInt(const QString& text)
 }  // namespace
 
 CAppConfig::CAppConfig(QString configPath)
-    : ConfigPath(configPath.isEmpty() ? GetAppFolder() + QStringLiteral("/config.xml")
+    : ConfigPath(configPath.isEmpty() ? GetSettingsFolder() + QStringLiteral("/config.xml")
                                       : std::move(configPath))
 {
     Load();

@@ -16,7 +16,7 @@ class CXmlWrapper;
 class CAppConfig
 {
 public:
-    // configPath defaults to config.xml in the executable's folder.
+    // configPath defaults to config.xml in the settings folder (GetSettingsFolder).
     explicit CAppConfig(QString configPath = {});
     ~CAppConfig();
 

@@ -1,6 +1,6 @@
 #include "log/CLogFile.h"
 
-#include "config/AppFolder.h"
+#include "config/SettingsFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,7 +33,7 @@ CLogFile::CLogFile(QString appFolder)
 
 bool CLogFile::Init()
 {
-    const QString appFolder = AppFolder.isEmpty() ? GetAppFolder() : AppFolder;
+    const QString appFolder = AppFolder.isEmpty() ? GetSettingsFolder() : AppFolder;
     LogFolder = appFolder + QStringLiteral("/log/");
     const QString folder = appFolder + QStringLiteral("/log");
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {

@@ -6,14 +6,14 @@
 
 class QDateTime;
 
-// Makes sure the log folder exists beside the executable and names this
+// Makes sure the log folder exists in the settings folder and names this
 // run's log file.
 class CLogFile
 {
 public:
     using MessageBoxHandler = std::function<void(const QString& text)>;
 
-    // appFolder defaults to the executable's folder.
+    // appFolder defaults to the settings folder (GetSettingsFolder).
     explicit CLogFile(QString appFolder = {});
 
     bool Init();
