@@ -492,8 +492,13 @@ void CEditEx::paintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
 
 void CEditEx::resizeEvent(QResizeEvent* event)
 {
+    // A pane that shows its end goes on showing it.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void CEditEx::scrollContentsBy(int, int)
