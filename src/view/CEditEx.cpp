@@ -67,19 +67,21 @@ void CEditEx::SetLimits(int maxLines, qint64 maxCharacters)
 
 void CEditEx::AppendText(const QString& received)
 {
-    if (received.isEmpty())
-        return;
-    Shown.resize(0);
-    Converter.Convert(received, Shown);
-    if (Shown.isEmpty())
-        return;
-
+    // Converted a slice at a time, so that the shown text passes through a
+    // small buffer that stays in the cache.
+    constexpr qsizetype Slice = 16 * 1024;
     const qint64 insertedAt = Store.End();
-    const CPaneText::Trimmed trimmed =
-        Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
-    // Keep the memory of a huge append from lingering.
-    if (Shown.capacity() > 1024 * 1024)
-        Shown = QString();
+    CPaneText::Trimmed trimmed;
+    for (qsizetype from = 0; from < received.size(); from += Slice) {
+        Shown.resize(0);
+        Converter.Convert(QStringView(received).mid(from, Slice), Shown);
+        const CPaneText::Trimmed more =
+            Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
+        trimmed.Characters += more.Characters;
+        trimmed.Lines += more.Lines;
+    }
+    if (Store.End() == insertedAt)
+        return;
 
     QScrollBar* bar = verticalScrollBar();
     const int top = std::max<qint64>(0, qint64(bar->value()) - trimmed.Lines);
@@ -216,14 +218,15 @@ void CEditEx::selectAll()
 
 void CEditEx::clear()
 {
-    const bool hadText = !Store.IsEmpty();
+    const qint64 removed = Store.Size();
+    const bool hadText = removed > 0;
     Store.Clear();
     Converter.Reset();
     Anchor = Caret = Store.End();
     PreferredColumn = -1;
     if (QAccessible::isActive() && hadText) {
-        QAccessibleTextRemoveEvent removed(this, 0, QString());
-        QAccessible::updateAccessibility(&removed);
+        QAccessibleTextRemoveEvent event(this, 0, QString(int(std::min<qint64>(removed, AccessibleEventText)), u' '));
+        QAccessible::updateAccessibility(&event);
     }
     UpdateScrollBars();
     SelectionChanged();
