@@ -23,6 +23,8 @@ constexpr int Margin = 4;
 // Accessibility events carry at most this much of the text they report.
 constexpr int AccessibleEventText = 4096;
 
+CEditEx::AccessibleEventSink EventSink = nullptr;
+
 bool IsWordChar(char16_t c)
 {
     return c == u'_' || QChar(c).isLetterOrNumber();
@@ -108,18 +110,36 @@ void CEditEx::ScrollToEnd()
 
 void CEditEx::NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
 {
-    if (!QAccessible::isActive())
+    if (!AccessibleEventsWanted())
         return;
     // The trimmed text is gone; it is reported as spaces, and only as much
     // of it and of the new text as a screen reader can use.
     if (trimmed.Characters > 0) {
         QAccessibleTextRemoveEvent removed(this, 0,
                                            QString(int(std::min<qint64>(trimmed.Characters, AccessibleEventText)), u' '));
-        QAccessible::updateAccessibility(&removed);
+        Tell(removed);
     }
     const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
     QAccessibleTextInsertEvent inserted(this, ToPosition(from), Store.Text(from, Store.End()));
-    QAccessible::updateAccessibility(&inserted);
+    Tell(inserted);
+}
+
+void CEditEx::SetAccessibleEventSink(AccessibleEventSink sink)
+{
+    EventSink = sink;
+}
+
+bool CEditEx::AccessibleEventsWanted()
+{
+    return EventSink || QAccessible::isActive();
+}
+
+void CEditEx::Tell(QAccessibleEvent& event)
+{
+    if (EventSink)
+        EventSink(&event);
+    else
+        QAccessible::updateAccessibility(&event);
 }
 
 qint64 CEditEx::ToGlobal(int position) const
@@ -224,9 +244,9 @@ void CEditEx::clear()
     Converter.Reset();
     Anchor = Caret = Store.End();
     PreferredColumn = -1;
-    if (QAccessible::isActive() && hadText) {
+    if (AccessibleEventsWanted() && hadText) {
         QAccessibleTextRemoveEvent event(this, 0, QString(int(std::min<qint64>(removed, AccessibleEventText)), u' '));
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     }
     UpdateScrollBars();
     SelectionChanged();
@@ -243,11 +263,11 @@ void CEditEx::SelectionChanged()
         HadSelection = has;
         emit copyAvailable(has);
     }
-    if (QAccessible::isActive()) {
+    if (AccessibleEventsWanted()) {
         QAccessibleTextCursorEvent cursor(this, CursorPosition());
-        QAccessible::updateAccessibility(&cursor);
+        Tell(cursor);
         QAccessibleTextSelectionEvent selection(this, SelectionStart(), SelectionEnd());
-        QAccessible::updateAccessibility(&selection);
+        Tell(selection);
     }
 }
 

@@ -83,6 +83,7 @@ private slots:
     void accessibleRoleAndStates();
     void accessibleTextAndSelection();
     void accessibleBoundariesMatchWholeText();
+    void accessibleEventsWhileActive();
 };
 
 void TestEditEx::shownText_data()
@@ -495,6 +496,91 @@ void TestEditEx::accessibleBoundariesMatchWholeText()
             }
         }
     }
+}
+
+namespace {
+
+struct RecordedEvent
+{
+    QAccessible::Event Type;
+    int Position;
+    QString Text;
+};
+
+QList<RecordedEvent> Recorded;
+
+void RecordEvent(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        Recorded.append({event->type(), inserted->changePosition(), inserted->textInserted()});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        Recorded.append({event->type(), removed->changePosition(), removed->textRemoved()});
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        Recorded.append({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+        break;
+    default:
+        Recorded.append({event->type(), -1, {}});
+        break;
+    }
+}
+
+}  // namespace
+
+// With a screen reader listening, appends are told as one removal at the
+// start for the dropped lines and one insertion of at most 4,096 characters.
+void TestEditEx::accessibleEventsWhileActive()
+{
+    CEditEx edit;
+    edit.SetLimits(2, 100000);
+    edit.AppendText(QStringLiteral("one\r\ntwo\r\n"));
+
+    Recorded.clear();
+    CEditEx::SetAccessibleEventSink(&RecordEvent);
+    const auto restore = qScopeGuard([] { CEditEx::SetAccessibleEventSink(nullptr); });
+
+    // The caret, at the dropped start, moves too; only text changes count here.
+    const auto textChanges = [] {
+        QList<RecordedEvent> changes;
+        for (const RecordedEvent& e : std::as_const(Recorded)) {
+            if (e.Type == QAccessible::TextInserted || e.Type == QAccessible::TextRemoved)
+                changes.append(e);
+        }
+        Recorded = changes;
+    };
+    edit.AppendText(QStringLiteral("three\r\n"));
+    textChanges();
+    QCOMPARE(Recorded.size(), 2);
+    QCOMPARE(Recorded[0].Type, QAccessible::TextRemoved);
+    QCOMPARE(Recorded[0].Position, 0);
+    QCOMPARE(Recorded[0].Text.size(), 4);  // "one" and its line end
+    QCOMPARE(Recorded[1].Type, QAccessible::TextInserted);
+    QCOMPARE(Recorded[1].Position, 4);
+    QCOMPARE(Recorded[1].Text, QStringLiteral("three\n"));
+
+    Recorded.clear();
+    edit.SetLimits(100000, 100000);
+    edit.AppendText(QString(10000, u'x'));
+    textChanges();
+    QCOMPARE(Recorded.size(), 1);
+    QCOMPARE(Recorded[0].Type, QAccessible::TextInserted);
+    QCOMPARE(Recorded[0].Position, edit.TextLength() - 4096);
+    QCOMPARE(Recorded[0].Text, edit.Text(edit.TextLength() - 4096, edit.TextLength()));
+
+    // Caret and selection changes are told too.
+    Recorded.clear();
+    edit.SetSelection(1, 3);
+    QVERIFY(std::any_of(Recorded.cbegin(), Recorded.cend(), [](const RecordedEvent& e) {
+        return e.Type == QAccessible::TextCaretMoved && e.Position == 3;
+    }));
+    QVERIFY(std::any_of(Recorded.cbegin(), Recorded.cend(),
+                        [](const RecordedEvent& e) { return e.Type == QAccessible::TextSelectionChanged; }));
 }
 
 QTEST_MAIN(TestEditEx)
