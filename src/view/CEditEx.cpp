@@ -434,10 +434,10 @@ void CEditEx::paintEvent(QPaintEvent*)
     const qsizetype first = verticalScrollBar()->value();
     const qsizetype last = std::min<qsizetype>(LineCount(), first + (viewport()->height() - Margin) / LineHeight + 1);
     for (qsizetype line = first; line < last; ++line)
-        paintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
+        PaintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
 }
 
-void CEditEx::paintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
+void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
 {
     const qint64 start = Store.LineStart(line);
     const qint64 end = Store.LineEnd(line);

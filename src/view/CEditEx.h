@@ -8,6 +8,7 @@
 #include <QString>
 
 class QAccessibleEvent;
+class QPainter;
 class QMenu;
 
 // The read-only text pane that shows received text: a line store of its own
@@ -148,7 +149,7 @@ private:
     static bool AccessibleEventsWanted();
     static void Tell(QAccessibleEvent& event);
     void NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
-    void paintLine(class QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
+    void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
 
     CPaneText Store;
     CShownTextConverter Converter;
