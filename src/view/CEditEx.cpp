@@ -23,6 +23,8 @@ constexpr int Margin = 4;
 // Accessibility events carry at most this much of the text they report.
 constexpr int AccessibleEventText = 4096;
 
+CEditEx::AccessibleEventSink EventSink = nullptr;
+
 bool IsWordChar(char16_t c)
 {
     return c == u'_' || QChar(c).isLetterOrNumber();
@@ -67,19 +69,21 @@ void CEditEx::SetLimits(int maxLines, qint64 maxCharacters)
 
 void CEditEx::AppendText(const QString& received)
 {
-    if (received.isEmpty())
-        return;
-    Shown.resize(0);
-    Converter.Convert(received, Shown);
-    if (Shown.isEmpty())
-        return;
-
+    // Converted a slice at a time, so that the shown text passes through a
+    // small buffer that stays in the cache.
+    constexpr qsizetype Slice = 16 * 1024;
     const qint64 insertedAt = Store.End();
-    const CPaneText::Trimmed trimmed =
-        Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
-    // Keep the memory of a huge append from lingering.
-    if (Shown.capacity() > 1024 * 1024)
-        Shown = QString();
+    CPaneText::Trimmed trimmed;
+    for (qsizetype from = 0; from < received.size(); from += Slice) {
+        Shown.resize(0);
+        Converter.Convert(QStringView(received).mid(from, Slice), Shown);
+        const CPaneText::Trimmed more =
+            Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
+        trimmed.Characters += more.Characters;
+        trimmed.Lines += more.Lines;
+    }
+    if (Store.End() == insertedAt)
+        return;
 
     QScrollBar* bar = verticalScrollBar();
     const int top = std::max<qint64>(0, qint64(bar->value()) - trimmed.Lines);
@@ -106,18 +110,36 @@ void CEditEx::ScrollToEnd()
 
 void CEditEx::NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
 {
-    if (!QAccessible::isActive())
+    if (!AccessibleEventsWanted())
         return;
     // The trimmed text is gone; it is reported as spaces, and only as much
     // of it and of the new text as a screen reader can use.
     if (trimmed.Characters > 0) {
         QAccessibleTextRemoveEvent removed(this, 0,
                                            QString(int(std::min<qint64>(trimmed.Characters, AccessibleEventText)), u' '));
-        QAccessible::updateAccessibility(&removed);
+        Tell(removed);
     }
     const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
     QAccessibleTextInsertEvent inserted(this, ToPosition(from), Store.Text(from, Store.End()));
-    QAccessible::updateAccessibility(&inserted);
+    Tell(inserted);
+}
+
+void CEditEx::SetAccessibleEventSink(AccessibleEventSink sink)
+{
+    EventSink = sink;
+}
+
+bool CEditEx::AccessibleEventsWanted()
+{
+    return EventSink || QAccessible::isActive();
+}
+
+void CEditEx::Tell(QAccessibleEvent& event)
+{
+    if (EventSink)
+        EventSink(&event);
+    else
+        QAccessible::updateAccessibility(&event);
 }
 
 qint64 CEditEx::ToGlobal(int position) const
@@ -216,14 +238,15 @@ void CEditEx::selectAll()
 
 void CEditEx::clear()
 {
-    const bool hadText = !Store.IsEmpty();
+    const qint64 removed = Store.Size();
+    const bool hadText = removed > 0;
     Store.Clear();
     Converter.Reset();
     Anchor = Caret = Store.End();
     PreferredColumn = -1;
-    if (QAccessible::isActive() && hadText) {
-        QAccessibleTextRemoveEvent removed(this, 0, QString());
-        QAccessible::updateAccessibility(&removed);
+    if (AccessibleEventsWanted() && hadText) {
+        QAccessibleTextRemoveEvent event(this, 0, QString(int(std::min<qint64>(removed, AccessibleEventText)), u' '));
+        Tell(event);
     }
     UpdateScrollBars();
     SelectionChanged();
@@ -240,11 +263,11 @@ void CEditEx::SelectionChanged()
         HadSelection = has;
         emit copyAvailable(has);
     }
-    if (QAccessible::isActive()) {
+    if (AccessibleEventsWanted()) {
         QAccessibleTextCursorEvent cursor(this, CursorPosition());
-        QAccessible::updateAccessibility(&cursor);
+        Tell(cursor);
         QAccessibleTextSelectionEvent selection(this, SelectionStart(), SelectionEnd());
-        QAccessible::updateAccessibility(&selection);
+        Tell(selection);
     }
 }
 
@@ -411,10 +434,10 @@ void CEditEx::paintEvent(QPaintEvent*)
     const qsizetype first = verticalScrollBar()->value();
     const qsizetype last = std::min<qsizetype>(LineCount(), first + (viewport()->height() - Margin) / LineHeight + 1);
     for (qsizetype line = first; line < last; ++line)
-        paintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
+        PaintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
 }
 
-void CEditEx::paintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
+void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
 {
     const qint64 start = Store.LineStart(line);
     const qint64 end = Store.LineEnd(line);
@@ -492,8 +515,13 @@ void CEditEx::paintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
 
 void CEditEx::resizeEvent(QResizeEvent* event)
 {
+    // A pane that shows its end goes on showing it.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void CEditEx::scrollContentsBy(int, int)

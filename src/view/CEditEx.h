@@ -7,6 +7,8 @@
 #include <QBasicTimer>
 #include <QString>
 
+class QAccessibleEvent;
+class QPainter;
 class QMenu;
 
 // The read-only text pane that shows received text: a line store of its own
@@ -90,6 +92,11 @@ public:
     // Scrolls as little as needed to show a position.
     void EnsureVisible(int position);
 
+    // Screen-reader events go out only while a reader listens; a sink gets
+    // them instead, whether one listens or not: for tests, where none can.
+    using AccessibleEventSink = void (*)(QAccessibleEvent* event);
+    static void SetAccessibleEventSink(AccessibleEventSink sink);
+
     // Fills menu with the items and their greyed state for the current text
     // and selection; the actions carry their command as data.
     void FillContextMenu(QMenu& menu);
@@ -139,8 +146,10 @@ private:
     qint64 WordStart(qint64 offset) const;
     qint64 WordEnd(qint64 offset) const;
     void SelectionChanged();
+    static bool AccessibleEventsWanted();
+    static void Tell(QAccessibleEvent& event);
     void NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
-    void paintLine(class QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
+    void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
 
     CPaneText Store;
     CShownTextConverter Converter;

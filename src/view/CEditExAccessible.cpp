@@ -2,15 +2,8 @@
 
 #include "view/CEditEx.h"
 
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
-
-namespace {
-
-constexpr auto ItemEdges = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
-
-}  // namespace
 
 CEditExAccessible::CEditExAccessible(CEditEx* pane)
     : QAccessibleWidget(pane, QAccessible::EditableText)
@@ -117,93 +110,71 @@ void CEditExAccessible::LineRange(int line, int* start, int* end) const
     *end = line + 1 < pane->LineCount() ? pane->LineEndPosition(line) + 1 : pane->TextLength();
 }
 
-QString CEditExAccessible::WordAt(int offset, int* start, int* end) const
-{
-    int lineStart;
-    int lineEnd;
-    LineRange(Pane()->LineOfPosition(offset), &lineStart, &lineEnd);
-    const QString line = Pane()->Text(lineStart, lineEnd);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, line);
-    finder.setPosition(offset - lineStart);
-    if (!finder.isAtBoundary())
-        finder.toPreviousBoundary();
-    const int from = int(finder.position());
-    const int to = int(finder.toNextBoundary());
-    if (to < 0)
-        return QString();
-    *start = lineStart + from;
-    *end = lineStart + to;
-    return line.mid(from, to - from);
-}
+namespace {
 
-// Words never span a line end, so the item edges of the text are those of
-// its lines taken one by one; these walk the lines away from offset until
-// they have found the two edges of the item before or after it.
-QString CEditExAccessible::WordBefore(int offset, int* start, int* end) const
+// A piece of text with Qt's own boundary queries over it.
+class CTextWindow : public QAccessibleTextInterface
 {
-    const CEditEx* pane = Pane();
-    int edges[2];
-    int found = 0;
-    for (int line = pane->LineOfPosition(offset); line >= 0 && found < 2; --line) {
-        int lineStart;
-        int lineEnd;
-        LineRange(line, &lineStart, &lineEnd);
-        const QString text = pane->Text(lineStart, lineEnd);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-        finder.setPosition(std::min(offset, lineEnd) - lineStart);
-        // The first edge may be offset itself; the second lies before it.
-        if (found == 0 && !(finder.isAtBoundary() && (finder.boundaryReasons() & ItemEdges)))
-            finder.toPreviousBoundary();
-        while (finder.position() >= 0 && found < 2) {
-            if (finder.boundaryReasons() & ItemEdges) {
-                if (found == 0 || lineStart + int(finder.position()) < edges[0])
-                    edges[found++] = lineStart + int(finder.position());
-            }
-            if (finder.position() == 0)
-                break;
-            finder.toPreviousBoundary();
+public:
+    explicit CTextWindow(QString text) : Text(std::move(text)) {}
+
+    QString text(int startOffset, int endOffset) const override { return Text.mid(startOffset, endOffset - startOffset); }
+    int characterCount() const override { return int(Text.size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        return QString();
+    }
+
+private:
+    QString Text;
+};
+
+// Characters between an answer and a cut edge of its window; the finder's
+// rules look no further than this around a boundary.
+constexpr int CutMargin = 8;
+
+}  // namespace
+
+QString CEditExAccessible::WordQuery(Side side, int offset, int* start, int* end) const
+{
+    const int length = characterCount();
+    for (int reach = 256;; reach *= 4) {
+        const int from = std::max(0, offset - reach);
+        const int to = std::min(length, offset + reach);
+        const CTextWindow window(Pane()->Text(from, to));
+        int windowStart = -1;
+        int windowEnd = -1;
+        QString found;
+        switch (side) {
+        case Side::Before:
+            found = window.textBeforeOffset(offset - from, QAccessible::WordBoundary, &windowStart, &windowEnd);
+            break;
+        case Side::At:
+            found = window.textAtOffset(offset - from, QAccessible::WordBoundary, &windowStart, &windowEnd);
+            break;
+        case Side::After:
+            found = window.textAfterOffset(offset - from, QAccessible::WordBoundary, &windowStart, &windowEnd);
+            break;
+        }
+        const bool startClear = from == 0 || (windowStart >= CutMargin);
+        const bool endClear = to == length || (windowEnd >= 0 && windowEnd <= (to - from) - CutMargin);
+        if ((startClear && endClear) || (from == 0 && to == length)) {
+            *start = windowStart < 0 ? -1 : from + windowStart;
+            *end = windowEnd < 0 ? -1 : from + windowEnd;
+            return found;
         }
     }
-    if (found == 0)
-        return QString();
-    *end = edges[0];
-    *start = found == 2 ? edges[1] : 0;
-    return pane->Text(*start, *end);
-}
-
-QString CEditExAccessible::WordAfter(int offset, int* start, int* end) const
-{
-    const CEditEx* pane = Pane();
-    const int length = pane->TextLength();
-    int edges[2];
-    int found = 0;
-    for (int line = pane->LineOfPosition(offset); line < pane->LineCount() && found < 2; ++line) {
-        int lineStart;
-        int lineEnd;
-        LineRange(line, &lineStart, &lineEnd);
-        const QString text = pane->Text(lineStart, lineEnd);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-        finder.setPosition(std::max(offset, lineStart) - lineStart);
-        // Both edges lie after offset.
-        if (found == 0 || finder.position() != 0 || !(finder.boundaryReasons() & ItemEdges))
-            finder.toNextBoundary();
-        while (finder.position() >= 0 && found < 2) {
-            const int at = lineStart + int(finder.position());
-            // The end of a line that is not the last is the next line's start.
-            if (at == lineEnd && lineEnd < length)
-                break;
-            if (finder.boundaryReasons() & ItemEdges) {
-                if (found == 0 || at > edges[0])
-                    edges[found++] = at;
-            }
-            finder.toNextBoundary();
-        }
-    }
-    if (found == 0)
-        return QString();
-    *start = edges[0];
-    *end = found == 2 ? edges[1] : length;
-    return pane->Text(*start, *end);
 }
 
 QString CEditExAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -228,7 +199,9 @@ QString CEditExAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTyp
         *endOffset = offset + 1;
         return text(offset, offset + 1);
     case QAccessible::WordBoundary:
-        return WordAt(offset, startOffset, endOffset);
+        if (offset == length)
+            return QString();
+        return WordQuery(Side::At, offset, startOffset, endOffset);
     case QAccessible::SentenceBoundary:
     case QAccessible::ParagraphBoundary:
     case QAccessible::LineBoundary:
@@ -256,7 +229,7 @@ QString CEditExAccessible::textBeforeOffset(int offset, QAccessible::TextBoundar
         *endOffset = offset;
         return text(offset - 1, offset);
     case QAccessible::WordBoundary:
-        return WordBefore(offset, startOffset, endOffset);
+        return WordQuery(Side::Before, offset, startOffset, endOffset);
     case QAccessible::SentenceBoundary:
     case QAccessible::ParagraphBoundary:
     case QAccessible::LineBoundary:
@@ -290,7 +263,7 @@ QString CEditExAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
         *endOffset = offset + 2;
         return text(offset + 1, offset + 2);
     case QAccessible::WordBoundary:
-        return WordAfter(offset, startOffset, endOffset);
+        return WordQuery(Side::After, offset, startOffset, endOffset);
     case QAccessible::SentenceBoundary:
     case QAccessible::ParagraphBoundary:
     case QAccessible::LineBoundary:

@@ -45,9 +45,14 @@ private:
     CEditEx* Pane() const;
     // The line holding offset, from its start to just past its '\n'.
     void LineRange(int line, int* start, int* end) const;
-    // Word segments (words, runs of spaces, punctuation) of the line that
-    // holds offset: the one at offset, or an item before or after it.
-    QString WordAt(int offset, int* start, int* end) const;
-    QString WordBefore(int offset, int* start, int* end) const;
-    QString WordAfter(int offset, int* start, int* end) const;
+    enum class Side
+    {
+        Before,
+        At,
+        After,
+    };
+    // The word segment at, before or after offset as Qt's boundary finder
+    // sees the whole text, worked out on a window around offset that grows
+    // until the answer lies clear of its cut edges.
+    QString WordQuery(Side side, int offset, int* start, int* end) const;
 };

@@ -44,7 +44,8 @@ public:
 
     static constexpr int TickPeriod = 20;   // ms, the timer's period
     static constexpr int StepPeriod = 60;   // ms counted in ticks between steps
-    // The receive pane keeps at least this many of the newest lines.
+    // The receive pane keeps this many of the newest lines, fewer when they
+    // hold more characters than its budget.
     static constexpr int PaneLines = 100000;
 
     // Where every control goes, in the view's coordinates.

@@ -1,39 +1,38 @@
 #include "view/CShownTextConverter.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
-enum Kind : unsigned char
+// How a character below 256 shows outside a line end: up to four shown
+// characters, as many as Width says; Width 0 for CR and LF.
+struct Expansion
 {
-    Plain,      // shown as itself
-    Caret,      // ^@ .. ^_, ^?
-    Hex,        // <80> .. <9F>
-    Cr,
-    Lf,
+    char16_t Chars[4];
+    unsigned Width;
 };
 
-constexpr std::array<unsigned char, 256> MakeKinds()
+constexpr std::array<Expansion, 256> MakeExpansions()
 {
-    std::array<unsigned char, 256> kinds{};
+    std::array<Expansion, 256> table{};
+    constexpr char16_t Digits[] = u"0123456789ABCDEF";
     for (int c = 0; c < 256; ++c) {
-        if (c == '\r')
-            kinds[c] = Cr;
-        else if (c == '\n')
-            kinds[c] = Lf;
-        else if (c == '\t')
-            kinds[c] = Plain;
-        else if (c < 0x20 || c == 0x7F)
-            kinds[c] = Caret;
-        else if (c >= 0x80 && c <= 0x9F)
-            kinds[c] = Hex;
-        else
-            kinds[c] = Plain;
+        Expansion& e = table[c];
+        if (c == '\r' || c == '\n') {
+            e = {{}, 0};
+        } else if (c == '\t' || (c > 0x1F && c < 0x7F) || c > 0x9F) {
+            e = {{char16_t(c)}, 1};
+        } else if (c < 0x20 || c == 0x7F) {
+            e = {{u'^', c == 0x7F ? u'?' : char16_t(c + 0x40)}, 2};
+        } else {
+            e = {{u'<', Digits[c >> 4], Digits[c & 0xF], u'>'}, 4};
+        }
     }
-    return kinds;
+    return table;
 }
 
-constexpr std::array<unsigned char, 256> Kinds = MakeKinds();
+constexpr std::array<Expansion, 256> Expansions = MakeExpansions();
 
 }  // namespace
 
@@ -61,18 +60,35 @@ void CShownTextConverter::Convert(QStringView text, QString& out)
     const char16_t* const end = p + text.size();
     for (; p != end; ++p) {
         const char16_t c = *p;
-        const unsigned kind = c < 256 ? unsigned(Kinds[c]) : unsigned(Plain);
-
-        // Most characters: printable, inside a line.
-        if (kind == Plain && state == LineEnd::None) {
+        if (c > 0xFF) {
+            // Not a byte: shown as it is.
+            if (state == LineEnd::CrCr)
+                endLine();
+            state = LineEnd::None;
             if (lineLength == MaxLineLength)
                 endLine();
             *o++ = c;
             ++lineLength;
             continue;
         }
+        const Expansion& shown = Expansions[c];
 
-        if (kind == Cr) {
+        if (shown.Width > 0) {
+            if (state == LineEnd::CrCr)
+                endLine();
+            state = LineEnd::None;
+            // A caret pair or a hex code is never split between two lines.
+            if (lineLength + int(shown.Width) > MaxLineLength)
+                endLine();
+            // Four characters are always copied, to keep this free of
+            // branches the data decides; the output has room for them.
+            std::memcpy(o, shown.Chars, sizeof shown.Chars);
+            o += shown.Width;
+            lineLength += int(shown.Width);
+            continue;
+        }
+
+        if (c == u'\r') {
             switch (state) {
             case LineEnd::None:
             case LineEnd::CrCrLf:
@@ -87,9 +103,7 @@ void CShownTextConverter::Convert(QStringView text, QString& out)
                 endLine();
                 break;
             }
-            continue;
-        }
-        if (kind == Lf) {
+        } else {
             switch (state) {
             case LineEnd::None:
                 endLine();
@@ -102,28 +116,6 @@ void CShownTextConverter::Convert(QStringView text, QString& out)
                 state = LineEnd::CrCrLf;
                 break;
             }
-            continue;
-        }
-        if (state == LineEnd::CrCr)
-            endLine();
-        state = LineEnd::None;
-
-        // A caret pair or a hex code is never split between two lines.
-        const int width = kind == Plain ? 1 : kind == Caret ? 2 : 4;
-        if (lineLength + width > MaxLineLength)
-            endLine();
-        lineLength += width;
-        if (kind == Plain) {
-            *o++ = c;
-        } else if (kind == Caret) {
-            *o++ = u'^';
-            *o++ = c == 0x7F ? u'?' : char16_t(c + 0x40);
-        } else {
-            static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-            *o++ = u'<';
-            *o++ = Digits[c >> 4];
-            *o++ = Digits[c & 0xF];
-            *o++ = u'>';
         }
     }
 

@@ -1,8 +1,11 @@
 #include "view/CEditEx.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -36,6 +39,28 @@ void Select(CEditEx& edit, int start, int end)
     edit.SetSelection(start, end);
 }
 
+// A shown pane of a fixed size with a fixed-pitch font.
+struct ShownPane
+{
+    explicit ShownPane(const QString& text = QString())
+    {
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPointSize(9);
+        pane.setFont(font);
+        pane.resize(400, 200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.setFocus();
+        if (!text.isEmpty())
+            pane.AppendText(text);
+    }
+
+    QPoint At(int position) const { return pane.PositionRect(position).topLeft() + QPoint(1, 2); }
+
+    CEditEx pane;
+};
+
 }  // namespace
 
 class TestEditEx : public QObject
@@ -49,6 +74,16 @@ private slots:
     void menuItemsAndGreying_data();
     void menuItemsAndGreying();
     void commands();
+    void mouseSelection();
+    void keyboardSelection_data();
+    void keyboardSelection();
+    void selectionSurvivesTrimming();
+    void followsTheEndAndKeepsItsPlace();
+    void scrollBarRanges();
+    void accessibleRoleAndStates();
+    void accessibleTextAndSelection();
+    void accessibleBoundariesMatchWholeText();
+    void accessibleEventsWhileActive();
 };
 
 void TestEditEx::shownText_data()
@@ -174,6 +209,378 @@ void TestEditEx::commands()
     QCOMPARE(edit.TextLength(), 0);
     const MenuState empty = ReadMenu(edit);
     QVERIFY(!empty.Copy && !empty.SelectAll && !empty.ClearAll);
+}
+
+void TestEditEx::mouseSelection()
+{
+    ShownPane shown(QStringLiteral("first line\r\nsecond line\r\nthird"));
+    CEditEx& pane = shown.pane;
+    QSignalSpy available(&pane, &CEditEx::copyAvailable);
+    const int second = pane.LineStartPosition(1);
+
+    // Press at "r" of the first line, drag into the second line.
+    QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, shown.At(2));
+    QTest::mouseMove(pane.viewport(), shown.At(second + 3));
+    QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, shown.At(second + 3));
+    QCOMPARE(pane.SelectionStart(), 2);
+    QCOMPARE(pane.SelectionEnd(), second + 3);
+    QCOMPARE(available.size(), 1);
+    QCOMPARE(available.first().first().toBool(), true);
+    pane.copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("rst line\nsec"));
+
+    // Shift+click moves the caret end of the selection.
+    QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::ShiftModifier, shown.At(pane.LineStartPosition(2) + 2));
+    QCOMPARE(pane.SelectedText(), QStringLiteral("rst line\nsecond line\nth"));
+
+    // A click elsewhere drops the selection; a double click takes a word.
+    QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, shown.At(4));
+    QVERIFY(!pane.hasSelection());
+    QCOMPARE(available.last().first().toBool(), false);
+    QTest::mouseDClick(pane.viewport(), Qt::LeftButton, {}, shown.At(second + 2));
+    QCOMPARE(pane.SelectedText(), QStringLiteral("second"));
+}
+
+void TestEditEx::keyboardSelection_data()
+{
+    QTest::addColumn<int>("startAt");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("caret");
+
+    // Lines "alpha beta" (0..10), "gamma" (11..16), "\tdelta" (17..23).
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("shift right across a line end")
+        << 8 << QList{QKeyCombination(shift, Qt::Key_Right), QKeyCombination(shift, Qt::Key_Right),
+                      QKeyCombination(shift, Qt::Key_Right), QKeyCombination(shift, Qt::Key_Right)}
+        << "ta\ng" << 12;
+    QTest::newRow("shift left") << 3 << QList{QKeyCombination(shift, Qt::Key_Left)} << "p" << 2;
+    QTest::newRow("shift down keeps the column")
+        << 3 << QList{QKeyCombination(shift, Qt::Key_Down), QKeyCombination(shift, Qt::Key_Down)}
+        << "ha beta\ngamma\n" << 17;  // column 3 lies in the first half of the tab
+    QTest::newRow("up from a short line") << 16 << QList{QKeyCombination(shift, Qt::Key_Up)} << " beta\ngamma" << 5;
+    QTest::newRow("shift end and home")
+        << 13 << QList{QKeyCombination(shift, Qt::Key_End)} << "mma" << 16;
+    QTest::newRow("home") << 13 << QList{QKeyCombination(Qt::NoModifier, Qt::Key_Home)} << "" << 11;
+    QTest::newRow("ctrl+shift+end") << 20 << QList{QKeyCombination(ctrlShift, Qt::Key_End)} << "lta" << 23;
+    QTest::newRow("ctrl+shift+home") << 2 << QList{QKeyCombination(ctrlShift, Qt::Key_Home)} << "al" << 0;
+    QTest::newRow("ctrl+shift+right by words")
+        << 0 << QList{QKeyCombination(ctrlShift, Qt::Key_Right)} << "alpha " << 6;
+    QTest::newRow("page down goes to the last line")
+        << 1 << QList{QKeyCombination(shift, Qt::Key_PageDown)} << "lpha beta\ngamma\n" << 17;
+    QTest::newRow("a move without shift drops the selection")
+        << 0 << QList{QKeyCombination(shift, Qt::Key_Right), QKeyCombination(Qt::NoModifier, Qt::Key_Right)} << ""
+        << 2;
+    QTest::newRow("ctrl+a") << 5 << QList{QKeyCombination(Qt::ControlModifier, Qt::Key_A)}
+                            << "alpha beta\ngamma\n\tdelta" << 23;
+}
+
+void TestEditEx::keyboardSelection()
+{
+    QFETCH(int, startAt);
+    QFETCH(QList<QKeyCombination>, keys);
+
+    ShownPane shown(QStringLiteral("alpha beta\r\ngamma\r\n\tdelta"));
+    CEditEx& pane = shown.pane;
+    pane.SetSelection(startAt, startAt);
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(&pane, key.key(), key.keyboardModifiers());
+    QTEST(pane.SelectedText(), "selected");
+    QTEST(pane.CursorPosition(), "caret");
+
+    // Ctrl+C in the pane copies the selection as shown.
+    if (pane.hasSelection()) {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        QTEST(QApplication::clipboard()->text(), "selected");
+    }
+}
+
+void TestEditEx::selectionSurvivesTrimming()
+{
+    // Two complete lines and the line in progress.
+    CEditEx edit;
+    edit.SetLimits(2, 1000);
+    edit.AppendText(QStringLiteral("l0\nl1\nl2\nl3"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("l1\nl2\nl3"));
+
+    // The selection stays on its text while lines are dropped before it.
+    edit.SetSelection(4, 7);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("2\nl"));
+    edit.AppendText(QStringLiteral("\nl4"));
+    QCOMPARE(edit.SelectionStart(), 1);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("2\nl"));
+
+    // When its start is dropped, what is left of it stays selected.
+    edit.AppendText(QStringLiteral("\nl5"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("l3\nl4\nl5"));
+    QCOMPARE(edit.SelectionStart(), 0);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("l"));
+
+    // When all of it is dropped, copy becomes unavailable.
+    QSignalSpy available(&edit, &CEditEx::copyAvailable);
+    edit.AppendText(QStringLiteral("\nl6"));
+    QVERIFY(!edit.hasSelection());
+    QCOMPARE(available.size(), 1);
+    QCOMPARE(available.first().first().toBool(), false);
+
+    // Characters bound the pane as well as lines.
+    edit.SetLimits(100, 10);
+    edit.AppendText(QStringLiteral("\n123456789"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("123456789"));
+}
+
+void TestEditEx::followsTheEndAndKeepsItsPlace()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    pane.SetLimits(50, 100000);
+    QString text;
+    for (int line = 0; line < 100; ++line)
+        text += QStringLiteral("line %1\r\n").arg(line);
+    pane.AppendText(text);
+    pane.SetSelection(3, 9);
+    pane.ScrollToEnd();
+
+    // Following the end drops the selection and shows the last line.
+    QScrollBar* bar = pane.verticalScrollBar();
+    QVERIFY(!pane.hasSelection());
+    QCOMPARE(pane.CursorPosition(), pane.TextLength());
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(pane.viewport()->rect().contains(pane.PositionRect(pane.TextLength()).center()));
+
+    // Without following, the lines in view stay in view as older ones go.
+    bar->setValue(10);
+    const QString top = pane.LineText(10);
+    pane.AppendText(QStringLiteral("more\r\nmore\r\nmore\r\n"));
+    QCOMPARE(bar->value(), 7);
+    QCOMPARE(pane.LineText(bar->value()), top);
+}
+
+void TestEditEx::scrollBarRanges()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    pane.SetLimits(3, 100000);
+    QScrollBar* vertical = pane.verticalScrollBar();
+    QScrollBar* horizontal = pane.horizontalScrollBar();
+    QCOMPARE(vertical->maximum(), 0);
+    QCOMPARE(horizontal->maximum(), 0);
+
+    // The vertical bar counts lines; the horizontal one spans the widest.
+    const int linesInView = vertical->pageStep();
+    QVERIFY(linesInView > 3);
+    pane.AppendText(QString(300, u'w') + QStringLiteral("\r\nshort"));
+    const int wide = horizontal->maximum();
+    QVERIFY(wide > 0);
+    QCOMPARE(horizontal->pageStep(), pane.viewport()->width());
+    pane.AppendText(QStringLiteral("\r\n") + QString(100, u'w'));
+    QCOMPARE(horizontal->maximum(), wide);
+
+    // Once the widest line is dropped the range shrinks to the next.
+    pane.AppendText(QStringLiteral("\r\na\r\nb\r\n"));
+    QVERIFY(horizontal->maximum() < wide);
+    QVERIFY(horizontal->maximum() > 0);
+
+    pane.resize(400, 40);
+    QCOMPARE(vertical->maximum(), pane.LineCount() - vertical->pageStep());
+}
+
+void TestEditEx::accessibleRoleAndStates()
+{
+    ShownPane shown(QStringLiteral("abc"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&shown.pane);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    const QAccessible::State state = accessible->state();
+    QVERIFY(state.readOnly);
+    QVERIFY(state.multiLine);
+    QVERIFY(state.focusable);
+    QVERIFY(!state.editable);
+    QVERIFY(accessible->textInterface());
+}
+
+void TestEditEx::accessibleTextAndSelection()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    pane.SetLimits(2, 1000);
+    pane.AppendText(QStringLiteral("dropped\r\none\r\ntwo three\r\nfour"));
+    pane.AppendText(QStringLiteral("\r\nfive"));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+
+    // Offsets count from the first character still stored.
+    QCOMPARE(text->characterCount(), pane.TextLength());
+    QCOMPARE(text->text(0, 3), QStringLiteral("two"));
+    QCOMPARE(text->text(4, 100), QStringLiteral("three\nfour\nfive"));
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(12, QAccessible::LineBoundary, &start, &end), QStringLiteral("four\n"));
+    QCOMPARE(start, 10);
+    QCOMPARE(end, 15);
+
+    // Caret and selection both ways.
+    pane.SetSelection(4, 9);
+    QCOMPARE(text->cursorPosition(), 9);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 4);
+    QCOMPARE(end, 9);
+    text->setSelection(0, 10, 14);
+    QCOMPARE(pane.SelectedText(), QStringLiteral("four"));
+    text->removeSelection(0);
+    QVERIFY(!pane.hasSelection());
+    QCOMPARE(text->selectionCount(), 0);
+    text->setCursorPosition(2);
+    QCOMPARE(pane.CursorPosition(), 2);
+
+    // Where a character is drawn and which one is at a point agree.
+    const QRect rect = text->characterRect(11);
+    QVERIFY(rect.isValid());
+    QCOMPARE(text->offsetAtPoint(rect.topLeft() + QPoint(1, 1)), 11);
+}
+
+// The pane answers boundary questions from the lines around the offset; the
+// answers are those Qt's own implementation gives working on the whole text.
+void TestEditEx::accessibleBoundariesMatchWholeText()
+{
+    // Long enough for answers far from the offset asked about: a run of
+    // blanks and line ends, and a long word, each longer than a screen.
+    QString received;
+    for (int i = 0; i < 8; ++i)
+        received += QStringLiteral("alpha beta\r\n\r\n  gamma, delta!\r\n\tx_1 y\r\n..\r\n");
+    for (int i = 0; i < 60; ++i)
+        received += QStringLiteral("        \r\n");
+    received += QString(900, u'w') + QStringLiteral(" end");
+    ShownPane shown(received);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&shown.pane)->textInterface();
+    const int length = text->characterCount();
+    using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+    struct Kind
+    {
+        const char* Name;
+        Query Local;
+        Query Whole;
+    };
+    const Kind kinds[] = {
+        {"at", &QAccessibleTextInterface::textAtOffset, &QAccessibleTextInterface::textAtOffset},
+        {"before", &QAccessibleTextInterface::textBeforeOffset, &QAccessibleTextInterface::textBeforeOffset},
+        {"after", &QAccessibleTextInterface::textAfterOffset, &QAccessibleTextInterface::textAfterOffset},
+    };
+    for (const Kind& kind : kinds) {
+        for (const QAccessible::TextBoundaryType type :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
+            for (int offset = 0; offset < length; ++offset) {
+                int start = -2;
+                int end = -2;
+                const QString local = (text->*kind.Local)(offset, type, &start, &end);
+                int wholeStart = -2;
+                int wholeEnd = -2;
+                // The base class's own implementation, not the override.
+                QString whole;
+                if (kind.Whole == &QAccessibleTextInterface::textAtOffset)
+                    whole = text->QAccessibleTextInterface::textAtOffset(offset, type, &wholeStart, &wholeEnd);
+                else if (kind.Whole == &QAccessibleTextInterface::textBeforeOffset)
+                    whole = text->QAccessibleTextInterface::textBeforeOffset(offset, type, &wholeStart, &wholeEnd);
+                else
+                    whole = text->QAccessibleTextInterface::textAfterOffset(offset, type, &wholeStart, &wholeEnd);
+                const QByteArray where = QByteArray(kind.Name) + " type " + QByteArray::number(int(type)) +
+                                         " offset " + QByteArray::number(offset);
+                QVERIFY2(local == whole && start == wholeStart && end == wholeEnd,
+                         (where + ": got \"" + local.toUtf8() + "\" " + QByteArray::number(start) + ".." +
+                          QByteArray::number(end) + ", whole text gives \"" + whole.toUtf8() + "\" " +
+                          QByteArray::number(wholeStart) + ".." + QByteArray::number(wholeEnd))
+                             .constData());
+            }
+        }
+    }
+}
+
+namespace {
+
+struct RecordedEvent
+{
+    QAccessible::Event Type;
+    int Position;
+    QString Text;
+};
+
+QList<RecordedEvent> Recorded;
+
+void RecordEvent(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        Recorded.append({event->type(), inserted->changePosition(), inserted->textInserted()});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        Recorded.append({event->type(), removed->changePosition(), removed->textRemoved()});
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        Recorded.append({event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+        break;
+    default:
+        Recorded.append({event->type(), -1, {}});
+        break;
+    }
+}
+
+}  // namespace
+
+// With a screen reader listening, appends are told as one removal at the
+// start for the dropped lines and one insertion of at most 4,096 characters.
+void TestEditEx::accessibleEventsWhileActive()
+{
+    CEditEx edit;
+    edit.SetLimits(2, 100000);
+    edit.AppendText(QStringLiteral("one\r\ntwo\r\n"));
+
+    Recorded.clear();
+    CEditEx::SetAccessibleEventSink(&RecordEvent);
+    const auto restore = qScopeGuard([] { CEditEx::SetAccessibleEventSink(nullptr); });
+
+    // The caret, at the dropped start, moves too; only text changes count here.
+    const auto textChanges = [] {
+        QList<RecordedEvent> changes;
+        for (const RecordedEvent& e : std::as_const(Recorded)) {
+            if (e.Type == QAccessible::TextInserted || e.Type == QAccessible::TextRemoved)
+                changes.append(e);
+        }
+        Recorded = changes;
+    };
+    edit.AppendText(QStringLiteral("three\r\n"));
+    textChanges();
+    QCOMPARE(Recorded.size(), 2);
+    QCOMPARE(Recorded[0].Type, QAccessible::TextRemoved);
+    QCOMPARE(Recorded[0].Position, 0);
+    QCOMPARE(Recorded[0].Text.size(), 4);  // "one" and its line end
+    QCOMPARE(Recorded[1].Type, QAccessible::TextInserted);
+    QCOMPARE(Recorded[1].Position, 4);
+    QCOMPARE(Recorded[1].Text, QStringLiteral("three\n"));
+
+    Recorded.clear();
+    edit.SetLimits(100000, 100000);
+    edit.AppendText(QString(10000, u'x'));
+    textChanges();
+    QCOMPARE(Recorded.size(), 1);
+    QCOMPARE(Recorded[0].Type, QAccessible::TextInserted);
+    QCOMPARE(Recorded[0].Position, edit.TextLength() - 4096);
+    QCOMPARE(Recorded[0].Text, edit.Text(edit.TextLength() - 4096, edit.TextLength()));
+
+    // Caret and selection changes are told too.
+    Recorded.clear();
+    edit.SetSelection(1, 3);
+    QVERIFY(std::any_of(Recorded.cbegin(), Recorded.cend(), [](const RecordedEvent& e) {
+        return e.Type == QAccessible::TextCaretMoved && e.Position == 3;
+    }));
+    QVERIFY(std::any_of(Recorded.cbegin(), Recorded.cend(),
+                        [](const RecordedEvent& e) { return e.Type == QAccessible::TextSelectionChanged; }));
 }
 
 QTEST_MAIN(TestEditEx)
