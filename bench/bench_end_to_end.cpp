@@ -17,7 +17,8 @@
 // two view ticks while receiving, the idle CPU, the bytes lost, and whether
 // the pane's newest lines are the stream's last lines, in order. Run it under
 // xvfb-run for a real X display, or with QT_QPA_PLATFORM=offscreen;
-// bench/run-receive runs every stream.
+// bench/run-receive runs every stream. BENCH_GAPS=1 prints each new longest
+// tick gap, with when it ended, on standard error.
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/UserMessages.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -201,8 +203,11 @@ public:
     {
         if (watched == View && int(event->type()) == WM_VIEW_TICK) {
             const qint64 now = Clock.nsecsElapsed();
-            if (Last >= 0)
-                LongestGap = std::max(LongestGap, now - Last);
+            if (Last >= 0 && now - Last > LongestGap) {
+                LongestGap = now - Last;
+                if (std::getenv("BENCH_GAPS"))
+                    std::fprintf(stderr, "gap %.0f ms at %.3f s\n", double(LongestGap) / 1e6, double(now) / 1e9);
+            }
             Last = now;
         }
         return false;
