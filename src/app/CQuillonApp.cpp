@@ -1,5 +1,6 @@
 #include "app/CQuillonApp.h"
 
+#include "app/CExitSignals.h"
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
 #include "config/CAppConfig.h"
@@ -10,6 +11,7 @@
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
+#include <QDialog>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -43,6 +45,10 @@ CQuillonApp* CQuillonApp::Instance()
 
 bool CQuillonApp::InitInstance()
 {
+    // First, so that a session ending during start-up still saves on the
+    // first turn of the event loop.
+    ExitSignals = new CExitSignals(this);
+    connect(ExitSignals, &CExitSignals::exitRequested, this, &CQuillonApp::OnExitRequested);
     CLogFile::SetMessageBoxHandler([](const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, SharedText::ProductName, text, QMessageBox::Ok);
         box.exec();
@@ -62,6 +68,12 @@ bool CQuillonApp::InitInstance()
     return true;
 }
 
+int CQuillonApp::Run()
+{
+    ExitCode = exec();
+    return ExitCode;
+}
+
 int CQuillonApp::ExitInstance()
 {
     // The window goes first: nothing may post to it or read the services
@@ -70,7 +82,19 @@ int CQuillonApp::ExitInstance()
     CommLink.reset();
     Config.reset();
     LogFile.reset();
-    return 0;
+    return ExitCode;
+}
+
+void CQuillonApp::OnExitRequested()
+{
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (MainWnd)
+        MainWnd->close();
+    quit();
 }
 
 void CQuillonApp::CreateServices()

@@ -9,6 +9,7 @@
 
 class CAppConfig;
 class CCommLink;
+class CExitSignals;
 class CFrameSerialOwner;
 class CLogFile;
 
@@ -32,8 +33,11 @@ public:
 
     // Creates the services and the window set; false ends the program.
     bool InitInstance();
+    // Runs the event loop until the program ends; returns its exit code.
+    int Run();
     // Destroys the main window if it is still there, then the connection,
     // then the settings (which save), then the log. Safe to call twice.
+    // Returns the exit code the event loop ended with (0 when it never ran).
     int ExitInstance();
     // Called once by InitInstance: log, settings, connection, in that order.
     void CreateServices();
@@ -48,6 +52,10 @@ public:
 
     // Command 57664: the About box, run modally.
     void OnAppAbout();
+    // SIGTERM, SIGHUP or SIGINT: leaves as the user would, by closing the
+    // dialogs and the main window, so that the event loop ends and
+    // ExitInstance saves the settings.
+    void OnExitRequested();
 
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
@@ -55,6 +63,8 @@ public:
 
 private:
     QString AppFolder;
+    int ExitCode = 0;
+    CExitSignals* ExitSignals = nullptr;
     QPointer<QWidget> MainWnd;
 };
 

@@ -7,7 +7,6 @@ int main(int argc, char** argv)
         app.ExitInstance();
         return 1;
     }
-    const int code = app.exec();
-    app.ExitInstance();
-    return code;
+    app.Run();
+    return app.ExitInstance();
 }

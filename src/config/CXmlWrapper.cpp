@@ -7,6 +7,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,17 +18,136 @@ const QString DeclarationData = QStringLiteral("version='1.0' encoding='UTF-8'")
 // settings file is three levels deep.
 constexpr int MaxDepth = 64;
 
-// A well-formed document without a document type declaration (so without
-// entity declarations to expand) and without deep nesting; the streaming
-// reader checks this in linear time before the DOM parser sees the bytes.
+// Qt's XML readers compare each attribute with every earlier one of its
+// element, and the DOM spends a few hundred bytes on every node. The settings
+// file holds a few dozen nodes with at most six attributes each; these bounds
+// leave hand-edited files plenty of room and keep any file below the size cap
+// quick to load and small in memory.
+constexpr qsizetype MaxNodes = 10000;
+constexpr qsizetype MaxAttributes = 20000;
+constexpr int MaxElementAttributes = 100;
+
+// Scans bytes from i for needle; returns the index just past it, or -1.
+qsizetype SkipPast(const QByteArray& bytes, qsizetype i, const char* needle)
+{
+    const qsizetype found = bytes.indexOf(needle, i);
+    return found < 0 ? -1 : found + qsizetype(std::strlen(needle));
+}
+
+// The end of a document type declaration that starts at i (just past
+// "<!DOCTYPE"), or -1. Fails on declarations that change what the elements
+// hold: entities (which expand) and attribute lists (whose defaults every
+// element of that name gets).
+qsizetype SkipDoctype(const QByteArray& bytes, qsizetype i)
+{
+    const QByteArrayView view(bytes);
+    int brackets = 0;
+    char quote = 0;
+    while (i < bytes.size()) {
+        const char c = bytes[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            ++i;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            ++i;
+        } else if (view.sliced(i).startsWith("<!--")) {
+            i = SkipPast(bytes, i + 4, "-->");
+            if (i < 0)
+                return -1;
+        } else if (view.sliced(i).startsWith("<!ENTITY") || view.sliced(i).startsWith("<!ATTLIST")) {
+            return -1;
+        } else {
+            if (c == '[')
+                ++brackets;
+            else if (c == ']')
+                --brackets;
+            else if (c == '>' && brackets <= 0)
+                return i + 1;
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// One linear pass over the raw bytes, before any XML reader sees them:
+// counts the nodes and attributes the DOM would build, roughly but never
+// fewer than a reader would find before it stops. Anything that is not
+// well-formed is left for the reader to refuse.
+bool IsWithinLimits(const QByteArray& bytes)
+{
+    qsizetype nodes = 0;
+    qsizetype attributes = 0;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype open = bytes.indexOf('<', i);
+        if (open < 0)
+            break;
+        if (open > i)
+            ++nodes;  // text
+        i = open + 1;
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(i);
+        if (rest.startsWith("!--")) {
+            i = SkipPast(bytes, i, "-->");
+            ++nodes;
+        } else if (rest.startsWith("![CDATA[")) {
+            i = SkipPast(bytes, i, "]]>");
+            ++nodes;
+        } else if (rest.startsWith("?")) {
+            i = SkipPast(bytes, i, "?>");
+            ++nodes;
+        } else if (rest.startsWith("!DOCTYPE")) {
+            i = SkipDoctype(bytes, i + 8);
+            if (i < 0)
+                return false;
+            ++nodes;
+        } else if (rest.startsWith("/")) {
+            i = SkipPast(bytes, i, ">");
+        } else {
+            // A start tag: every '=' outside quoted values starts an attribute.
+            ++nodes;
+            int count = 0;
+            char quote = 0;
+            for (; i < bytes.size(); ++i) {
+                const char c = bytes[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++count > MaxElementAttributes)
+                        return false;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            attributes += count;
+        }
+        if (i < 0)
+            break;
+        if (nodes > MaxNodes || attributes > MaxAttributes)
+            return false;
+    }
+    return true;
+}
+
+// A well-formed document without entity declarations to expand and without
+// deep nesting; the streaming reader checks this in linear time (the counts
+// bounded first) before the DOM parser sees the bytes.
 bool IsPlainDocument(const QByteArray& bytes)
 {
+    if (!IsWithinLimits(bytes))
+        return false;
     QXmlStreamReader reader(bytes);
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return false;
+            if (!reader.entityDeclarations().isEmpty())
+                return false;
+            break;
         case QXmlStreamReader::StartElement:
             if (++depth > MaxDepth)
                 return false;
@@ -125,6 +245,9 @@ bool CXmlWrapper::SaveFile()
     if (!Doc || Path.isEmpty())
         return false;
     QSaveFile file(Path);
+    // Atomic needs a new file beside the old one. Where the folder cannot
+    // take one but the file itself may be written, it is written in place.
+    file.setDirectWriteFallback(true);
     // Unbuffered, so that a short write (disk full) shows in write's result:
     // a buffered QSaveFile in Qt 6.4 commits a cut file after a short flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -232,7 +355,19 @@ QDomNode CXmlWrapper::CreateNode(const QString& text, int kind)
         return Doc->createCDATASection(text);
     case ProcessingInstructionNode:
         return Doc->createProcessingInstruction(DeclarationTarget, text);
+    // The DOM's generic creation for the other kinds: the text names the
+    // node where the kind has a name of its own.
+    case AttributeNode:
+        return Doc->createAttribute(text);
+    case EntityReferenceNode:
+        return Doc->createEntityReference(text);
+    case CommentNode:
+        return Doc->createComment(QString());
+    case DocumentFragmentNode:
+        return Doc->createDocumentFragment();
     default:
+        // Documents, document types, entities and notations are not created
+        // inside a document.
         return {};
     }
 }

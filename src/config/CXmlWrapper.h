@@ -19,14 +19,19 @@ public:
     enum NodeKind : int
     {
         ElementNode = 1,
+        AttributeNode = 2,
         TextNode = 3,
         CDataNode = 4,
+        EntityReferenceNode = 5,
         ProcessingInstructionNode = 7,
+        CommentNode = 8,
+        DocumentFragmentNode = 11,
     };
 
-    // Files above this size are not read: nothing the program writes comes
-    // near it, and parsing a huge file would stall the start.
-    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // Files above this size are not read: fifty send strings of a thousand
+    // characters take under 200 KB, and a file of this size full of one value
+    // already takes a fair part of a second and some 30 MB to load.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     // A new document holding the XML declaration.
     CXmlWrapper();
@@ -41,6 +46,7 @@ public:
     void Close();
     bool SetPath(const QString& path);
     // Replaces the file atomically: a failed save leaves the old file intact.
+    // In a folder where no new file can be made, writes the file in place.
     bool SaveFile();
     bool SaveFileAs(const QString& path);
 

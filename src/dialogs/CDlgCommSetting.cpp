@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace
 {
 CDlgCommSetting::PortSource& PortSourceHook()
@@ -141,6 +143,7 @@ void CDlgCommSetting::CreateControls()
     }
 
     connect(PortCombo, &QComboBox::activated, this, &CDlgCommSetting::OnPortActivated);
+    connect(PortCombo, &CSeparatorComboBox::popupAboutToShow, this, &CDlgCommSetting::RefreshPortList);
     connect(OpenCloseButton, &QPushButton::clicked, this, &CDlgCommSetting::OnOpenClose);
     connect(ExitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -201,19 +204,27 @@ void CDlgCommSetting::FillLists()
     if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
         stored = app->Config->GetCommSetting();
 
-    FillList(PortCombo, ReadSystemPorts());
-    const bool systemListPresent = PortCombo->count() > 0;
-    if (systemListPresent)
+    FillPortList(ReadSystemPorts());
+    // The stored port counts only among the system's ports.
+    const int found = SystemPorts.indexOf(stored.Port);
+    if (found >= 0)
     {
-        // The stored port counts only among the system's ports.
-        if (SelectByText(PortCombo, stored.Port))
-        {
-            SelectByText(BaudRateCombo, stored.BaudRate);
-            SelectByText(DataBitsCombo, stored.DataBits);
-            SelectByText(ParityCombo, stored.Parity);
-            SelectByText(StopBitsCombo, stored.StopBits);
-        }
-        PortCombo->AddSeparator(PortCombo->count() - 1);
+        PortCombo->setCurrentIndex(found);
+        SelectByText(BaudRateCombo, stored.BaudRate);
+        SelectByText(DataBitsCombo, stored.DataBits);
+        SelectByText(ParityCombo, stored.Parity);
+        SelectByText(StopBitsCombo, stored.StopBits);
+    }
+}
+
+void CDlgCommSetting::FillPortList(const QStringList& systemPorts)
+{
+    SystemPorts = systemPorts;
+    PortCombo->ClearSeparators();
+    FillList(PortCombo, systemPorts);
+    if (!systemPorts.isEmpty())
+    {
+        PortCombo->AddSeparator(int(systemPorts.size()) - 1);
         PortCombo->PenStyle = Qt::SolidLine;
         PortCombo->PenColor = palette().color(QPalette::Button);
         PortCombo->HorizontalInset = 1;
@@ -223,10 +234,52 @@ void CDlgCommSetting::FillLists()
     generated.reserve(256);
     for (int i = 1; i <= 256; ++i)
         generated.append(QStringLiteral("COM%1").arg(i));
-    const int selected = PortCombo->currentIndex();
     PortCombo->addItems(generated);
-    // Appending to the empty list of a system without ports selects COM1.
-    PortCombo->setCurrentIndex(selected);
+    // Appending to an empty list selects its first entry.
+    PortCombo->setCurrentIndex(-1);
+}
+
+void CDlgCommSetting::RefreshPortList()
+{
+    const QStringList systemPorts = ReadSystemPorts();
+    if (systemPorts == SystemPorts)
+        return;
+
+    const int oldCount = int(SystemPorts.size());
+    const int selected = PortCombo->currentIndex();
+    const QString selectedText = selected >= 0 ? PortCombo->itemText(selected) : QString();
+    const QString shownText = PortCombo->currentText();
+    FillPortList(systemPorts);
+
+    // The same entry again: a system port by its name, a generated one by
+    // its place among the generated names.
+    int index = -1;
+    if (selected >= oldCount)
+        index = int(systemPorts.size()) + selected - oldCount;
+    else if (selected >= 0)
+        index = PortCombo->findText(selectedText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    PortCombo->setCurrentIndex(index);
+    PortCombo->setEditText(shownText);
+
+    // Nothing chosen yet and the stored port back among the system's: it is
+    // preselected as it would have been had it been there at the start.
+    CommSetting stored;
+    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
+        stored = app->Config->GetCommSetting();
+    const int found = SystemPorts.indexOf(stored.Port);
+    if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port))
+    {
+        PortCombo->setCurrentIndex(found);
+        const std::pair<QComboBox*, QString> lists[] = {{BaudRateCombo, stored.BaudRate},
+                                                        {DataBitsCombo, stored.DataBits},
+                                                        {ParityCombo, stored.Parity},
+                                                        {StopBitsCombo, stored.StopBits}};
+        for (const auto& [combo, text] : lists)
+        {
+            if (combo->currentIndex() == -1)
+                SelectByText(combo, text);
+        }
+    }
 }
 
 void CDlgCommSetting::OnPortActivated()
@@ -298,9 +351,13 @@ bool CDlgCommSetting::event(QEvent* event)
 
 void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
 {
-    // Enter ends the dialog through the OK path, which stores nothing.
+    // Enter on a focused push button clicks it; elsewhere it ends the dialog
+    // through the OK path, which stores nothing.
     if (IsPlainEnterKey(event)) {
-        accept();
+        if (QPushButton* button = FocusedPushButton(this))
+            button->click();
+        else
+            accept();
         return;
     }
     QDialog::keyPressEvent(event);

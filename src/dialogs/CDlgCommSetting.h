@@ -48,6 +48,11 @@ private:
     void LayoutControls();
     void SetTexts();
     void FillLists();
+    // The system's ports, then the separator, then COM1 to COM256.
+    void FillPortList(const QStringList& systemPorts);
+    // Reads the system's ports again as the port list drops down, keeping the
+    // chosen entry and the text shown.
+    void RefreshPortList();
     void OnPortActivated();
     void OnOpenClose();
     void OnPortStateChanged(bool open);
@@ -66,4 +71,6 @@ private:
     QComboBox* StopBitsCombo = nullptr;
     QPushButton* OpenCloseButton = nullptr;
     QPushButton* ExitButton = nullptr;
+    // The system's ports at the head of the port list.
+    QStringList SystemPorts;
 };

@@ -51,9 +51,13 @@ void CDlgOptions::OnConfirm()
 
 void CDlgOptions::keyPressEvent(QKeyEvent* event)
 {
-    // Enter ends the dialog through the OK path, which leaves the option as it was.
+    // Enter on a focused push button clicks it; elsewhere it ends the dialog
+    // through the OK path, which leaves the option as it was.
     if (IsPlainEnterKey(event)) {
-        accept();
+        if (QPushButton* button = FocusedPushButton(this))
+            button->click();
+        else
+            accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -22,6 +22,12 @@ void CSeparatorComboBox::AddSeparator(int position)
     SeparatorPositions.append(position);
 }
 
+void CSeparatorComboBox::showPopup()
+{
+    emit popupAboutToShow();
+    QComboBox::showPopup();
+}
+
 bool CSeparatorComboBox::HasSeparatorUnder(int row, int count) const
 {
     for (int position : SeparatorPositions)

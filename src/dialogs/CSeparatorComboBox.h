@@ -21,6 +21,8 @@ public:
     // end (-1 separates the last entry from the rest). The first call makes
     // the list's entries 3 pixels taller.
     void AddSeparator(int position);
+    // Removes every line; the entries keep their extra height.
+    void ClearSeparators() { SeparatorPositions.clear(); }
 
     const QList<int>& GetSeparatorPositions() const { return SeparatorPositions; }
     // Extra height of each list entry, to leave room for the lines.
@@ -37,6 +39,13 @@ public:
     int PenWidth = 1;
     Qt::PenStyle PenStyle = Qt::DotLine;
     QColor PenColor = QColor(64, 64, 64);
+
+    // Emits popupAboutToShow, in which the owner may refill the list, then
+    // drops the list down.
+    void showPopup() override;
+
+signals:
+    void popupAboutToShow();
 
 private:
     QList<int> SeparatorPositions;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -108,12 +109,19 @@ bool CSerialDevice::Open(const std::u16string& name)
 {
     Close();
     const std::string path = PortDevicePath(name);
+    // The name is free text: only a tty is opened, since opening some other
+    // devices already acts on them.
+    dev_t device = 0;
+    if (!IsTtyDevice(path, device))
+        return false;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat opened {};
+    const bool same = fstat(fd, &opened) == 0 && S_ISCHR(opened.st_mode) && opened.st_rdev == device;
     // TIOCEXCL keeps other openers out but not root; the advisory lock stops
     // a second open by us, by root, and by programs that honour such locks.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    if (!same || !isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
         close(fd);
         return false;
     }
@@ -131,6 +139,9 @@ void CSerialDevice::Close()
 {
     if (State->Fd < 0)
         return;
+    // close() waits until the output queue has drained, for up to the port's
+    // closing wait (30 s by default): what is still unsent is dropped first.
+    Purge(PurgeTxAbort | PurgeTxClear);
     // The exclusive flag belongs to the tty, not to our descriptor: a pty
     // keeps it after we close unless it is cleared.
     ioctl(State->Fd, TIOCNXCL);

@@ -138,6 +138,9 @@ void CSerialDevice::Close()
     }
     State->EventWaitPending = false;
     ResetEvent(State->Overlapped.hEvent);
+    // Closing a port waits for its unsent output to leave; at a low rate
+    // that can take many seconds, so it is dropped first.
+    PurgeComm(State->Port, PURGE_TXABORT | PURGE_TXCLEAR);
     CloseHandle(State->Port);
     State->Port = INVALID_HANDLE_VALUE;
 }

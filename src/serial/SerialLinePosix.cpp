@@ -1,6 +1,13 @@
 #include "serial/SerialLinePosix.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -62,7 +69,74 @@ unsigned ComPortNumber(const std::u16string& name)
     }
     return number;
 }
+
+enum class Answer { Yes, No, Unknown };
+
+// What sysfs says of the device's subsystem; Unknown when the device has no
+// entry there or sysfs is missing.
+Answer SysfsSaysTty(unsigned major, unsigned minor)
+{
+    const std::string entry = "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor);
+    char target[4096];
+    const ssize_t length = readlink((entry + "/subsystem").c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return Answer::Unknown;
+    const std::string subsystem(target, static_cast<std::size_t>(length));
+    const std::size_t slash = subsystem.rfind('/');
+    return subsystem.substr(slash == std::string::npos ? 0 : slash + 1) == "tty" ? Answer::Yes : Answer::No;
+}
+
+// Whether the kernel's list of tty drivers holds the device number; Unknown
+// when the list cannot be read. Each line ends in: major, minor or range of
+// minors ("0-1048575"), type.
+Answer TtyDriversList(unsigned major, unsigned minor)
+{
+    std::ifstream drivers("/proc/tty/drivers");
+    if (!drivers)
+        return Answer::Unknown;
+    std::string line;
+    while (std::getline(drivers, line)) {
+        std::istringstream fields(line);
+        std::string name, path, majorText, minors;
+        if (!(fields >> name >> path >> majorText >> minors))
+            continue;
+        unsigned driverMajor = 0, first = 0, last = 0;
+        if (std::sscanf(majorText.c_str(), "%u", &driverMajor) != 1)
+            continue;
+        const int ranges = std::sscanf(minors.c_str(), "%u-%u", &first, &last);
+        if (ranges < 1)
+            continue;
+        if (ranges == 1)
+            last = first;
+        if (driverMajor == major && minor >= first && minor <= last)
+            return Answer::Yes;
+    }
+    return Answer::No;
+}
 } // namespace
+
+bool IsTtyDevice(const std::string& path, dev_t& device)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    device = status.st_rdev;
+    const unsigned major = ::major(status.st_rdev);
+    const unsigned minor = ::minor(status.st_rdev);
+    switch (SysfsSaysTty(major, minor)) {
+    case Answer::Yes: return true;
+    case Answer::No: return false;
+    case Answer::Unknown: break;
+    }
+    switch (TtyDriversList(major, minor)) {
+    case Answer::Yes: return true;
+    case Answer::No: return false;
+    case Answer::Unknown: break;
+    }
+    // Neither sysfs nor procfs: the tty check after opening is all there is.
+    struct stat sysfs {};
+    return stat("/sys/dev/char", &sysfs) != 0;
+}
 
 std::string PortDevicePath(const std::u16string& name)
 {
@@ -108,6 +182,8 @@ bool BuildLineSettings(const KernelTermios& current, const SerialLineState& stat
     // With 5 data bits a UART sends 1.5 stop bits for CSTOPB.
     if (state.StopBits != 0)
         cflag |= CSTOPB;
+    // A Windows port opens, reads and writes whatever the carrier-detect line
+    // says; without CLOCAL a tty would hang up or block when it drops.
     cflag |= CREAD | CLOCAL;
     out.CFlag = cflag;
 

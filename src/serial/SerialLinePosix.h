@@ -5,10 +5,20 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 // The device path of a port name: a name starting with '/' is a path already;
 // "COMn" (any letter case) is /dev/ttyS(n-1), as Linux hosts of Windows
 // programs number them; any other name is looked up under /dev/.
 std::string PortDevicePath(const std::u16string& name);
+
+// Whether path names a character device of the kernel's tty subsystem (a
+// serial port, a USB serial adapter, a pty), found without opening it: any
+// other device may act on being opened (a watchdog, a disk). device gets the
+// device number. Linux: /sys/dev/char/MAJOR:MINOR/subsystem names tty, or,
+// for ttys without such an entry (pty slaves), /proc/tty/drivers lists the
+// number. Where the system offers neither, any character device passes.
+bool IsTtyDevice(const std::string& path, dev_t& device);
 
 // The settings that put a tty into the state a Windows port would be in with
 // the given line fields: raw bytes both ways, receiver on, modem status lines

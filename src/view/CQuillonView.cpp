@@ -127,6 +127,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
 
     SendEdit->installEventFilter(this);
     HistoryList->installEventFilter(this);
+    SendButton->installEventFilter(this);
     QueuePanel->installEventFilter(this);
 
     connect(SendButton, &QPushButton::clicked, this, &CQuillonView::OnSend);
@@ -370,6 +371,14 @@ bool CQuillonView::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OnSend();
+            return true;
+        }
+    }
+    // A push button outside a dialog ignores Enter; a focused "发送" sends.
+    if (watched == SendButton && event->type() == QEvent::KeyPress && SendButton->isEnabled()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            SendButton->click();
             return true;
         }
     }

@@ -340,6 +340,15 @@ TEST_F(ConfigFile, UnwritablePlacesFailQuietly)
     EXPECT_EQ(QFileInfo(notAFolder).size(), 0);
 }
 
+// count attributes a0="x" a1="x" ..., each with a leading space.
+QByteArray ManyAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"x\"";
+    return attributes;
+}
+
 QByteArray Laughs()
 {
     QByteArray dtd = "<!DOCTYPE Application [<!ENTITY l0 \"lol\">";
@@ -350,6 +359,31 @@ QByteArray Laughs()
         dtd += "\">";
     }
     return dtd + "]>";
+}
+
+TEST_F(ConfigFile, DocumentTypesWithoutEntitiesAndFilesWithinBoundsLoad)
+{
+    const QByteArray body = "<Application><SerialPort><Item Port=\"COM9\" BaudRate=\"300\" DataBits=\"7\""
+                            " Parity=\"Even\" StopBits=\"2\"/></SerialPort></Application>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"hand-written document type", Declaration + "<!DOCTYPE Application>" + body},
+        {"external document type", Declaration + "<!DOCTYPE Application SYSTEM \"config.dtd\">" + body},
+        {"element declarations", Declaration + "<!DOCTYPE Application [<!ELEMENT Application ANY>"
+                                               "<!-- it's the settings ] > -->]>" + body},
+        {"100 attributes on one element", Declaration + "<Application><SerialPort><Item Port=\"COM9\" "
+                                                        "BaudRate=\"300\" DataBits=\"7\" Parity=\"Even\" "
+                                                        "StopBits=\"2\"" + ManyAttributes(95) +
+                                              "/></SerialPort></Application>"},
+        {"1,000 send strings", Declaration + body.chopped(14) + "<Send>" + SendItems(1, 100) +
+                                   ("<Item ID=\"101\"" + ManyAttributes(5) + "/>").repeated(900) +
+                                   "</Send></Application>"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Write(bytes);
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPortSummary(), u"COM9 300-7-Even-2"_s);
+    }
 }
 
 TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
@@ -373,6 +407,19 @@ TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
         {"external entity", Declaration + "<!DOCTYPE Application [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                                           "<Application><SerialPort><Item Port=\"&e;\"/></SerialPort></Application>"},
         {"no root element", Declaration + "<!-- nothing -->"},
+        {"40,000 attributes on one element", Declaration + "<Application><SerialPort><Item" +
+                                                  ManyAttributes(40000) + "/></SerialPort></Application>"},
+        {"5,000 elements of 10 attributes", Declaration + "<Application>" +
+                                                  ("<Item" + ManyAttributes(10) + "/>").repeated(5000) +
+                                                  "</Application>"},
+        {"a million empty elements", valid + QByteArray("<e/>").repeated(1000000) + tail},
+        {"a million comments", valid + QByteArray("<!---->").repeated(1000000) + tail},
+        {"attribute defaults from the document type",
+         Declaration + "<!DOCTYPE Application [<!ATTLIST Item Port CDATA \"COM9\">]>" +
+             "<Application><SerialPort><Item/></SerialPort></Application>"},
+        {"entities hidden behind a comment", Declaration + "<!DOCTYPE Application [<!-- ' -->"
+                                                           "<!ENTITY e \"COM9\">]><Application><SerialPort>"
+                                                           "<Item Port=\"&e;\"/></SerialPort></Application>"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -1,9 +1,16 @@
 #include "config/CXmlWrapper.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -100,9 +107,111 @@ TEST_F(XmlFile, NewDocumentSavesDeclarationAndRoot)
     EXPECT_TRUE(doc.SetAttribute(item, u"Z"_s, -20));  // replaced in place
     EXPECT_TRUE(doc.AppendChild(doc.GetRoot(), item));
     EXPECT_TRUE(doc.AppendChild(doc.GetRoot(), doc.CreateNode(u"a<b"_s, CXmlWrapper::TextNode)));
-    EXPECT_TRUE(doc.CreateNode(u"x"_s, 5).isNull());
+    EXPECT_TRUE(doc.CreateNode(u"x"_s, 6).isNull());
     EXPECT_EQ(doc.ToBytes(), QByteArray("<?xml version='1.0' encoding='UTF-8'?><Root><Item Z=\"-20\" A=\"x\"/>"
                                         "a&lt;b</Root>"));
+}
+
+// Runs body where file permissions hold: in a child process under the
+// unprivileged "nobody" user when the test runs as root. Its result, or false
+// when the child could not run it.
+bool RunUnprivileged(const std::function<bool()>& body)
+{
+    if (geteuid() != 0)
+        return body();
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ino_t Inode(const QString& path)
+{
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(XmlFile, SaveIsAtomicWhereTheFolderAllowsElseInPlace)
+{
+    struct Case
+    {
+        const char* What;
+        mode_t FolderMode;
+        mode_t FileMode;
+        bool Saved;
+        bool InPlace;
+    };
+    const Case cases[] = {
+        {"writable folder", 0777, 0666, true, false},
+        {"read-only folder, writable file", 0555, 0666, true, true},
+        {"read-only folder and file", 0555, 0444, false, true},
+    };
+    ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+    const QByteArray old = "<Old>" + QByteArray(4000, 'x') + "</Old>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = Dir.filePath(QString::fromLatin1(c.What));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = folder + u"/config.xml"_s;
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.FileMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.FolderMode), 0);
+        const ino_t before = Inode(path);
+
+        CXmlWrapper doc;
+        ASSERT_TRUE(doc.CreateRoot(u"Application"_s));
+        doc.SetPath(path);
+        EXPECT_TRUE(RunUnprivileged([&doc, &c] { return doc.SaveFile() == c.Saved; }));
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.Saved ? doc.ToBytes() : old);
+        EXPECT_EQ(Inode(path) == before, c.InPlace);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"config.xml"_s});
+        chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+}
+
+TEST_F(XmlFile, CreateNodeMakesEveryKindADocumentCanHold)
+{
+    CXmlWrapper doc;
+    struct Case
+    {
+        int Kind;
+        QDomNode::NodeType Type;
+        QString Name;
+    };
+    const Case made[] = {
+        {CXmlWrapper::ElementNode, QDomNode::ElementNode, u"Item"_s},
+        {CXmlWrapper::AttributeNode, QDomNode::AttributeNode, u"Item"_s},
+        {CXmlWrapper::TextNode, QDomNode::TextNode, u"#text"_s},
+        {CXmlWrapper::CDataNode, QDomNode::CDATASectionNode, u"#cdata-section"_s},
+        {CXmlWrapper::EntityReferenceNode, QDomNode::EntityReferenceNode, u"Item"_s},
+        {CXmlWrapper::ProcessingInstructionNode, QDomNode::ProcessingInstructionNode, u"xml"_s},
+        {CXmlWrapper::CommentNode, QDomNode::CommentNode, u"#comment"_s},
+        {CXmlWrapper::DocumentFragmentNode, QDomNode::DocumentFragmentNode, u"#document-fragment"_s},
+    };
+    for (const Case& c : made) {
+        SCOPED_TRACE(c.Kind);
+        const QDomNode node = doc.CreateNode(u"Item"_s, c.Kind);
+        ASSERT_FALSE(node.isNull());
+        EXPECT_EQ(node.nodeType(), c.Type);
+        EXPECT_EQ(CXmlWrapper::GetNodeName(node), c.Name);
+        EXPECT_TRUE(node.parentNode().isNull());
+    }
+    // Kinds that stand for a document or its type, or none at all.
+    for (int kind : {0, 6, 9, 10, 12, 13, -1})
+        EXPECT_TRUE(doc.CreateNode(u"Item"_s, kind).isNull()) << kind;
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ void CPtyPeer::Write(const QByteArray& bytes) const
     }
 }
 
+qsizetype CPtyPeer::TryWrite(const QByteArray& bytes) const
+{
+    const ssize_t n = ::write(Master, bytes.constData(), size_t(bytes.size()));
+    return n > 0 ? qsizetype(n) : 0;
+}
+
 QByteArray CPtyPeer::ReadAvailable() const
 {
     QByteArray bytes;

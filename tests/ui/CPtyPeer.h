@@ -16,6 +16,8 @@ public:
     bool IsOpen() const { return Master >= 0; }
 
     void Write(const QByteArray& bytes) const;
+    // Writes what the pty takes now, without waiting; the count written.
+    qsizetype TryWrite(const QByteArray& bytes) const;
     // What the program has written so far and nobody has read.
     QByteArray ReadAvailable() const;
     // Reads until count bytes have come, or a generous deadline passes,

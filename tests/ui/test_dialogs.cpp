@@ -132,6 +132,15 @@ void PickFromList(QComboBox* combo, int row)
     QTRY_VERIFY(!combo->view()->isVisible());
 }
 
+// Drops a combo box's list down and closes it again.
+void DropDown(QComboBox* combo)
+{
+    combo->showPopup();
+    QVERIFY(QTest::qWaitForWindowExposed(combo->view()->window()));
+    combo->hidePopup();
+    QTRY_VERIFY(!combo->view()->isVisible());
+}
+
 int CountPixels(const QImage& image, const QRect& area, QRgb colour)
 {
     int count = 0;
@@ -266,6 +275,9 @@ private slots:
     void invalidParameters();
     void leavingStoresNothing_data();
     void leavingStoresNothing();
+    void portListIsReadAgainOnDropDown();
+    void enterOnFocusedOpenButtonOpens_data();
+    void enterOnFocusedOpenButtonOpens();
     void openedWhilePortOpen();
 
 private:
@@ -514,7 +526,8 @@ void TestCommSettingDialog::leavingStoresNothing_data()
     QTest::newRow("exit button") << "exit";
     QTest::newRow("Escape") << "escape";
     QTest::newRow("Return in the port field") << "return";
-    QTest::newRow("keypad Enter on the open button") << "enter";
+    QTest::newRow("Return in the baud-rate field") << "return-baud";
+    QTest::newRow("Return on the focused exit button") << "return-exit";
     QTest::newRow("close box") << "close";
 }
 
@@ -532,17 +545,94 @@ void TestCommSettingDialog::leavingStoresNothing()
         QTest::keyClick(dialog.GetPortCombo()->lineEdit(), Qt::Key_Escape);
     else if (how == "return")
         QTest::keyClick(dialog.GetPortCombo()->lineEdit(), Qt::Key_Return);
-    else if (how == "enter")
-        QTest::keyClick(dialog.GetOpenCloseButton(), Qt::Key_Enter, Qt::KeypadModifier);
-    else
+    else if (how == "return-baud")
+        QTest::keyClick(dialog.GetBaudRateCombo()->lineEdit(), Qt::Key_Return);
+    else if (how == "return-exit") {
+        dialog.GetExitButton()->setFocus();
+        QTest::keyClick(dialog.GetExitButton(), Qt::Key_Return);
+    } else
         dialog.close();
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), how == "return" || how == "enter" ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(dialog.result(), how.startsWith("return") && how != "return-exit" ? int(QDialog::Accepted)
+                                                                                : int(QDialog::Rejected));
     QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(CommSetting()));
     QCoreApplication::processEvents();
     QVERIFY(MainWnd.Messages.isEmpty());
     QCOMPARE(dialog.GetPortCombo()->count(), 258);
+}
+
+void TestCommSettingDialog::portListIsReadAgainOnDropDown()
+{
+    Config().SetCommSetting(MakeSetting("/dev/ttyUSB0", "9600", "7", "Even", "1.5"));
+    UseSystemPorts({});
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    CSeparatorComboBox* ports = dialog.GetPortCombo();
+    QCOMPARE(ports->count(), 256);
+    QCOMPARE(Selections(dialog), QStringList({"", "", "", "", ""}));
+
+    // The adapter plugged in again is offered, above the separator, and with
+    // nothing chosen yet the stored setting is preselected.
+    UseSystemPorts({"COM3", "/dev/ttyUSB0"});
+    DropDown(ports);
+    QCOMPARE(ports->count(), 258);
+    QCOMPARE(ports->itemText(0), QStringLiteral("COM3"));
+    QCOMPARE(ports->itemText(1), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(ports->itemText(2), QStringLiteral("COM1"));
+    QCOMPARE(ports->GetSeparatorPositions(), QList<int>{1});
+    QCOMPARE(Selections(dialog), QStringList({"/dev/ttyUSB0", "9600", "7", "Even", "1.5"}));
+
+    // A chosen generated name stays chosen as the system's list changes.
+    PickFromList(ports, 2 + 9);
+    UseSystemPorts({"/dev/ttyUSB0"});
+    DropDown(ports);
+    QCOMPARE(ports->count(), 257);
+    QCOMPARE(ports->GetSeparatorPositions(), QList<int>{0});
+    QCOMPARE(ports->currentIndex(), 1 + 9);
+    QCOMPARE(ports->currentText(), QStringLiteral("COM10"));
+
+    // A chosen system port that went away: no entry chosen, its text still
+    // shown, no separator left.
+    PickFromList(ports, 0);
+    UseSystemPorts({});
+    DropDown(ports);
+    QCOMPARE(ports->count(), 256);
+    QVERIFY(ports->GetSeparatorPositions().isEmpty());
+    QCOMPARE(ports->currentIndex(), -1);
+    QCOMPARE(ports->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(Selections(dialog), QStringList({"", "115200", "8", "None", "1"}));
+}
+
+void TestCommSettingDialog::enterOnFocusedOpenButtonOpens_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestCommSettingDialog::enterOnFocusedOpenButtonOpens()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PickFromList(dialog.GetPortCombo(), 1);
+    dialog.GetOpenCloseButton()->setFocus();
+    QTest::keyClick(dialog.GetOpenCloseButton(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    // The button's click: the choice stored, the open asked for, the dialog
+    // still up until the port is reported open.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"COM4", "115200", "8", "None", "1"}));
+    QCoreApplication::sendPostedEvents(&MainWnd);
+    QCOMPARE(MainWnd.Messages.size(), 1);
+    QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
+    QCOMPARE(MainWnd.Messages[0].LParam, qintptr(1));
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
 }
 
 void TestCommSettingDialog::openedWhilePortOpen()
@@ -631,6 +721,8 @@ void TestOptionsAndAbout::optionsPaths_data()
     QTest::newRow("clear and cancel") << true << true << "cancel" << true;
     QTest::newRow("clear and Escape") << true << true << "escape" << true;
     QTest::newRow("clear and Enter") << true << true << "return" << true;
+    QTest::newRow("clear and Enter on the focused confirm button") << true << true << "return-confirm" << false;
+    QTest::newRow("clear and Enter on the focused cancel button") << true << true << "return-cancel" << true;
     QTest::newRow("check and close box") << false << true << "close" << false;
 }
 
@@ -658,11 +750,16 @@ void TestOptionsAndAbout::optionsPaths()
         QTest::keyClick(dialog.GetEnterCharCheck(), Qt::Key_Escape);
     else if (how == "return")
         QTest::keyClick(dialog.GetEnterCharCheck(), Qt::Key_Return);
-    else
+    else if (how == "return-confirm" || how == "return-cancel") {
+        QPushButton* button = how == "return-confirm" ? dialog.GetConfirmButton() : dialog.GetCancelButton();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+    } else
         dialog.close();
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), how == "confirm" || how == "return" ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    const bool accepted = how == "confirm" || how == "return" || how == "return-confirm";
+    QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(Config().GetEnterChar(), expected);
 }
 

@@ -361,14 +361,21 @@ void TestView::sendPathAndHistory()
     QTest::keyClick(history, Qt::Key_Enter);
     QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("stored\r"));
 
+    // Enter on the focused "发送" button sends, as its click does.
+    auto* sendButton = qobject_cast<QPushButton*>(view->GetDlgItem(CQuillonView::IdSendButton));
+    QVERIFY(sendButton);
+    edit->setText(QStringLiteral("go"));
+    QTest::keyClick(sendButton, Qt::Key_Return);
+    QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("go\r"));
+
     // Clearing the history leaves the queue alone.
     view->OnClearSend();
     QCOMPARE(history->count(), 0);
     QVERIFY(storedStrings().isEmpty());
-    QCOMPARE(view->GetSendQueue().Waiting().size(), 5);
+    QCOMPARE(view->GetSendQueue().Waiting().size(), 6);
 
     // The view's timer hands them to the port one by one, in order.
-    const QByteArray expected("abc\r ABC \r\rxyzstored\r");
+    const QByteArray expected("abc\r ABC \r\rxyzstored\rgo\r");
     QCOMPARE(peer.Read(expected.size()), expected);
     QVERIFY(view->GetSendQueue().Waiting().isEmpty());
     QVERIFY(host.Deliver().empty());

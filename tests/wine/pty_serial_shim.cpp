@@ -8,15 +8,21 @@
 //   pty's wait in the other side's input until the kernel moves them, and
 //   flushing the slave's output (PurgeComm's TX flags) drops them there. So
 //   an output flush on a pty slave discards nothing, as on a drained port.
+// When QUILLON_SHIM_FLUSH_LOG names a file, every flush of a pty slave adds
+// a line to it ("out", "in" or "both"), for the tests to see the flushes.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +57,20 @@ bool IsPtySlave(int fd)
         return false;
     const unsigned m = major(st.st_rdev);
     return m >= 136 && m <= 143;
+}
+
+void RecordFlush(int queue)
+{
+    const char* log = std::getenv("QUILLON_SHIM_FLUSH_LOG");
+    if (!log || !*log)
+        return;
+    const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const char* line = queue == TCOFLUSH ? "out\n" : queue == TCIFLUSH ? "in\n" : "both\n";
+    const ssize_t written = write(fd, line, std::strlen(line));
+    (void)written;
+    close(fd);
 }
 
 } // namespace
@@ -90,7 +110,10 @@ extern "C" int tcflush(int fd, int queue)
         errno = ENOSYS;
         return -1;
     }
-    if ((queue == TCOFLUSH || queue == TCIOFLUSH) && IsPtySlave(fd)) {
+    const bool ptySlave = IsPtySlave(fd);
+    if (ptySlave)
+        RecordFlush(queue);
+    if ((queue == TCOFLUSH || queue == TCIOFLUSH) && ptySlave) {
         if (queue == TCOFLUSH)
             return 0;
         queue = TCIFLUSH;

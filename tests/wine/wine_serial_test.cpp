@@ -7,6 +7,7 @@
 //   send       echo         many texts handed over at once come back whole, in order
 //   missing    stat         a missing port fails; the port then opens with one worker
 //   hangup     hangup N     the far end closes mid-stream: the worker ends, once
+//   closeflush stat         closing drops unsent output first (the shim logs flushes)
 #include "CRecordingOwner.h"
 #include "WineCheck.h"
 
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -272,12 +275,36 @@ void Hangup(const std::u16string& port, long count)
     CHECK_EQ(owner.StateChangesReported(), 1);
 }
 
+// The output flushes the shim has logged so far.
+int OutputFlushes(const std::string& log)
+{
+    std::ifstream file("Z:" + log);
+    int count = 0;
+    for (std::string line; std::getline(file, line);)
+        count += line == "out" || line == "both" ? 1 : 0;
+    return count;
+}
+
+void CloseFlush(const std::u16string& port)
+{
+    const char* log = std::getenv("QUILLON_SHIM_FLUSH_LOG");
+    CHECK(log && *log);
+    if (!log)
+        return;
+    CSerialDevice device;
+    CHECK(device.Open(port));
+    const int before = OutputFlushes(log);
+    device.Close();
+    CHECK(!device.IsOpen());
+    CHECK(OutputFlushes(log) > before);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: wine_serial_test configure|receive N|send|missing|hangup N <port>\n");
+        std::fprintf(stderr, "usage: wine_serial_test configure|receive N|send|missing|hangup N|closeflush <port>\n");
         return 2;
     }
     const std::string name = argv[1];
@@ -295,6 +322,8 @@ int main(int argc, char** argv)
         Missing(port);
     else if (name == "hangup")
         Hangup(port, count);
+    else if (name == "closeflush")
+        CloseFlush(port);
     else {
         std::fprintf(stderr, "unknown case %s\n", name.c_str());
         return 2;

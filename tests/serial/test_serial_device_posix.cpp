@@ -1,0 +1,271 @@
+// The POSIX serial device against real ptys and files: which paths it opens
+// at all, and what it does to unsent output when it closes. The program's
+// calls to ioctl and tcflush are seen through this executable's own
+// definitions of them, which forward to the system's.
+#include "serial/CDeviceEvent.h"
+#include "serial/CSerialDevice.h"
+#include "serial/SerialLinePosix.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct FlushCall
+{
+    int Fd;
+    int Queue;
+    bool FdWasOpen;
+};
+
+std::mutex CallsLock;
+std::vector<FlushCall> FlushCalls;
+// The descriptor whose output queue is reported as holding QueuedBytes.
+std::atomic<int> QueuedFd{-1};
+std::atomic<int> QueuedBytes{0};
+
+using IoctlFn = int (*)(int, unsigned long, ...);
+using TcflushFn = int (*)(int, int);
+
+IoctlFn RealIoctl()
+{
+    static const auto fn = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
+    return fn;
+}
+
+TcflushFn RealTcflush()
+{
+    static const auto fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
+    return fn;
+}
+} // namespace
+
+extern "C" int ioctl(int fd, unsigned long request, ...)
+{
+    va_list ap;
+    va_start(ap, request);
+    void* arg = va_arg(ap, void*);
+    va_end(ap);
+    // A pty never holds output back; the device is told that this one does,
+    // as a slow serial port would.
+    if (request == TIOCOUTQ && fd == QueuedFd.load() && fd >= 0) {
+        *static_cast<int*>(arg) = QueuedBytes.load();
+        return 0;
+    }
+    return RealIoctl()(fd, request, arg);
+}
+
+extern "C" int tcflush(int fd, int queue)
+{
+    {
+        std::lock_guard lock(CallsLock);
+        FlushCalls.push_back({fd, queue, fcntl(fd, F_GETFD) != -1});
+    }
+    return RealTcflush()(fd, queue);
+}
+
+namespace
+{
+struct Pty
+{
+    int Master = -1;
+    int Slave = -1;
+    std::string Path;
+
+    Pty()
+    {
+        char name[128] = {};
+        if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0)
+            ADD_FAILURE() << "openpty failed";
+        Path = name;
+    }
+    ~Pty()
+    {
+        close(Master);
+        close(Slave);
+    }
+    std::u16string Port() const { return std::u16string(Path.begin(), Path.end()); }
+};
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The descriptors open in this process that refer to path.
+std::vector<int> DescriptorsOf(const std::string& path)
+{
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target == path)
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
+
+class SerialDevicePosixTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::lock_guard lock(CallsLock);
+        FlushCalls.clear();
+    }
+    void TearDown() override { QueuedFd = -1; }
+
+    std::vector<FlushCall> Flushes()
+    {
+        std::lock_guard lock(CallsLock);
+        return FlushCalls;
+    }
+
+    std::filesystem::path Folder()
+    {
+        if (FolderPath.empty()) {
+            char name[] = "/tmp/quillon-device.XXXXXX";
+            FolderPath = mkdtemp(name);
+        }
+        return FolderPath;
+    }
+
+    ~SerialDevicePosixTest() override
+    {
+        if (!FolderPath.empty())
+            std::filesystem::remove_all(FolderPath);
+    }
+
+    std::filesystem::path FolderPath;
+};
+
+TEST_F(SerialDevicePosixTest, PathsThatAreNoTtyAreRefusedWithoutBeingOpened)
+{
+    const std::filesystem::path folder = Folder();
+    struct Case
+    {
+        const char* What;
+        std::function<bool(const std::string&)> Make;  // false: cannot be made here
+    };
+    const Case cases[] = {
+        {"regular file", [](const std::string& path) { return creat(path.c_str(), 0600) >= 0; }},
+        {"fifo", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"directory", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }},
+        // The null device under another name: a character device outside the tty subsystem.
+        {"memory device", [](const std::string& path) {
+             return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = (folder / c.What).string();
+        if (!c.Make(path)) {
+            // Making device nodes needs privileges that not every test run has.
+            continue;
+        }
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+
+        dev_t device = 0;
+        EXPECT_FALSE(IsTtyDevice(path, device));
+        CSerialDevice serial;
+        EXPECT_FALSE(serial.Open(Wide(path)));
+        EXPECT_FALSE(serial.IsOpen());
+
+        char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << "the path was opened";
+        close(watch);
+    }
+
+    dev_t device = 0;
+    EXPECT_FALSE(IsTtyDevice((folder / "missing").string(), device));
+    EXPECT_FALSE(IsTtyDevice("/dev/null", device));
+}
+
+TEST_F(SerialDevicePosixTest, PtysAndLinksToThemAreTtys)
+{
+    Pty pty;
+    dev_t device = 0;
+    ASSERT_TRUE(IsTtyDevice(pty.Path, device));
+    struct stat status {};
+    ASSERT_EQ(stat(pty.Path.c_str(), &status), 0);
+    EXPECT_EQ(device, status.st_rdev);
+
+    // Serial adapters are usually reached through links (/dev/serial/by-id).
+    const std::string link = (Folder() / "by-id").string();
+    ASSERT_EQ(symlink(pty.Path.c_str(), link.c_str()), 0);
+    CSerialDevice serial;
+    EXPECT_TRUE(serial.Open(Wide(link)));
+    serial.Close();
+    EXPECT_TRUE(serial.Open(pty.Port()));
+}
+
+TEST_F(SerialDevicePosixTest, CloseDropsUnsentOutputBeforeClosing)
+{
+    Pty pty;
+    CSerialDevice serial;
+    ASSERT_TRUE(serial.Open(pty.Port()));
+    const std::vector<int> opened = DescriptorsOf(pty.Path);
+    // The test's own slave descriptor, and the device's.
+    ASSERT_EQ(opened.size(), 2u);
+    const int fd = opened[0] == pty.Slave ? opened[1] : opened[0];
+
+    QueuedFd = fd;
+    QueuedBytes = 300;
+    serial.Close();
+
+    const std::vector<FlushCall> flushes = Flushes();
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].Fd, fd);
+    EXPECT_EQ(flushes[0].Queue, TCOFLUSH);
+    EXPECT_TRUE(flushes[0].FdWasOpen);
+    EXPECT_EQ(DescriptorsOf(pty.Path), std::vector<int>{pty.Slave});
+}
+
+TEST_F(SerialDevicePosixTest, CloseLeavesWhatAPtyHandedOverToTheFarSide)
+{
+    Pty pty;
+    CSerialDevice serial;
+    ASSERT_TRUE(serial.Open(pty.Port()));
+    CDeviceEvent cancel;
+    std::size_t written = 0;
+    const std::string text = "written before closing\r";
+    ASSERT_EQ(serial.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), written, cancel),
+              SerialIoResult::Done);
+    serial.Close();
+
+    // An output flush on a pty would reach into the far side's unread input.
+    EXPECT_TRUE(Flushes().empty());
+    std::string received;
+    char buffer[256];
+    while (received.size() < text.size()) {
+        pollfd entry{pty.Master, POLLIN, 0};
+        if (poll(&entry, 1, 5000) <= 0)
+            break;
+        const ssize_t n = read(pty.Master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(received, text);
+}
+} // namespace
