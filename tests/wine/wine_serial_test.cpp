@@ -5,7 +5,8 @@
 //   configure  stat         every listed rate with one and two stop bits
 //   receive    stream N     N bytes from the Linux side, in order
 //   send       echo         many texts handed over at once come back whole, in order
-//   missing    stat         a missing port fails; the port then opens with one worker
+//   missing    stat         a missing port fails as no such device; the port then opens with
+//                           one worker, and a second engine finds it busy
 //   hangup     hangup N     the far end closes mid-stream: the worker ends, once
 #include "CRecordingOwner.h"
 #include "WineCheck.h"
@@ -207,6 +208,9 @@ void Missing(const std::u16string& port)
     CSerialComm engine;
     CHECK(!engine.Open(Params(u"COM77"), &owner));
     CHECK(!engine.IsOpen());
+    CHECK(engine.GetOpenFailure().Error == SerialOpenError::NoSuchDevice);
+    CHECK(!CSerialDevice::Exists(u"COM77"));
+    CHECK(CSerialDevice::Exists(port));
     engine.StartWorker();
     CHECK(WaitFor([&] { return !engine.IsWorkerRunning(); }));
 
@@ -217,7 +221,15 @@ void Missing(const std::u16string& port)
     engine.StartWorker();
     engine.StartWorker();
     CHECK(engine.IsWorkerRunning());
+    CHECK(engine.GetOpenFailure().Error == SerialOpenError::None);
     CHECK_EQ(AskLineSettings(engine, owner), std::string("9600 1"));
+    {
+        // Held by the first engine: the exclusive open is refused.
+        CRecordingOwner other;
+        CSerialComm second;
+        CHECK(!second.Open(Params(port, 9600), &other));
+        CHECK(second.GetOpenFailure().Error == SerialOpenError::Busy);
+    }
     engine.Close();
     CHECK(!engine.IsOpen());
     CHECK(!engine.IsWorkerRunning());
