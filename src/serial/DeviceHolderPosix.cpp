@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -41,6 +44,30 @@ bool ProcessHolds(const std::string& process, const struct stat& device)
     return false;
 }
 
+// The process that holds a lock on the device, from /proc/locks: its lines
+// read "1: FLOCK  ADVISORY  WRITE 1234 00:18:3 0 EOF", the file given by the
+// device (in hex) and inode of the file system entry.
+long LockHolder(const struct stat& entry)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        if (!(fields >> number >> kind) || kind == "->")
+            continue;
+        if (!(fields >> mode >> access >> pid >> file))
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3)
+            continue;
+        if (major == ::major(entry.st_dev) && minor == ::minor(entry.st_dev) && inode == entry.st_ino)
+            return std::strtol(pid.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
 std::string ProcessName(const std::string& process)
 {
     std::ifstream comm(process + "/comm");
@@ -55,6 +82,14 @@ bool FindDeviceHolder(const std::string& path, std::string& name, long& pid)
     struct stat device {};
     if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
         return false;
+    // The one holding the lock is the one to name; without a lock (an
+    // exclusive tty), any process that has the device open.
+    if (const long locker = LockHolder(device); locker > 0) {
+        const std::string process = "/proc/" + std::to_string(locker);
+        name = ProcessName(process);
+        pid = locker;
+        return true;
+    }
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc)
         return false;

@@ -227,6 +227,7 @@ void CQuillonView::ReceiveStep()
     QString chunk;
     while (RxBuffer.Drain(chunk) > 0)
         text += chunk;
+    CaptureReceived(text);
     if (text.isEmpty())
         return;
     ShowReceivedText(text, PartialLine);
