@@ -73,6 +73,9 @@ bool IsCommSettingKey(const QKeyEvent& key)
 }
 
 const QString IdleText = QStringLiteral("就绪");
+
+// Marks the boxes that report a failed serial read or write.
+const char* const SerialErrorProperty = "quillonSerialError";
 }
 
 CMainFrame::CMainFrame(QWidget* parent)
@@ -503,6 +506,11 @@ void CMainFrame::OnReopenTimer()
         return;
     StopReopen();
     ExpectOpen = true;
+    // The report of the failed read that came with the loss is old news.
+    for (QMessageBox* box : findChildren<QMessageBox*>()) {
+        if (box->property(SerialErrorProperty).toBool())
+            box->done(QMessageBox::Ok);
+    }
     SetPortNote({});
     SetIdleText(QStringLiteral("%1 的设备已重新接入，串口已自动打开").arg(port));
     CUserMessageEvent::Post(this, WM_PORT_STATE_CHANGED, 0, 0);
@@ -522,7 +530,9 @@ void CMainFrame::OnRxChar(quintptr, qintptr lParam)
 
 void CMainFrame::OnSerialError(const QString& operation)
 {
-    QMessageBox::critical(this, QStringLiteral("Application Error"), operation);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), operation, QMessageBox::Ok, this);
+    box.setProperty(SerialErrorProperty, true);
+    box.exec();
 }
 
 void CMainFrame::OnOptions()

@@ -84,11 +84,14 @@ bool FindDeviceHolder(const std::string& path, std::string& name, long& pid)
         return false;
     // The one holding the lock is the one to name; without a lock (an
     // exclusive tty), any process that has the device open.
+    // The lock outlives its maker when a child inherited the descriptor:
+    // a maker that is gone is passed over for whoever has the device open.
     if (const long locker = LockHolder(device); locker > 0) {
-        const std::string process = "/proc/" + std::to_string(locker);
-        name = ProcessName(process);
-        pid = locker;
-        return true;
+        name = ProcessName("/proc/" + std::to_string(locker));
+        if (!name.empty()) {
+            pid = locker;
+            return true;
+        }
     }
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc)
