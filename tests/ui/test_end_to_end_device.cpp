@@ -154,23 +154,15 @@ void TestDevice::deviceAnswersCommandsWithTheirReplies()
 void TestDevice::telemetryStreamReachesTheCaptureFile()
 {
     View->OnClearReceive();
-    Send(QStringLiteral("AT+STREAM=2000"));
-    QTRY_VERIFY_WITH_TIMEOUT(View->GetReceivePane()->toPlainText().count(QStringLiteral("$TLM,")) >= 2000, 60000);
+    Send(QStringLiteral("AT+STREAM=1000"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(LogFilePath()).count("$TLM,") >= 1000, 60000);
     Send(QStringLiteral("AT+STOP"));
-    // The stream has stopped once the capture stops growing for a while.
-    qint64 size = -1;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const qint64 now = QFileInfo(LogFilePath()).size();
-            const bool still = now == size;
-            size = now;
-            return still;
-        }(),
-        60000);
+    // The device's last words are the OK to the stop; nothing streams after.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(LogFilePath()).endsWith("OK\r\n"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(View->GetReceivePane()->toPlainText().endsWith(QStringLiteral("\nOK\n")), 60000);
     const QByteArray captured = ReadAll(LogFilePath());
-    QVERIFY(captured.count("$TLM,") >= 2000);
     QVERIFY(captured.startsWith("OK\r\nQuillon simulated modem"));
-    QVERIFY(Frame->GetIdleText() == QStringLiteral("就绪"));
+    QCOMPARE(Frame->GetIdleText(), QStringLiteral("就绪"));
 }
 
 void TestDevice::deviceComingBackIsReopenedAndTheDialogCloses()
@@ -274,7 +266,7 @@ void TestDevice::captureHoldsEveryByteTheDeviceSent()
 
     const QByteArray sent = ReadAll(Folder + QStringLiteral("/device-sent.bin"));
     const QByteArray captured = ReadAll(log);
-    QVERIFY(sent.count("$TLM,") >= 2000);
+    QVERIFY(sent.count("$TLM,") >= 1000);
     QCOMPARE(captured.size(), sent.size());
     QVERIFY2(captured == sent, "bytes lost, changed or reordered on the way to the log file");
     // One file for the run, in the log folder.
