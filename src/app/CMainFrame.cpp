@@ -3,6 +3,7 @@
 #include "app/CFrameSerialOwner.h"
 #include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
+#include "app/OpenFailureText.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
 #include "dialogs/CDlgCommSetting.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -71,6 +73,11 @@ bool IsCommSettingKey(const QKeyEvent& key)
 {
     return (key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_P;
 }
+
+const QString IdleText = QStringLiteral("就绪");
+
+// Marks the boxes that report a failed serial read or write.
+const char* const SerialErrorProperty = "quillonSerialError";
 }
 
 CMainFrame::CMainFrame(QWidget* parent)
@@ -81,6 +88,10 @@ CMainFrame::CMainFrame(QWidget* parent)
     CreateToolBar();
     CreateStatusBar();
     setMinimumSize(MinTrackWidth, MinTrackHeight);
+
+    ReopenTimer = new QTimer(this);
+    ReopenTimer->setInterval(ReopenPollPeriod);
+    connect(ReopenTimer, &QTimer::timeout, this, &CMainFrame::OnReopenTimer);
 
     // Keys are looked at before the focused control sees them, as the
     // accelerators of the main window are.
@@ -181,7 +192,10 @@ void CMainFrame::CreateToolBar()
 void CMainFrame::CreateStatusBar()
 {
     StatusBar = statusBar();
-    IdlePane = new QLabel(QStringLiteral("就绪"), StatusBar);
+    IdlePane = new QLabel(IdleText, StatusBar);
+    // A long note is cut at the pane's end (its whole text is the tooltip)
+    // rather than pushing the port line out of sight.
+    IdlePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(IdlePane, 1);
     // The port line may be longer than the pane's 200 pixels (device paths);
     // the pane then grows rather than cutting it.
@@ -227,6 +241,30 @@ QString CMainFrame::GetPromptText() const
 {
     const QString message = StatusBar->currentMessage();
     return message.isEmpty() ? IdlePane->text() : message;
+}
+
+QString CMainFrame::GetIdleText() const
+{
+    return IdlePane->text();
+}
+
+void CMainFrame::SetIdleText(const QString& text)
+{
+    IdlePane->setText(text.isEmpty() ? IdleText : text);
+    IdlePane->setToolTip(text);
+}
+
+bool CMainFrame::IsWaitingForDevice() const
+{
+    return ReopenTimer->isActive();
+}
+
+void CMainFrame::SetPortNote(const QString& note)
+{
+    PortNote = note;
+    SetIdleText(note);
+    if (CommSettingDlg)
+        CommSettingDlg->SetNoteText(note);
 }
 
 QAction* CMainFrame::GetAction(int command) const
@@ -383,6 +421,7 @@ void CMainFrame::OnShowCommSetting()
         return;
     }
     QPointer<CDlgCommSetting> dialog = new CDlgCommSetting(this);
+    dialog->SetNoteText(PortNote);
     CommSettingDlg = dialog;
     dialog->exec();
     CommSettingDlg = nullptr;
@@ -391,10 +430,27 @@ void CMainFrame::OnShowCommSetting()
 
 void CMainFrame::OnPortOpenClose(quintptr, qintptr lParam)
 {
-    if (lParam == 1)
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (lParam == 1) {
+        // An open asked for with other settings ends the wait for the old
+        // port's device; with the same ones the wait goes on if it fails.
+        if (app && app->Config && app->Config->GetCommSetting() != ReopenSetting)
+            StopReopen();
         OpenPort();
-    else
+        const bool open = app && app->CommLink && app->CommLink->IsOpen();
+        ExpectOpen = open;
+        if (open)
+            StopReopen();
+        QString note;
+        if (!open && app && app->CommLink && app->Config)
+            note = OpenFailureText(app->Config->GetCommSetting().Port, app->CommLink->GetOpenFailure());
+        SetPortNote(note);
+    } else {
         ClosePort();
+        ExpectOpen = false;
+        StopReopen();
+        SetPortNote({});
+    }
     CUserMessageEvent::Post(this, WM_PORT_STATE_CHANGED, 0, 0);
 }
 
@@ -406,11 +462,60 @@ void CMainFrame::OnPortStateChanged()
     const bool open = app->CommLink->IsOpen();
     const QString& state = open ? SharedText::Connected : SharedText::NotConnected;
     SetStatusText(QStringLiteral("%1  %2").arg(app->Config->GetPortSummary(), state));
+    if (!open && ExpectOpen) {
+        // Nobody asked for this close: the device went away.
+        ExpectOpen = false;
+        StartReopen();
+    }
 
     if (CommSettingDlg)
         CUserMessageEvent::Post(CommSettingDlg, WM_PORT_STATE_CHANGED, 0, open ? 1 : 0);
     else if (!open)
         CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
+}
+
+void CMainFrame::StartReopen()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (!app || !app->Config)
+        return;
+    ReopenSetting = app->Config->GetCommSetting();
+    ReopenTimer->start();
+    SetPortNote(QStringLiteral("%1 的设备已断开，重新接入后将自动打开").arg(ReopenSetting.Port));
+}
+
+void CMainFrame::StopReopen()
+{
+    ReopenTimer->stop();
+    ReopenSetting = CommSetting{};
+}
+
+void CMainFrame::OnReopenTimer()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (!app || !app->CommLink || !app->Config || app->CommLink->IsOpen()
+        || app->Config->GetCommSetting() != ReopenSetting) {
+        StopReopen();
+        return;
+    }
+    const QString port = ReopenSetting.Port;
+    if (!CCommLink::DeviceExists(port.toStdU16String()))
+        return;
+    // The device may show up before it can be opened (its permissions are
+    // set a moment later): a failed try is not news, the next tick tries again.
+    OpenPort();
+    if (!app->CommLink->IsOpen())
+        return;
+    StopReopen();
+    ExpectOpen = true;
+    // The report of the failed read that came with the loss is old news.
+    for (QMessageBox* box : findChildren<QMessageBox*>()) {
+        if (box->property(SerialErrorProperty).toBool())
+            box->done(QMessageBox::Ok);
+    }
+    SetPortNote({});
+    SetIdleText(QStringLiteral("%1 的设备已重新接入，串口已自动打开").arg(port));
+    CUserMessageEvent::Post(this, WM_PORT_STATE_CHANGED, 0, 0);
 }
 
 void CMainFrame::OnRxChar()
@@ -446,7 +551,9 @@ void CMainFrame::OnRxChar()
 
 void CMainFrame::OnSerialError(const QString& operation)
 {
-    QMessageBox::critical(this, QStringLiteral("Application Error"), operation);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), operation, QMessageBox::Ok, this);
+    box.setProperty(SerialErrorProperty, true);
+    box.exec();
 }
 
 void CMainFrame::OnOptions()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CRxRingBuffer.h"
+#include "config/CommSetting.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 
 // The program's only top-level window: menus, toolbar and status bar around
@@ -46,6 +48,8 @@ public:
     // The most received bytes one WM_RX_CHAR turn moves on before it lets
     // timers and painting run and goes on in a turn of its own.
     static constexpr std::size_t RxTurnBytes = 256 * 1024;
+    // How often a port whose device went away looks for it again.
+    static constexpr int ReopenPollPeriod = 250;
 
     // Posts itself the open request, carried out once the event loop runs.
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -60,8 +64,17 @@ public:
     // Status pane 1: the port line.
     void SetStatusText(const QString& text);
     QString GetStatusText() const;
-    // Status pane 0: the prompt of the command under the pointer, else "就绪".
+    // Status pane 0: the prompt of the command under the pointer, else its
+    // idle text: "就绪", or news of the port (why it would not open, that its
+    // device went away or came back) until the port's state next changes.
     QString GetPromptText() const;
+    QString GetIdleText() const;
+    // Shown in pane 0 until the port's state next changes.
+    void SetIdleText(const QString& text);
+    // Why the port is closed when the user did not close it; empty otherwise.
+    const QString& GetPortNote() const { return PortNote; }
+    // Whether the frame is waiting for the device of a port that went away.
+    bool IsWaitingForDevice() const;
 
     QAction* GetAction(int command) const;
     QToolBar* GetToolBar() const { return ToolBar; }
@@ -88,6 +101,11 @@ private:
     void OnRxChar();
     void OnSerialError(const QString& operation);
     void OnOptions();
+    // Pane 0 and the showing settings dialog tell why the port is closed.
+    void SetPortNote(const QString& note);
+    void StartReopen();
+    void StopReopen();
+    void OnReopenTimer();
 
     CRxRingBuffer RxBuffer;
     // Bytes taken from the serial adapter and not yet in RxBuffer, from
@@ -102,4 +120,12 @@ private:
     QLabel* PortPane = nullptr;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
+
+    QString PortNote;
+    // The port was opened on request and not closed by the user since: when
+    // it turns up closed, its device went away.
+    bool ExpectOpen = false;
+    // While waiting for the device: the settings it was open with.
+    QTimer* ReopenTimer = nullptr;
+    CommSetting ReopenSetting;
 };

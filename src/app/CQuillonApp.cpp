@@ -7,11 +7,13 @@
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "dialogs/CDlgAbout.h"
+#include "log/CCaptureFile.h"
 #include "log/CLogFile.h"
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -80,6 +82,8 @@ int CQuillonApp::ExitInstance()
     // while they are torn down.
     delete MainWnd.data();
     CommLink.reset();
+    // Whatever was handed over reaches the file before the program ends.
+    Capture.reset();
     Config.reset();
     LogFile.reset();
     return ExitCode;
@@ -136,6 +140,47 @@ void SendText(const QString& text)
     CQuillonApp* app = CQuillonApp::Instance();
     if (app && app->CommLink)
         app->CommLink->Send(text.toStdU16String());
+}
+
+namespace
+{
+QString CaptureFailureText(CCaptureFile::Failure failure, const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (failure) {
+    case CCaptureFile::Failure::CannotCreate:
+        return QStringLiteral("无法创建日志文件 %1，已停止记录接收数据").arg(file);
+    case CCaptureFile::Failure::CannotWrite:
+        return QStringLiteral("写入日志文件 %1 失败（磁盘已满或设备出错），已停止记录接收数据").arg(file);
+    case CCaptureFile::Failure::DiskTooSlow:
+        return QStringLiteral("日志文件 %1 的写入跟不上接收速度，已停止记录接收数据").arg(file);
+    case CCaptureFile::Failure::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+void CaptureReceived(const QString& text)
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (!app || !app->Config || !app->LogFile)
+        return;
+    if (!text.isEmpty() && app->Config->GetLogReceived()) {
+        if (!app->Capture)
+            app->Capture = std::make_unique<CCaptureFile>(app->LogFile->GetLogFilePath());
+        // The pane shows byte b as U+00b: Latin-1 gives the bytes back.
+        const QByteArray bytes = text.toLatin1();
+        app->Capture->Append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        app->Capture->Flush();
+    }
+    if (!app->Capture)
+        return;
+    const CCaptureFile::Failure failure = app->Capture->TakeFailure();
+    if (failure == CCaptureFile::Failure::None)
+        return;
+    if (auto* frame = qobject_cast<CMainFrame*>(app->GetMainWnd()))
+        frame->SetIdleText(CaptureFailureText(failure, app->Capture->GetPath()));
 }
 
 void RememberSendText(const QString& text)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CAppConfig;
+class CCaptureFile;
 class CCommLink;
 class CExitSignals;
 class CFrameSerialOwner;
@@ -60,6 +61,9 @@ public:
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
     std::unique_ptr<CCommLink> CommLink;
+    // Received bytes on their way to the run's log file; made for the first
+    // bytes received while the option is on, kept for the rest of the run.
+    std::unique_ptr<CCaptureFile> Capture;
 
 private:
     QString AppFolder;
@@ -76,5 +80,9 @@ void OpenPort();
 void ClosePort();
 // Hands the text to the connection; each UTF-16 unit goes out as its low byte.
 void SendText(const QString& text);
+// Every receive step's drained bytes, one character per byte (Latin-1), in
+// order, even when there are none: appended to the run's log file while the
+// option is on, handed to the disk, and a capture failure reported once.
+void CaptureReceived(const QString& text);
 // Adds the text to the stored send history.
 void RememberSendText(const QString& text);

@@ -21,6 +21,7 @@ const QString DataBitsName = QStringLiteral("DataBits");
 const QString ParityName = QStringLiteral("Parity");
 const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
+const QString LogReceivedName = QStringLiteral("LogReceived");
 const QString SendStringName = QStringLiteral("SendString");
 
 constexpr int MaxSavedSendStrings = 50;
@@ -102,6 +103,16 @@ void CAppConfig::SetEnterChar(bool enterChar)
     EnterChar = enterChar;
 }
 
+bool CAppConfig::GetLogReceived() const
+{
+    return LogReceived;
+}
+
+void CAppConfig::SetLogReceived(bool logReceived)
+{
+    LogReceived = logReceived;
+}
+
 void CAppConfig::AddSendString(QString text)
 {
     for (const QString& entry : SendStrings) {
@@ -142,8 +153,11 @@ void CAppConfig::Load()
     }
 
     const QDomNode optionsItem = Document->FindChild(root, OptionsName).firstChild();
-    if (!optionsItem.isNull())
+    if (!optionsItem.isNull()) {
         EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
+        // Files written before this option existed lack it: off.
+        LogReceived = StrToBool(CXmlWrapper::GetAttribute(optionsItem, LogReceivedName));
+    }
 
     const QDomNode send = Document->FindChild(root, SendName);
     for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling()) {
@@ -182,6 +196,10 @@ void CAppConfig::Save()
     QDomNode optionsItem = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
     doc.SetAttribute(optionsItem, IdName, 1);
     doc.SetAttribute(optionsItem, EnterCharName, EnterChar ? SharedText::True : SharedText::False);
+    // Written only when on: a file that lacks it reads as off, by this
+    // program and by older ones alike.
+    if (LogReceived)
+        doc.SetAttribute(optionsItem, LogReceivedName, SharedText::True);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);

@@ -30,6 +30,9 @@ public:
 
     bool GetEnterChar() const;
     void SetEnterChar(bool enterChar);
+    // Whether received bytes are also appended to this run's log file.
+    bool GetLogReceived() const;
+    void SetLogReceived(bool logReceived);
 
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
@@ -46,4 +49,5 @@ private:
     CommSetting Setting;
     QStringList SendStrings;
     bool EnterChar = true;
+    bool LogReceived = false;
 };

@@ -13,6 +13,8 @@ struct CommSetting
     QString DataBits = QStringLiteral("8");
     QString Parity = QStringLiteral("None");
     QString StopBits = QStringLiteral("1");
+
+    friend bool operator==(const CommSetting&, const CommSetting&) = default;
 };
 
 // The vocabularies in their fixed order, and the conversions with their fallbacks.

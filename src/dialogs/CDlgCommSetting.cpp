@@ -142,6 +142,12 @@ void CDlgCommSetting::CreateControls()
         button->setDefault(false);
     }
 
+    NoteLabel = new QLabel(this);
+    NoteLabel->setWordWrap(true);
+    NoteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    NoteLabel->setStyleSheet(QStringLiteral("color: #a00000"));
+    NoteLabel->hide();
+
     connect(PortCombo, &QComboBox::activated, this, &CDlgCommSetting::OnPortActivated);
     connect(PortCombo, &CSeparatorComboBox::popupAboutToShow, this, &CDlgCommSetting::RefreshPortList);
     connect(OpenCloseButton, &QPushButton::clicked, this, &CDlgCommSetting::OnOpenClose);
@@ -173,6 +179,24 @@ void CDlgCommSetting::LayoutControls()
 
     OpenCloseButton->setGeometry(w - 180, h - 30, 90, 25);
     ExitButton->setGeometry(w - 85, h - 30, 75, 25);
+}
+
+void CDlgCommSetting::SetNoteText(const QString& text)
+{
+    constexpr int Width = 415;
+    constexpr int Height = 280;
+    constexpr int Margin = 10;
+    NoteLabel->setText(text);
+    if (text.isEmpty()) {
+        NoteLabel->hide();
+        setFixedSize(Width, Height);
+        return;
+    }
+    const int noteWidth = Width - 2 * Margin;
+    const int noteHeight = NoteLabel->heightForWidth(noteWidth);
+    NoteLabel->setGeometry(Margin, Height, noteWidth, noteHeight);
+    NoteLabel->show();
+    setFixedSize(Width, Height + noteHeight + Margin);
 }
 
 void CDlgCommSetting::SetTexts()

@@ -37,6 +37,12 @@ public:
     QPushButton* GetExitButton() const { return ExitButton; }
     QRadioButton* GetSerialRadio() const { return SerialRadio; }
     QRadioButton* GetNetworkRadio() const { return NetworkRadio; }
+    QLabel* GetNoteLabel() const { return NoteLabel; }
+
+    // Why the port is closed (it would not open, its device went away),
+    // shown in a strip that the dialog grows at its bottom for it; empty
+    // hides the strip.
+    void SetNoteText(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -73,4 +79,5 @@ private:
     QPushButton* ExitButton = nullptr;
     // The system's ports at the head of the port list.
     QStringList SystemPorts;
+    QLabel* NoteLabel = nullptr;
 };

@@ -13,6 +13,7 @@ CDlgOptions::CDlgOptions(QWidget* parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     EnterCharCheck = new QCheckBox(QStringLiteral("在字符串末端自动加回车(0x0D)"), this);
+    LogReceivedCheck = new QCheckBox(QStringLiteral("记录接收数据到日志文件"), this);
     ConfirmButton = new QPushButton(this);
     CancelButton = new QPushButton(this);
     for (QPushButton* button : {ConfirmButton, CancelButton})
@@ -29,6 +30,8 @@ CDlgOptions::CDlgOptions(QWidget* parent)
     // The check box takes the row across the top of the dialog.
     const int checkHeight = qMax(15, EnterCharCheck->sizeHint().height());
     EnterCharCheck->setGeometry(15, 15 - (checkHeight - 15) / 2, w - 30, checkHeight);
+    // The next row down, the same height, between the first row and the buttons.
+    LogReceivedCheck->setGeometry(15, 40 - (checkHeight - 15) / 2, w - 30, checkHeight);
     ConfirmButton->setGeometry(w - 180, h - 30, 90, 23);
     CancelButton->setGeometry(w - 85, h - 30, 75, 23);
 
@@ -38,6 +41,7 @@ CDlgOptions::CDlgOptions(QWidget* parent)
 
     CQuillonApp* app = CQuillonApp::Instance();
     EnterCharCheck->setChecked(app && app->Config && app->Config->GetEnterChar());
+    LogReceivedCheck->setChecked(app && app->Config && app->Config->GetLogReceived());
 }
 
 CDlgOptions::~CDlgOptions() = default;
@@ -45,7 +49,10 @@ CDlgOptions::~CDlgOptions() = default;
 void CDlgOptions::OnConfirm()
 {
     if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
+    {
         app->Config->SetEnterChar(EnterCharCheck->isChecked());
+        app->Config->SetLogReceived(LogReceivedCheck->isChecked());
+    }
     accept();
 }
 

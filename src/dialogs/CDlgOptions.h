@@ -5,8 +5,8 @@
 class QCheckBox;
 class QPushButton;
 
-// The modal dialog that turns the carriage return after every sent string
-// on or off.
+// The modal dialog that turns the carriage return after every sent string,
+// and the capture of received bytes to the run's log file, on or off.
 class CDlgOptions : public QDialog
 {
     Q_OBJECT
@@ -16,6 +16,7 @@ public:
     ~CDlgOptions() override;
 
     QCheckBox* GetEnterCharCheck() const { return EnterCharCheck; }
+    QCheckBox* GetLogReceivedCheck() const { return LogReceivedCheck; }
     QPushButton* GetConfirmButton() const { return ConfirmButton; }
     QPushButton* GetCancelButton() const { return CancelButton; }
 
@@ -26,6 +27,7 @@ private:
     void OnConfirm();
 
     QCheckBox* EnterCharCheck = nullptr;
+    QCheckBox* LogReceivedCheck = nullptr;
     QPushButton* ConfirmButton = nullptr;
     QPushButton* CancelButton = nullptr;
 };

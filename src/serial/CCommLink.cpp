@@ -26,6 +26,16 @@ bool CCommLink::IsOpen()
     return Engine->IsOpen();
 }
 
+SerialOpenFailure CCommLink::GetOpenFailure() const
+{
+    return Engine->GetOpenFailure();
+}
+
+bool CCommLink::DeviceExists(const std::u16string& name)
+{
+    return CSerialDevice::Exists(name);
+}
+
 bool CCommLink::Send(const std::u16string& text)
 {
     std::string bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/CommParams.h"
+#include "serial/SerialOpenError.h"
 
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ public:
     bool Open(const CommParams& params, ISerialOwner* owner);
     void Close();
     bool IsOpen();
+    // Why the last Open failed; Error None after a successful one.
+    SerialOpenFailure GetOpenFailure() const;
+    // Whether the named device is present (cheap; nothing is opened).
+    static bool DeviceExists(const std::u16string& name);
     // Each UTF-16 unit goes out as its low 8 bits; the whole text is sent.
     bool Send(const std::u16string& text);
 

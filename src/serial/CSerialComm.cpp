@@ -37,12 +37,19 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     Owner = owner;
 
     std::lock_guard lock(Lock);
+    OpenFailure = {};
     if (!OpenDevice(params.Port)) {
+        OpenFailure = Device.GetOpenFailure();
         // So that the worker started next ends at once.
         Close();
         return false;
     }
     return ConfigureDevice(params.BaudRate, params.DataBits, params.Parity, params.StopBits);
+}
+
+SerialOpenFailure CSerialComm::GetOpenFailure() const
+{
+    return OpenFailure;
 }
 
 bool CSerialComm::OpenDevice(const std::u16string& name)
@@ -60,6 +67,9 @@ bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std
     SerialLineState state;
     const bool configured = Device.SetTimeouts(PortTimeouts) && Device.SetEventMask(EventRxChar)
         && Device.GetLineState(state);
+    // A device without line settings is no serial port; a port that refuses
+    // the ones asked for is one.
+    OpenFailure.Error = configured ? SerialOpenError::SettingsRejected : SerialOpenError::NotSerialPort;
     if (configured) {
         state.ByteSize = dataBits;
         state.Parity = parity;
@@ -71,6 +81,7 @@ bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std
         Close();
         return false;
     }
+    OpenFailure = {};
     Device.Purge(PurgeAll);
     return true;
 }

@@ -32,6 +32,8 @@ public:
     // UI thread. Closes the port; returns once the worker thread has ended.
     void Close();
     bool IsOpen() const;
+    // UI thread. Why the last Open failed; Error None after a successful one.
+    SerialOpenFailure GetOpenFailure() const;
     // Starts the worker unless one is already running; after a failed Open
     // the worker ends at once.
     void StartWorker();
@@ -80,6 +82,8 @@ private:
     // Mirrors Device.IsOpen() so that IsOpen never waits for a write in progress.
     std::atomic<bool> PortOpen{false};
     ISerialOwner* Owner = nullptr;
+    // Written and read by the UI thread only.
+    SerialOpenFailure OpenFailure;
 
     // Texts handed over and not yet written. Never held together with Lock.
     std::mutex QueueLock;

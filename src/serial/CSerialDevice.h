@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/SerialOpenError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -110,8 +112,13 @@ public:
     // CreateFileW("\\.\" + name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
     // OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr); resets the I/O event.
     // Closes a port already open first. False when the port is missing or
-    // held by someone else.
+    // held by someone else; GetOpenFailure then tells why.
     bool Open(const std::u16string& name);
+    // Why the last Open failed (Error None after a successful one).
+    const SerialOpenFailure& GetOpenFailure() const;
+    // Whether a device by that name is present, without opening it: cheap
+    // enough to ask a few times a second.
+    static bool Exists(const std::u16string& name);
     // PortHandle != INVALID_HANDLE_VALUE.
     bool IsOpen() const;
     // CloseHandle; harmless when closed.

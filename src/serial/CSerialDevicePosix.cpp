@@ -1,9 +1,11 @@
 #include "serial/CSerialDevice.h"
 
 #include "serial/CDeviceEvent.h"
+#include "serial/DeviceHolderPosix.h"
 #include "serial/SerialLinePosix.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -21,6 +23,7 @@ struct CSerialDevice::Native
     KernelTermios Kept;
     SerialTimeouts Timeouts;
     std::uint32_t EventMask = 0;
+    SerialOpenFailure OpenFailure;
 };
 
 namespace
@@ -105,29 +108,83 @@ CSerialDevice::~CSerialDevice()
     Close();
 }
 
+SerialOpenError OpenErrorFromSystemCode(long code)
+{
+    switch (code) {
+    case 0: return SerialOpenError::None;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return SerialOpenError::NoSuchDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS: return SerialOpenError::AccessDenied;
+    case EBUSY:
+    case EWOULDBLOCK: return SerialOpenError::Busy;
+    case ENOTTY:
+    case EISDIR: return SerialOpenError::NotSerialPort;
+    default: return SerialOpenError::Other;
+    }
+}
+
 bool CSerialDevice::Open(const std::u16string& name)
 {
     Close();
     const std::string path = PortDevicePath(name);
+    SerialOpenFailure& failure = State->OpenFailure;
+    failure = {};
+    const auto fail = [&](int code) {
+        failure.SystemCode = code;
+        failure.Error = OpenErrorFromSystemCode(code);
+        if (failure.Error == SerialOpenError::Busy)
+            FindDeviceHolder(path, failure.HolderName, failure.HolderPid);
+        else if (failure.Error == SerialOpenError::AccessDenied) {
+            failure.DeviceGroup = DeviceGroupName(path);
+            // Where the device cannot even be looked at, it is most likely
+            // a serial port's usual group.
+            if (failure.DeviceGroup.empty())
+                failure.DeviceGroup = "dialout";
+        }
+        return false;
+    };
     // The name is free text: only a tty is opened, since opening some other
     // devices already acts on them.
+    struct stat entry {};
+    if (stat(path.c_str(), &entry) != 0)
+        return fail(errno);
     dev_t device = 0;
     if (!IsTtyDevice(path, device))
-        return false;
+        return fail(ENOTTY);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return fail(errno);
     struct stat opened {};
     const bool same = fstat(fd, &opened) == 0 && S_ISCHR(opened.st_mode) && opened.st_rdev == device;
     // TIOCEXCL keeps other openers out but not root; the advisory lock stops
     // a second open by us, by root, and by programs that honour such locks.
-    if (!same || !isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    int code = 0;
+    if (!same || !isatty(fd))
+        code = ENOTTY;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
+        code = errno;
+    if (code != 0) {
         close(fd);
-        return false;
+        return fail(code);
     }
     State->Fd = fd;
     State->EventMask = 0;
     return true;
+}
+
+const SerialOpenFailure& CSerialDevice::GetOpenFailure() const
+{
+    return State->OpenFailure;
+}
+
+bool CSerialDevice::Exists(const std::u16string& name)
+{
+    struct stat entry {};
+    return stat(PortDevicePath(name).c_str(), &entry) == 0;
 }
 
 bool CSerialDevice::IsOpen() const

@@ -21,6 +21,7 @@ struct CSerialDevice::Native
     bool EventWaitPending = false;
     DCB Kept{};
     SerialTimeouts Timeouts;
+    SerialOpenFailure OpenFailure;
 
     Native()
     {
@@ -103,6 +104,27 @@ CSerialDevice::~CSerialDevice()
     Close();
 }
 
+SerialOpenError OpenErrorFromSystemCode(long code)
+{
+    switch (code) {
+    case ERROR_SUCCESS: return SerialOpenError::None;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT: return SerialOpenError::NoSuchDevice;
+    // A port is opened for exclusive use: another program's handle on it
+    // makes the open fail with access denied.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY: return SerialOpenError::Busy;
+    case ERROR_PRIVILEGE_NOT_HELD: return SerialOpenError::AccessDenied;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED: return SerialOpenError::NotSerialPort;
+    default: return SerialOpenError::Other;
+    }
+}
+
 bool CSerialDevice::Open(const std::u16string& name)
 {
     Close();
@@ -110,10 +132,29 @@ bool CSerialDevice::Open(const std::u16string& name)
     path.append(name.begin(), name.end());
     State->Port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
+    State->OpenFailure = {};
+    if (State->Port == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        State->OpenFailure.SystemCode = static_cast<long>(code);
+        State->OpenFailure.Error = OpenErrorFromSystemCode(static_cast<long>(code));
+    }
     ResetEvent(State->Overlapped.hEvent);
     ResetEvent(State->WriteOverlapped.hEvent);
     State->EventWaitPending = false;
     return State->Port != INVALID_HANDLE_VALUE;
+}
+
+const SerialOpenFailure& CSerialDevice::GetOpenFailure() const
+{
+    return State->OpenFailure;
+}
+
+bool CSerialDevice::Exists(const std::u16string& name)
+{
+    // Present ports have an MS-DOS device name (COM3 -> \Device\Serial2).
+    const std::wstring device(name.begin(), name.end());
+    wchar_t target[512];
+    return !device.empty() && QueryDosDeviceW(device.c_str(), target, 512) != 0;
 }
 
 bool CSerialDevice::IsOpen() const

@@ -217,6 +217,7 @@ void CQuillonView::ReceiveStep()
     ReceivedText.resize(0);
     while (RxBuffer.Drain(DrainedChunk) > 0)
         ReceivedText += DrainedChunk;
+    CaptureReceived(ReceivedText);
     if (ReceivedText.isEmpty())
         return;
     ReceivedCount += ReceivedText.size();

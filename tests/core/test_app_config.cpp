@@ -240,6 +240,43 @@ TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
     EXPECT_EQ(SendStrings(config), strings);
 }
 
+TEST_F(ConfigFile, ReceiveCaptureOptionIsOffUnlessStoredOn)
+{
+    struct Case
+    {
+        const char* Name;
+        QByteArray Options;
+        bool LogReceived;
+    };
+    const Case cases[] = {
+        {"file older than the option", "<Options><Item ID=\"1\" EnterChar=\"True\"/></Options>", false},
+        {"no Options at all", "", false},
+        {"stored on", "<Options><Item ID=\"1\" EnterChar=\"True\" LogReceived=\"True\"/></Options>", true},
+        {"read like EnterChar", "<Options><Item LogReceived=\" enable \"/></Options>", true},
+        {"stored off", "<Options><Item ID=\"1\" EnterChar=\"True\" LogReceived=\"False\"/></Options>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write("<Application>" + c.Options + "</Application>");
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLogReceived(), c.LogReceived);
+    }
+
+    // On, it is saved beside EnterChar and read back; off, the file is as an
+    // older program would write it.
+    {
+        CAppConfig config(Path());
+        config.SetLogReceived(true);
+    }
+    EXPECT_TRUE(Read().contains("<Item ID=\"1\" EnterChar=\"True\" LogReceived=\"True\"/>"));
+    {
+        CAppConfig config(Path());
+        EXPECT_TRUE(config.GetLogReceived());
+        config.SetLogReceived(false);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+}
+
 TEST_F(ConfigFile, CharactersXmlCannotHoldAreDroppedNotFatal)
 {
     {

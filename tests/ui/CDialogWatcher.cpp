@@ -5,6 +5,7 @@
 #include "app/CUserMessageEvent.h"
 #include "dialogs/CDlgCommSetting.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -18,8 +19,11 @@ bool CDialogWatcher::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show) {
         if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
             ++Shown;
-            if (auto* frame = qobject_cast<CMainFrame*>(CQuillonApp::Instance()->GetMainWnd()))
+            if (auto* frame = qobject_cast<CMainFrame*>(CQuillonApp::Instance()->GetMainWnd())) {
                 StatusWhileShowing = frame->GetStatusText();
+                IdleTextWhileShowing = frame->GetIdleText();
+            }
+            NoteWhileShowing = dialog->GetNoteLabel()->isHidden() ? QString() : dialog->GetNoteLabel()->text();
             if (OnShown)
                 OnShown(dialog);
             else

@@ -26,6 +26,9 @@ public:
     int Shown = 0;
     // The main window's status line as the last settings dialog showed.
     QString StatusWhileShowing;
+    // Pane 0 of the status bar and the dialog's own note as it showed.
+    QString IdleTextWhileShowing;
+    QString NoteWhileShowing;
     // "icon|caption|text" of each message box.
     QStringList MessageBoxes;
     QStringList OtherDialogs;

@@ -279,6 +279,7 @@ private slots:
     void enterOnFocusedOpenButtonOpens_data();
     void enterOnFocusedOpenButtonOpens();
     void openedWhilePortOpen();
+    void noteGrowsTheDialogAtItsBottom();
 
 private:
     void UseSystemPorts(const QStringList& ports);
@@ -320,7 +321,10 @@ void TestCommSettingDialog::layoutTextsAndLists()
     for (const QGroupBox* group : groups)
         QVERIFY(group->title().isEmpty());
 
-    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    // The note strip, hidden until there is something to say, is not one.
+    QVERIFY(labels.removeOne(dialog.GetNoteLabel()));
+    QVERIFY(dialog.GetNoteLabel()->isHidden());
     const QStringList labelTexts = {"端口 ：", "波特率：", "数据位：", "校验位：", "停止位："};
     QCOMPARE(labels.size(), 5);
     for (int i = 0; i < 5; ++i)
@@ -672,6 +676,40 @@ void TestCommSettingDialog::openedWhilePortOpen()
     link.Close();
 }
 
+void TestCommSettingDialog::noteGrowsTheDialogAtItsBottom()
+{
+    CDlgCommSetting dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLabel* note = dialog.GetNoteLabel();
+    const QString texts[] = {
+        QStringLiteral("无法打开 /dev/ttyUSB0：该设备不是串口"),
+        QStringLiteral("无法打开 /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0：没有访问该设备的"
+                       "权限。请将当前用户加入 dialout 组，然后重新登录"),
+    };
+    int shortHeight = 0;
+    for (const QString& text : texts) {
+        dialog.SetNoteText(text);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), text);
+        // Below everything that was there, inside the dialog, which grew for it.
+        QCOMPARE(note->geometry().top(), 280);
+        QCOMPARE(note->geometry().left(), 10);
+        QCOMPARE(note->width(), 395);
+        QVERIFY(note->height() >= note->heightForWidth(395));
+        QCOMPARE(dialog.size(), QSize(415, 280 + note->height() + 10));
+        QCOMPARE(dialog.GetOpenCloseButton()->geometry(), QRect(235, 250, 90, 25));
+        if (!shortHeight)
+            shortHeight = note->height();
+    }
+    // The long text wraps rather than being cut.
+    QVERIFY(note->height() > shortHeight);
+
+    dialog.SetNoteText(QString());
+    QVERIFY(note->isHidden());
+    QCOMPARE(dialog.size(), QSize(415, 280));
+}
+
 class TestOptionsAndAbout : public QObject
 {
     Q_OBJECT
@@ -681,6 +719,8 @@ private slots:
     void optionsLayout();
     void optionsPaths_data();
     void optionsPaths();
+    void logReceivedOption_data();
+    void logReceivedOption();
     void aboutLayoutAndTexts();
     void aboutPaintsBesideTheIcon();
     void aboutLinkOpensMail();
@@ -700,6 +740,8 @@ void TestOptionsAndAbout::optionsLayout()
     QCOMPARE(dialog.windowTitle(), SharedText::OptionsCaption);
     QCOMPARE(dialog.GetEnterCharCheck()->text(), QStringLiteral("在字符串末端自动加回车(0x0D)"));
     CheckRow(dialog.GetEnterCharCheck(), 15, 15, 385, 15);
+    QCOMPARE(dialog.GetLogReceivedCheck()->text(), QStringLiteral("记录接收数据到日志文件"));
+    CheckRow(dialog.GetLogReceivedCheck(), 15, 40, 385, 15);
     QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
     QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(235, 100, 90, 23));
     QCOMPARE(dialog.GetCancelButton()->text(), SharedText::Cancel);
@@ -761,6 +803,39 @@ void TestOptionsAndAbout::optionsPaths()
     const bool accepted = how == "confirm" || how == "return" || how == "return-confirm";
     QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(Config().GetEnterChar(), expected);
+}
+
+void TestOptionsAndAbout::logReceivedOption_data()
+{
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("turned on and confirmed") << false << true << true;
+    QTest::newRow("turned off and confirmed") << true << true << false;
+    QTest::newRow("turned on and cancelled") << false << false << false;
+}
+
+void TestOptionsAndAbout::logReceivedOption()
+{
+    QFETCH(bool, initial);
+    QFETCH(bool, confirm);
+    QFETCH(bool, expected);
+    Config().SetEnterChar(true);
+    Config().SetLogReceived(initial);
+
+    CDlgOptions dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.GetLogReceivedCheck()->isChecked(), initial);
+    // On the box itself: the row is wider than the box and its text.
+    QCheckBox* check = dialog.GetLogReceivedCheck();
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    QCOMPARE(check->isChecked(), !initial);
+    QTest::mouseClick(confirm ? dialog.GetConfirmButton() : dialog.GetCancelButton(), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(Config().GetLogReceived(), expected);
+    // The other option is left alone.
+    QVERIFY(Config().GetEnterChar());
 }
 
 void TestOptionsAndAbout::aboutLayoutAndTexts()

@@ -53,6 +53,13 @@ void TestMissingPort::startUpShowsClosedStateAndTheDialogOnce()
     QCOMPARE(Watcher.StatusWhileShowing, closed);
     QCOMPARE(frame->GetStatusText(), closed);
     QVERIFY(!App.CommLink->IsOpen());
+    // Why, in pane 0 and at the bottom of the dialog.
+    const QString why = Port + QStringLiteral("：找不到该设备（未接入或名称有误）");
+    QCOMPARE(Watcher.IdleTextWhileShowing, QStringLiteral("无法打开 ") + why);
+    QCOMPARE(Watcher.NoteWhileShowing, Watcher.IdleTextWhileShowing);
+    QCOMPARE(frame->GetIdleText(), Watcher.IdleTextWhileShowing);
+    // No device was open, so none is waited for.
+    QVERIFY(!frame->IsWaitingForDevice());
 }
 
 void TestMissingPort::exitStillWritesTheSettings()

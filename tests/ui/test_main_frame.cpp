@@ -2,6 +2,7 @@
 // the open/close/state conversation with the real connection and a port
 // that does not exist.
 #include "CDialogWatcher.h"
+#include "CPtyPeer.h"
 #include "UiTestSupport.h"
 
 #include "app/CFrameSerialOwner.h"
@@ -12,10 +13,12 @@
 #include "dialogs/CDlgCommSetting.h"
 #include "dialogs/CSeparatorComboBox.h"
 #include "serial/CCommLink.h"
+#include "serial/CSerialDevice.h"
 #include "view/CEditEx.h"
 #include "view/CQuillonView.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -70,6 +73,7 @@ private slots:
     void minimumTrackingSize();
     void missingPortShowsClosedStateAndOneDialog();
     void stateNewsGoesToTheShowingDialog();
+    void whyThePortWouldNotOpenShowsUntilTheNextChange();
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void receivedRunsWakeTheFrameOnceAndArriveInOrder();
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
@@ -279,6 +283,67 @@ void TestMainFrame::stateNewsGoesToTheShowingDialog()
     QCOMPARE(Watcher->Shown, 1);
     QCOMPARE(buttonTexts, (QStringList{QStringLiteral("打开串口"), QStringLiteral("enabled")}));
     QVERIFY(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")));
+}
+
+void TestMainFrame::whyThePortWouldNotOpenShowsUntilTheNextChange()
+{
+    CPtyPeer peer;
+    QVERIFY(peer.IsOpen());
+    // Another holder of the pty: this process, through a device of its own.
+    auto holder = std::make_unique<CSerialDevice>();
+    QVERIFY(holder->Open(peer.Path.toStdU16String()));
+    const QString self = QString::number(QCoreApplication::applicationPid());
+
+    struct Case
+    {
+        QString Port;
+        QString Why;
+    };
+    const Case cases[] = {
+        {MissingPort(), QStringLiteral("找不到该设备（未接入或名称有误）")},
+        {QStringLiteral("/dev/null"), QStringLiteral("该设备不是串口")},
+        {peer.Path, QStringLiteral("设备正被其他程序占用（test_main_frame，进程号 %1）").arg(self)},
+    };
+    QStringList idle, notes;
+    QString idleAfterOpen;
+    int result = -1;
+    Watcher->OnShown = [&](CDlgCommSetting* dialog) {
+        connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            CAppConfig& config = *CQuillonApp::Instance()->Config;
+            for (const Case& c : cases) {
+                CommSetting setting = config.GetCommSetting();
+                setting.Port = c.Port;
+                config.SetCommSetting(setting);
+                CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);
+                Settle(Frame);
+                idle << Frame->GetIdleText();
+                notes << (dialog->GetNoteLabel()->isVisible() ? dialog->GetNoteLabel()->text() : QString());
+            }
+            // Freed, the port opens: the dialog closes and the reason is gone.
+            holder.reset();
+            CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(result, int(QDialog::Accepted), 20000);
+    Watcher->OnShown = nullptr;
+    Settle(Frame);
+    idleAfterOpen = Frame->GetIdleText();
+
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << QStringLiteral("无法打开 %1：%2").arg(c.Port, c.Why);
+    QCOMPARE(idle, expected);
+    QCOMPARE(notes, expected);
+    QCOMPARE(idleAfterOpen, QStringLiteral("就绪"));
+    QVERIFY(CQuillonApp::Instance()->CommLink->IsOpen());
+    // Closed by hand, nothing is waited for and nothing more is said.
+    CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Watcher->Shown == 2, 20000);
+    Settle(Frame);
+    QVERIFY(!Frame->IsWaitingForDevice());
+    QCOMPARE(Frame->GetIdleText(), QStringLiteral("就绪"));
+    QCOMPARE(Watcher->NoteWhileShowing, QString());
 }
 
 void TestMainFrame::ctrlPAndFirstButtonOpenTheDialogOnceAtATime()

@@ -5,7 +5,8 @@
 //   configure  stat         every listed rate with one and two stop bits
 //   receive    stream N     N bytes from the Linux side, in order
 //   send       echo         many texts handed over at once come back whole, in order
-//   missing    stat         a missing port fails; the port then opens with one worker
+//   missing    stat         a missing port fails as no such device; the port then opens with
+//                           one worker
 //   hangup     hangup N     the far end closes mid-stream: the worker ends, once
 //   closeflush stat         closing drops unsent output first (the shim logs flushes)
 #include "CRecordingOwner.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -212,6 +214,9 @@ void Missing(const std::u16string& port)
     CSerialComm engine;
     CHECK(!engine.Open(Params(u"COM77"), &owner));
     CHECK(!engine.IsOpen());
+    CHECK(engine.GetOpenFailure().Error == SerialOpenError::NoSuchDevice);
+    CHECK(!CSerialDevice::Exists(u"COM77"));
+    CHECK(CSerialDevice::Exists(port));
     engine.StartWorker();
     CHECK(WaitFor([&] { return !engine.IsWorkerRunning(); }));
 
@@ -222,7 +227,21 @@ void Missing(const std::u16string& port)
     engine.StartWorker();
     engine.StartWorker();
     CHECK(engine.IsWorkerRunning());
+    CHECK(engine.GetOpenFailure().Error == SerialOpenError::None);
     CHECK_EQ(AskLineSettings(engine, owner), std::string("9600 1"));
+    // Wine lets a process open a port twice, so a busy port cannot be made
+    // here; the codes Windows gives for one, and for the other failures, are
+    // checked against the mapping instead.
+    const std::pair<DWORD, SerialOpenError> codes[] = {
+        {ERROR_FILE_NOT_FOUND, SerialOpenError::NoSuchDevice},
+        {ERROR_PATH_NOT_FOUND, SerialOpenError::NoSuchDevice},
+        {ERROR_ACCESS_DENIED, SerialOpenError::Busy},
+        {ERROR_SHARING_VIOLATION, SerialOpenError::Busy},
+        {ERROR_INVALID_FUNCTION, SerialOpenError::NotSerialPort},
+        {ERROR_GEN_FAILURE, SerialOpenError::Other},
+    };
+    for (const auto& [code, reason] : codes)
+        CHECK(OpenErrorFromSystemCode(static_cast<long>(code)) == reason);
     engine.Close();
     CHECK(!engine.IsOpen());
     CHECK(!engine.IsWorkerRunning());

@@ -1,0 +1,29 @@
+#include "app/OpenFailureText.h"
+
+QString OpenFailureText(const QString& port, const SerialOpenFailure& failure)
+{
+    switch (failure.Error) {
+    case SerialOpenError::None:
+        return {};
+    case SerialOpenError::NoSuchDevice:
+        return QStringLiteral("无法打开 %1：找不到该设备（未接入或名称有误）").arg(port);
+    case SerialOpenError::AccessDenied:
+        if (failure.DeviceGroup.empty())
+            return QStringLiteral("无法打开 %1：没有访问该设备的权限").arg(port);
+        return QStringLiteral("无法打开 %1：没有访问该设备的权限。请将当前用户加入 %2 组，然后重新登录")
+            .arg(port, QString::fromStdString(failure.DeviceGroup));
+    case SerialOpenError::Busy:
+        if (failure.HolderPid == 0)
+            return QStringLiteral("无法打开 %1：设备正被其他程序占用").arg(port);
+        return QStringLiteral("无法打开 %1：设备正被其他程序占用（%2，进程号 %3）")
+            .arg(port, QString::fromStdString(failure.HolderName))
+            .arg(failure.HolderPid);
+    case SerialOpenError::NotSerialPort:
+        return QStringLiteral("无法打开 %1：该设备不是串口").arg(port);
+    case SerialOpenError::SettingsRejected:
+        return QStringLiteral("无法打开 %1：串口不接受所选的参数").arg(port);
+    case SerialOpenError::Other:
+        break;
+    }
+    return QStringLiteral("无法打开 %1（系统错误 %2）").arg(port).arg(failure.SystemCode);
+}
