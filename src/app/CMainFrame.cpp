@@ -545,6 +545,8 @@ void CMainFrame::OnRxChar()
             View->ReceiveStep();
         }
     }
+    if (moved > 0 && View)
+        View->WakeTimer();
     if (RxIncomingPos < RxIncoming.size())
         CUserMessageEvent::Post(this, WM_RX_CHAR);
 }

@@ -60,6 +60,12 @@ bool CRxRingBuffer::IsFull()
     return Tail == Head && Full;
 }
 
+bool CRxRingBuffer::IsEmpty()
+{
+    std::lock_guard guard(Lock);
+    return WaitingLocked() == 0;
+}
+
 int CRxRingBuffer::Drain(QString& text)
 {
     std::lock_guard guard(Lock);

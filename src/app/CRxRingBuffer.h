@@ -24,6 +24,7 @@ public:
     int Push(const std::uint8_t* data, int size);
     // True when the next Push would drop its byte.
     bool IsFull();
+    bool IsEmpty();
     // Replaces text with at most MaxDrain waiting bytes, one UTF-16 unit per
     // byte of the same value; returns how many were moved.
     int Drain(QString& text);

@@ -208,6 +208,19 @@ void CQuillonView::OnViewTick()
         SendClock = 0;
     }
     TickPending = false;
+    if (RxBuffer.IsEmpty() && SendQueue.IsEmpty())
+        Timer->stop();
+}
+
+void CQuillonView::WakeTimer()
+{
+    if (Initialized && !Timer->isActive())
+        Timer->start(TickPeriod);
+}
+
+bool CQuillonView::IsTimerRunning() const
+{
+    return Timer->isActive();
 }
 
 void CQuillonView::ReceiveStep()
@@ -275,6 +288,7 @@ void CQuillonView::OnSend()
     if (app->Config && app->Config->GetEnterChar())
         text.append(QChar(13));
     SendQueue.PushBack(text);
+    WakeTimer();
     QueuePanel->update();
 }
 

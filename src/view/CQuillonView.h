@@ -82,6 +82,11 @@ public:
 
     // One timer event: posts WM_VIEW_TICK to the view unless one waits.
     void OnTimer();
+    // The timer sleeps while nothing waits to be shown or sent, so that an
+    // idle window costs nothing; bytes put in the receive buffer and texts
+    // queued wake it. Harmless while it runs.
+    void WakeTimer();
+    bool IsTimerRunning() const;
     void ReceiveStep();
     void ShowReceivedText(const QString& text, bool& partialLine);
     void AppendToReceivePane(const QString& text);

@@ -53,6 +53,12 @@ bool CSendQueue::PopFront(QString& text)
     return true;
 }
 
+bool CSendQueue::IsEmpty()
+{
+    std::lock_guard guard(Lock);
+    return Strings.empty();
+}
+
 QStringList CSendQueue::Waiting()
 {
     std::lock_guard guard(Lock);

@@ -24,6 +24,7 @@ public:
     // nothing waits.
     bool PopFront(QString& text);
     QStringList Waiting();
+    bool IsEmpty();
 
     // Paints the panel into control's client area, off screen first so that
     // it does not flicker. Call from the control's paint event.

@@ -80,6 +80,7 @@ private slots:
     void receiveStepShowsEverythingWaitingInOneUpdate();
     void paneKeepsNewestLines();
     void tickPacing();
+    void timerSleepsWhileNothingWaits();
     void sendWhileClosedOnlyAsksToOpen();
     void sendPathAndHistory();
     void editCommands();
@@ -280,6 +281,21 @@ void TestView::tickPacing()
     for (int i = 0; i < 3; ++i)
         tick();
     QVERIFY(view->GetSendQueue().Waiting().isEmpty());
+}
+
+void TestView::timerSleepsWhileNothingWaits()
+{
+    Host host;
+    CQuillonView* view = host.view;
+    QTRY_VERIFY(!view->IsTimerRunning());
+
+    // Received bytes wake it; they are shown at the next receive step, and
+    // with nothing left the timer sleeps again.
+    host.Push("wake\r\n");
+    view->WakeTimer();
+    QVERIFY(view->IsTimerRunning());
+    QTRY_COMPARE(view->GetReceivePane()->toPlainText(), QStringLiteral("wake\n"));
+    QTRY_VERIFY(!view->IsTimerRunning());
 }
 
 void TestView::sendWhileClosedOnlyAsksToOpen()
