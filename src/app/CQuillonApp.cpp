@@ -114,6 +114,13 @@ void SendText(const QString& text)
         app->CommLink->Send(text.toStdU16String());
 }
 
+void SendBytes(const QByteArray& bytes)
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (app && app->CommLink)
+        app->CommLink->SendBytes(bytes.toStdString());
+}
+
 void RememberSendText(const QString& text)
 {
     CQuillonApp* app = CQuillonApp::Instance();

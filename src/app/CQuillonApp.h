@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -66,5 +67,7 @@ void OpenPort();
 void ClosePort();
 // Hands the text to the connection; each UTF-16 unit goes out as its low byte.
 void SendText(const QString& text);
+// Hands the bytes to the connection as they are.
+void SendBytes(const QByteArray& bytes);
 // Adds the text to the stored send history.
 void RememberSendText(const QString& text);

@@ -22,6 +22,10 @@ const QString ParityName = QStringLiteral("Parity");
 const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
 const QString SendStringName = QStringLiteral("SendString");
+const QString HexDisplayName = QStringLiteral("HexDisplay");
+const QString TimestampsName = QStringLiteral("Timestamps");
+const QString EncodingName = QStringLiteral("Encoding");
+const QString HexSendName = QStringLiteral("HexSend");
 
 constexpr int MaxSavedSendStrings = 50;
 constexpr int MaxSendId = 100;
@@ -142,8 +146,15 @@ void CAppConfig::Load()
     }
 
     const QDomNode optionsItem = Document->FindChild(root, OptionsName).firstChild();
-    if (!optionsItem.isNull())
+    if (!optionsItem.isNull()) {
         EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
+        HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
+        Timestamps = StrToBool(CXmlWrapper::GetAttribute(optionsItem, TimestampsName));
+        HexSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexSendName));
+        const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
+        if (!encoding.trimmed().isEmpty())
+            Encoding = encoding;
+    }
 
     const QDomNode send = Document->FindChild(root, SendName);
     for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling()) {
@@ -182,6 +193,14 @@ void CAppConfig::Save()
     QDomNode optionsItem = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
     doc.SetAttribute(optionsItem, IdName, 1);
     doc.SetAttribute(optionsItem, EnterCharName, EnterChar ? SharedText::True : SharedText::False);
+    if (HexDisplay)
+        doc.SetAttribute(optionsItem, HexDisplayName, SharedText::True);
+    if (Timestamps)
+        doc.SetAttribute(optionsItem, TimestampsName, SharedText::True);
+    if (!IsSameText(Encoding, DefaultEncoding()) && !Encoding.trimmed().isEmpty())
+        doc.SetAttribute(optionsItem, EncodingName, Encoding);
+    if (HexSend)
+        doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);
