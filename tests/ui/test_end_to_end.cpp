@@ -208,6 +208,7 @@ void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()
     QVERIFY2(Seen.MessageBoxes.last().contains(QStringLiteral("“中” (U+4E2D)")), qPrintable(Seen.MessageBoxes.last()));
     QCOMPARE(View->GetHistoryList()->count(), history);
     QCOMPARE(View->GetSendEdit()->text(), QStringLiteral("中"));
+    Seen.MessageBoxes.clear();
     Send(QStringLiteral("\u00E9"), true);
     QCOMPARE(Far.Read(2), QByteArray("\xE9\r"));
 
@@ -259,10 +260,21 @@ void TestEndToEnd::displayModesAndEncodedSending()
     auto trigger = [this](int command) { Frame->GetAction(command)->trigger(); };
     Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
 
-    // A Modbus-style frame in hex: every byte, the line end at the row's end.
+    const auto restore = qScopeGuard([&] {
+        // The later tests expect the default display and Latin-1 sending.
+        for (int command : {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS, CMainFrame::ID_TOOLS_HEX_SEND}) {
+            if (Frame->GetAction(command)->isChecked())
+                trigger(command);
+        }
+        trigger(CMainFrame::ID_ENCODING_LATIN1);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    });
+
+    // A Modbus request in hex: every byte, the line end at the row's end.
+    // (An 0A or 0D byte ends a row, as it ends a line of text.)
     trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
-    Far.Write(QByteArray("\x01\x03\x00\x00\x00\x0A\xC5\xCD\r\n", 10));
-    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("01 03 00 00 00 0A C5 CD 0D 0A \n"), 20000);
+    Far.Write(QByteArray("\x01\x03\x00\x00\x00\x02\xC4\x0B\r\n", 10));
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("01 03 00 00 00 02 C4 0B 0D 0A \n"), 20000);
     Far.Write(QByteArray(20, '\x55'));
     QTRY_COMPARE_WITH_TIMEOUT(Pane->LineText(2), QStringLiteral("55 55 55 55 "), 20000);
     QCOMPARE(Pane->LineCount(), 3);
@@ -308,9 +320,9 @@ void TestEndToEnd::displayModesAndEncodedSending()
     // Sending in UTF-8; the history keeps the text as typed.
     trigger(CMainFrame::ID_ENCODING_UTF8);
     Far.ReadAvailable();
-    Send(QStringLiteral("中文"), false);
-    QCOMPARE(Far.Read(7), QByteArray("\xE4\xB8\xAD\xE6\x96\x87\r"));
-    QCOMPARE(View->GetHistoryList()->item(View->GetHistoryList()->count() - 1)->text(), QStringLiteral("中文"));
+    Send(QStringLiteral("你好"), false);
+    QCOMPARE(Far.Read(7), QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\r"));
+    QCOMPARE(View->GetHistoryList()->item(View->GetHistoryList()->count() - 1)->text(), QStringLiteral("你好"));
 
     // Hex sending: the digits' bytes go out; a wrong line is refused with a
     // message saying where, and nothing goes out.
@@ -326,6 +338,7 @@ void TestEndToEnd::displayModesAndEncodedSending()
     QCOMPARE(Seen.MessageBoxes.size(), boxes + 2);
     QVERIFY2(Seen.MessageBoxes[boxes].contains(QStringLiteral("第 4 个字符")), qPrintable(Seen.MessageBoxes[boxes]));
     QVERIFY2(Seen.MessageBoxes[boxes + 1].contains(QStringLiteral("“z”")), qPrintable(Seen.MessageBoxes[boxes + 1]));
+    Seen.MessageBoxes.clear();
     Send(QStringLiteral("7E"), true);
     QCOMPARE(Far.Read(2), QByteArray("\x7E\r"));
 
@@ -334,11 +347,6 @@ void TestEndToEnd::displayModesAndEncodedSending()
     QVERIFY(!App.Config->GetHexDisplay());
     QVERIFY(!App.Config->GetTimestamps());
 
-    // The later tests expect the default display.
-    trigger(CMainFrame::ID_TOOLS_HEX_SEND);
-    trigger(CMainFrame::ID_ENCODING_LATIN1);
-    QVERIFY(View->GetDisplayMode().IsDefault());
-    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()

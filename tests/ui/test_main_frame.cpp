@@ -269,7 +269,8 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
         }
     }
     QVERIFY(encodingMenu);
-    QCOMPARE(encodingMenu->actions(), gb18030 ? QList<QAction*>{latin1, utf8, gb18030} : QList<QAction*>{latin1, utf8});
+    const QList<QAction*> offered = gb18030 ? QList<QAction*>{latin1, utf8, gb18030} : QList<QAction*>{latin1, utf8};
+    QCOMPARE(encodingMenu->actions(), offered);
     QVERIFY(latin1->isChecked());
 
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();

@@ -269,17 +269,17 @@ void TestView::displayModesApplyFromTheirSwitchOn()
     host.view->SetDisplayMode({true, false, TextEncoding::Latin1});
     QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n"));
     QVERIFY(!host.view->GetPartialLine());
-    step(QByteArray("\x01\x03\x00\x0A\r", 5));
+    step(QByteArray("\x01\x03\x00\x0B\r", 5));
     step("\nAB");
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0A 0D 0A \n41 42 "));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 "));
 
     // Switching at a line start adds no empty line.
     host.view->SetDisplayMode({false, false, TextEncoding::Utf8});
     step("\xE4\xB8");
     step("\xAD\xE6\x96\x87\r\n");
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0A 0D 0A \n41 42 \n中文\n"));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 \n中文\n"));
     host.view->SetDisplayMode({false, false, TextEncoding::Latin1});
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0A 0D 0A \n41 42 \n中文\n"));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 \n中文\n"));
     QVERIFY(host.view->GetDisplayMode().IsDefault());
 
     // Clearing the pane starts the mode afresh: a time stamp on the first line.
