@@ -4,12 +4,15 @@
 //
 //   bench_end_to_end [--stream lines64|lines1024|noeol|random] [--bytes N]
 //                    [--rate BYTES_PER_S] [--idle-seconds N] [--stall-ms N] [--header]
+//                    [--hex] [--timestamps] [--encoding latin1|utf8|gb18030]
 //
 // Streams: 64-byte CR LF lines ("%010d " and 51 printable characters, as the
 // peer harness writes them), 1,024-byte CR LF lines, printable characters with
 // no line end at all, and random bytes. --rate 0 (the default) writes as fast
 // as the pty takes it. Before the stream the program idles with the port open
 // for --idle-seconds. --stall-ms blocks the UI thread once, halfway through.
+// --hex, --timestamps and --encoding set the receive pane's display mode
+// through config.xml, as a user who turned them on would have it.
 //
 // Prints one line: MB/s from the first byte written to the last one shown
 // (MB = 10^6 bytes), the program's CPU seconds per MB (all its threads; the
@@ -25,11 +28,14 @@
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
 #include "view/CQuillonView.h"
+#include "view/CReceivedTextConverter.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStringList>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,6 +67,8 @@ struct Options
     int IdleSeconds = 5;
     int StallMs = 0;
     bool Header = false;
+    ReceiveDisplayMode Mode;
+    std::string Label;
 };
 
 constexpr char Printable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&()*+,-./:;<=>?@[]^_{|}~";
@@ -232,10 +240,14 @@ void RunEventsFor(int ms)
 // streams and the stream without line ends (whose shown lines are cut at
 // the pane's longest line). Random bytes are shown in caret notation and are
 // checked by count only.
+const char* CheckPaneTailInMode(const CEditEx& pane, const Options& options);
+
 const char* CheckPaneTail(const CEditEx& pane, const Options& options)
 {
     if (options.Kind == Stream::Random)
         return "count only";
+    if (!options.Mode.IsDefault())
+        return CheckPaneTailInMode(pane, options);
     const StreamSource source(options.Kind);
     const int lines = pane.LineCount();
     if (options.Kind == Stream::NoLineEnds) {
@@ -267,6 +279,39 @@ const char* CheckPaneTail(const CEditEx& pane, const Options& options)
     return "exact";
 }
 
+// In the other display modes: the stream's last lines, converted from a line
+// or row start on as the pane converts them, against the pane's newest
+// lines, each without its time stamp.
+const char* CheckPaneTailInMode(const CEditEx& pane, const Options& options)
+{
+    const StreamSource source(options.Kind);
+    const long long unit = options.Kind == Stream::NoLineEnds
+                               ? (options.Mode.Hex ? CReceivedTextConverter::HexRowBytes : CEditEx::MaxLineLength)
+                               : source.LineLength();
+    const long long start = std::max(0LL, options.Bytes / unit - 200) * unit;
+    std::string bytes(std::size_t(options.Bytes - start), '\0');
+    source.Fill(start, bytes.data(), bytes.size());
+    ReceiveDisplayMode mode = options.Mode;
+    mode.Timestamps = false;
+    CReceivedTextConverter converter(mode);
+    QString shown;
+    converter.Convert(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())), QTime(), shown);
+    const QStringList expected = shown.split(u'\n');
+    const int lines = pane.LineCount();
+    const int stamp = int(CReceivedTextConverter::Timestamp(QTime(0, 0)).size());
+    for (int back = 0; back < lines && back < expected.size() - 1; ++back) {
+        QString line = pane.LineText(lines - 1 - back);
+        if (options.Mode.Timestamps && !line.isEmpty()) {
+            if (!line.startsWith(u'[') || line.size() < stamp)
+                return "MISMATCH";
+            line.remove(0, stamp);
+        }
+        if (line != expected[expected.size() - 1 - back])
+            return "MISMATCH";
+    }
+    return "exact";
+}
+
 long long ParseSize(const char* text)
 {
     char* end = nullptr;
@@ -286,6 +331,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
         const std::string name = argv[i];
         if (name == "--header") {
             options.Header = true;
+            continue;
+        }
+        if (name == "--hex" || name == "--timestamps") {
+            (name == "--hex" ? options.Mode.Hex : options.Mode.Timestamps) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -312,10 +361,29 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.IdleSeconds = std::atoi(value);
         } else if (name == "--stall-ms") {
             options.StallMs = std::atoi(value);
+        } else if (name == "--encoding") {
+            const std::string encoding = value;
+            if (encoding == "utf8")
+                options.Mode.Encoding = TextEncoding::Utf8;
+            else if (encoding == "gb18030")
+                options.Mode.Encoding = TextEncoding::Gb18030;
+            else if (encoding == "latin1")
+                options.Mode.Encoding = TextEncoding::Latin1;
+            else
+                return false;
         } else {
             return false;
         }
     }
+    options.Label = options.KindName;
+    if (options.Mode.Hex)
+        options.Label += "+hex";
+    if (options.Mode.Timestamps)
+        options.Label += "+ts";
+    if (options.Mode.Encoding == TextEncoding::Utf8)
+        options.Label += "+utf8";
+    else if (options.Mode.Encoding == TextEncoding::Gb18030)
+        options.Label += "+gb18030";
     return options.Bytes > 0;
 }
 } // namespace
@@ -326,12 +394,13 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--stream lines64|lines1024|noeol|random] [--bytes N[K|M|G]] [--rate BYTES_PER_S]\n"
-                     "          [--idle-seconds N] [--stall-ms N] [--header]\n",
+                     "          [--idle-seconds N] [--stall-ms N] [--header]\n"
+                     "          [--hex] [--timestamps] [--encoding latin1|utf8|gb18030]\n",
                      argv[0]);
         return 2;
     }
     if (options.Header) {
-        std::printf("%-10s %9s %7s %9s %9s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB", "peak RSS",
+        std::printf("%-20s %9s %7s %9s %9s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB", "peak RSS",
                     "tick gap", "idle CPU", "lost", "pane tail");
         std::fflush(stdout);
     }
@@ -373,8 +442,13 @@ int main(int argc, char** argv)
             return 1;
         config.write(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?><Application><SerialPort>"
                                     "<Item ID=\"1\" Port=\"%1\" BaudRate=\"256000\" DataBits=\"8\" "
-                                    "Parity=\"None\" StopBits=\"1\"/></SerialPort></Application>")
+                                    "Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" "
+                                    "EnterChar=\"True\" HexDisplay=\"%2\" Timestamps=\"%3\" Encoding=\"%4\"/>"
+                                    "</Options></Application>")
                          .arg(QString::fromLocal8Bit(name))
+                         .arg(options.Mode.Hex ? QStringLiteral("True") : QStringLiteral("False"))
+                         .arg(options.Mode.Timestamps ? QStringLiteral("True") : QStringLiteral("False"))
+                         .arg(EncodingName(options.Mode.Encoding))
                          .toUtf8());
     }
 
@@ -448,7 +522,7 @@ int main(int argc, char** argv)
     RunEventsFor(100);
     const char* tail = CheckPaneTail(*view->GetReceivePane(), options);
 
-    std::printf("%-10s %9.0f %7.1f %9.4f %6.0f MB %7.0f ms %8.2f%% %8lld %10s\n", options.KindName,
+    std::printf("%-20s %9.0f %7.1f %9.4f %6.0f MB %7.0f ms %8.2f%% %8lld %10s\n", options.Label.c_str(),
                 double(options.Bytes) / (1024.0 * 1024.0), mb / (double(elapsed) / 1000.0), cpu / mb, PeakRssMB(),
                 double(ticks.LongestGap) / 1e6, idlePercent, static_cast<long long>(options.Bytes - shown), tail);
     std::fflush(stdout);

@@ -10,8 +10,10 @@
 #include "dialogs/CDlgOptions.h"
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
+#include "view/TextEncoding.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -146,10 +148,36 @@ void CMainFrame::CreateMenus()
     ViewMenu = bar->addMenu(QStringLiteral("视图(&V)"));
     AddCommand(ViewMenu, QStringLiteral("工具栏(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
     AddCommand(ViewMenu, QStringLiteral("状态栏(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
+    ViewMenu->addSeparator();
+    AddCommand(ViewMenu, QStringLiteral("十六进制显示"), ID_VIEW_HEX_DISPLAY)->setCheckable(true);
+    AddCommand(ViewMenu, QStringLiteral("显示时间戳"), ID_VIEW_TIMESTAMPS)->setCheckable(true);
+    QMenu* encodings = ViewMenu->addMenu(QStringLiteral("字符编码"));
+    auto* encodingGroup = new QActionGroup(this);
+    encodingGroup->setExclusive(true);
+    const struct
+    {
+        const char* Text;
+        int Command;
+        TextEncoding Encoding;
+    } encodingItems[] = {
+        {"字节 (Latin-1)", ID_ENCODING_LATIN1, TextEncoding::Latin1},
+        {"UTF-8", ID_ENCODING_UTF8, TextEncoding::Utf8},
+        {"GB18030", ID_ENCODING_GB18030, TextEncoding::Gb18030},
+    };
+    for (const auto& item : encodingItems) {
+        // GB18030 only where Qt can convert it (Qt built with ICU).
+        if (!IsEncodingAvailable(item.Encoding))
+            continue;
+        QAction* action = AddCommand(encodings, QString::fromUtf8(item.Text), item.Command);
+        action->setCheckable(true);
+        encodingGroup->addAction(action);
+    }
+    GetAction(ID_ENCODING_LATIN1)->setChecked(true);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
     AddCommand(tools, QStringLiteral("选项(&O)"), ID_OPTIONS);
+    AddCommand(tools, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
@@ -214,6 +242,54 @@ void CMainFrame::SetView(CQuillonView* view)
     if (view)
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
     UpdateEditCommands();
+    ApplyDisplayOptions();
+}
+
+void CMainFrame::ApplyDisplayOptions()
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    const CAppConfig* config = app ? app->Config.get() : nullptr;
+    if (!config)
+        return;
+    GetAction(ID_VIEW_HEX_DISPLAY)->setChecked(config->GetHexDisplay());
+    GetAction(ID_VIEW_TIMESTAMPS)->setChecked(config->GetTimestamps());
+    GetAction(ID_TOOLS_HEX_SEND)->setChecked(config->GetHexSend());
+    TextEncoding encoding = EncodingFromName(config->GetEncoding());
+    if (!IsEncodingAvailable(encoding))
+        encoding = TextEncoding::Latin1;
+    const int encodingCommand = encoding == TextEncoding::Utf8      ? ID_ENCODING_UTF8
+                                : encoding == TextEncoding::Gb18030 ? ID_ENCODING_GB18030
+                                                                    : ID_ENCODING_LATIN1;
+    GetAction(encodingCommand)->setChecked(true);
+    if (View) {
+        View->SetDisplayMode({config->GetHexDisplay(), config->GetTimestamps(), encoding});
+        View->SetHexSend(config->GetHexSend());
+    }
+}
+
+void CMainFrame::OnDisplayOptionChanged()
+{
+    ReceiveDisplayMode mode;
+    mode.Hex = GetAction(ID_VIEW_HEX_DISPLAY)->isChecked();
+    mode.Timestamps = GetAction(ID_VIEW_TIMESTAMPS)->isChecked();
+    QAction* utf8 = GetAction(ID_ENCODING_UTF8);
+    QAction* gb18030 = GetAction(ID_ENCODING_GB18030);
+    if (utf8 && utf8->isChecked())
+        mode.Encoding = TextEncoding::Utf8;
+    else if (gb18030 && gb18030->isChecked())
+        mode.Encoding = TextEncoding::Gb18030;
+    const bool hexSend = GetAction(ID_TOOLS_HEX_SEND)->isChecked();
+    if (View) {
+        View->SetDisplayMode(mode);
+        View->SetHexSend(hexSend);
+    }
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (CAppConfig* config = app ? app->Config.get() : nullptr) {
+        config->SetHexDisplay(mode.Hex);
+        config->SetTimestamps(mode.Timestamps);
+        config->SetEncoding(EncodingName(mode.Encoding));
+        config->SetHexSend(hexSend);
+    }
 }
 
 CQuillonView* CMainFrame::GetView() const
@@ -328,6 +404,14 @@ void CMainFrame::OnCommand(int command)
         break;
     case ID_OPTIONS:
         OnOptions();
+        break;
+    case ID_VIEW_HEX_DISPLAY:
+    case ID_VIEW_TIMESTAMPS:
+    case ID_ENCODING_LATIN1:
+    case ID_ENCODING_UTF8:
+    case ID_ENCODING_GB18030:
+    case ID_TOOLS_HEX_SEND:
+        OnDisplayOptionChanged();
         break;
     case ID_APP_ABOUT:
         if (CQuillonApp* app = CQuillonApp::Instance())

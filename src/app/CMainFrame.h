@@ -34,6 +34,12 @@ public:
         ID_CLEAR_RECEIVE = 32772,
         ID_CLEAR_SEND = 32773,
         ID_OPTIONS = 32774,
+        ID_VIEW_HEX_DISPLAY = 32775,
+        ID_VIEW_TIMESTAMPS = 32776,
+        ID_ENCODING_LATIN1 = 32777,
+        ID_ENCODING_UTF8 = 32778,
+        ID_ENCODING_GB18030 = 32779,
+        ID_TOOLS_HEX_SEND = 32780,
         ID_EDIT_COPY = 57634,
         ID_EDIT_SELECT_ALL = 57642,
         ID_APP_ABOUT = 57664,
@@ -92,6 +98,12 @@ private:
     void CreateStatusBar();
     void UpdateEditCommands();
     void UpdateViewCommands();
+    // Gives the view the display and send options of the settings and ticks
+    // their menu items.
+    void ApplyDisplayOptions();
+    // Takes the display and send options from the ticked menu items into
+    // the settings and the view.
+    void OnDisplayOptionChanged();
     bool PreTranslateKey(QObject* watched, QEvent* event);
 
     void OnCommand(int command);

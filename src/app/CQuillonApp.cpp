@@ -183,6 +183,13 @@ void CaptureReceived(const QString& text)
         frame->SetIdleText(CaptureFailureText(failure, app->Capture->GetPath()));
 }
 
+void SendBytes(const QByteArray& bytes)
+{
+    CQuillonApp* app = CQuillonApp::Instance();
+    if (app && app->CommLink)
+        app->CommLink->SendBytes(bytes.toStdString());
+}
+
 void RememberSendText(const QString& text)
 {
     CQuillonApp* app = CQuillonApp::Instance();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -84,5 +85,7 @@ void SendText(const QString& text);
 // order, even when there are none: appended to the run's log file while the
 // option is on, handed to the disk, and a capture failure reported once.
 void CaptureReceived(const QString& text);
+// Hands the bytes to the connection as they are.
+void SendBytes(const QByteArray& bytes);
 // Adds the text to the stored send history.
 void RememberSendText(const QString& text);

@@ -23,6 +23,10 @@ const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
 const QString LogReceivedName = QStringLiteral("LogReceived");
 const QString SendStringName = QStringLiteral("SendString");
+const QString HexDisplayName = QStringLiteral("HexDisplay");
+const QString TimestampsName = QStringLiteral("Timestamps");
+const QString EncodingName = QStringLiteral("Encoding");
+const QString HexSendName = QStringLiteral("HexSend");
 
 constexpr int MaxSavedSendStrings = 50;
 constexpr int MaxSendId = 100;
@@ -157,6 +161,12 @@ void CAppConfig::Load()
         EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
         // Files written before this option existed lack it: off.
         LogReceived = StrToBool(CXmlWrapper::GetAttribute(optionsItem, LogReceivedName));
+        HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
+        Timestamps = StrToBool(CXmlWrapper::GetAttribute(optionsItem, TimestampsName));
+        HexSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexSendName));
+        const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
+        if (!encoding.trimmed().isEmpty())
+            Encoding = encoding;
     }
 
     const QDomNode send = Document->FindChild(root, SendName);
@@ -200,6 +210,14 @@ void CAppConfig::Save()
     // program and by older ones alike.
     if (LogReceived)
         doc.SetAttribute(optionsItem, LogReceivedName, SharedText::True);
+    if (HexDisplay)
+        doc.SetAttribute(optionsItem, HexDisplayName, SharedText::True);
+    if (Timestamps)
+        doc.SetAttribute(optionsItem, TimestampsName, SharedText::True);
+    if (!IsSameText(Encoding, DefaultEncoding()) && !Encoding.trimmed().isEmpty())
+        doc.SetAttribute(optionsItem, EncodingName, Encoding);
+    if (HexSend)
+        doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);

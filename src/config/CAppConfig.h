@@ -11,7 +11,7 @@
 class CXmlWrapper;
 
 // The application's settings: the serial setting as texts, the EnterChar
-// option and the send history. Loads config.xml when constructed and saves
+// option, the display and send options and the send history. Loads config.xml when constructed and saves
 // it when destroyed; nothing in between touches the file.
 class CAppConfig
 {
@@ -34,6 +34,20 @@ public:
     bool GetLogReceived() const;
     void SetLogReceived(bool logReceived);
 
+    // How the receive pane shows bytes and how the send line becomes bytes.
+    // Each is stored only while it differs from its default (off, and the
+    // encoding "Latin-1"), so files of users who never change them stay as
+    // they were.
+    bool GetHexDisplay() const { return HexDisplay; }
+    void SetHexDisplay(bool on) { HexDisplay = on; }
+    bool GetTimestamps() const { return Timestamps; }
+    void SetTimestamps(bool on) { Timestamps = on; }
+    // The encoding's name: "Latin-1", "UTF-8" or "GB18030"; kept as read.
+    QString GetEncoding() const { return Encoding; }
+    void SetEncoding(const QString& name) { Encoding = name; }
+    bool GetHexSend() const { return HexSend; }
+    void SetHexSend(bool on) { HexSend = on; }
+
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
     void ClearSendStrings();
@@ -50,4 +64,10 @@ private:
     QStringList SendStrings;
     bool EnterChar = true;
     bool LogReceived = false;
+    bool HexDisplay = false;
+    bool Timestamps = false;
+    QString Encoding = DefaultEncoding();
+    bool HexSend = false;
+
+    static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
 };

@@ -42,5 +42,10 @@ bool CCommLink::Send(const std::u16string& text)
     bytes.reserve(text.size());
     for (char16_t unit : text)
         bytes.push_back(static_cast<char>(unit & 0xFF));
+    return SendBytes(std::move(bytes));
+}
+
+bool CCommLink::SendBytes(std::string bytes)
+{
     return Engine->QueueWrite(std::move(bytes));
 }

@@ -10,7 +10,7 @@ class CSerialComm;
 class ISerialOwner;
 
 // The application's one serial connection: owns the engine and turns the
-// UTF-16 text a user sends into bytes for it.
+// UTF-16 text a user sends into bytes for it, or hands it bytes as they are.
 class CCommLink
 {
 public:
@@ -30,6 +30,8 @@ public:
     static bool DeviceExists(const std::u16string& name);
     // Each UTF-16 unit goes out as its low 8 bits; the whole text is sent.
     bool Send(const std::u16string& text);
+    // The bytes go out as they are.
+    bool SendBytes(std::string bytes);
 
     CSerialComm& GetEngine() { return *Engine; }
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ namespace {
 
 // Space around the text, as an edit's document margin.
 constexpr int Margin = 4;
+// Marks the second cell of a wide character in a painted line.
+constexpr char16_t WideFiller = 0xFFFF;
 // Accessibility events carry at most this much of the text they report.
 constexpr int AccessibleEventText = 4096;
 
@@ -72,16 +75,38 @@ void CEditEx::AppendText(const QString& received)
     // Converted a slice at a time, so that the shown text passes through a
     // small buffer that stays in the cache.
     constexpr qsizetype Slice = 16 * 1024;
+    const bool defaultMode = GetDisplayMode().IsDefault();
+    const QTime arrival = GetDisplayMode().Timestamps ? QTime::currentTime() : QTime();
     const qint64 insertedAt = Store.End();
     CPaneText::Trimmed trimmed;
     for (qsizetype from = 0; from < received.size(); from += Slice) {
         Shown.resize(0);
-        Converter.Convert(QStringView(received).mid(from, Slice), Shown);
+        const QStringView slice = QStringView(received).mid(from, Slice);
+        if (defaultMode)
+            Converter.Convert(slice, Shown);
+        else
+            ModeConverter.Convert(slice, arrival, Shown);
         const CPaneText::Trimmed more =
             Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
         trimmed.Characters += more.Characters;
         trimmed.Lines += more.Lines;
     }
+    FinishAppend(trimmed, insertedAt);
+}
+
+void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
+{
+    if (mode == GetDisplayMode())
+        return;
+    Converter.Reset();
+    ModeConverter.SetMode(mode);
+    const qint64 insertedAt = Store.End();
+    if (Store.End() > Store.LineStart(Store.LineCount() - 1))
+        FinishAppend(Store.Append(u"\n", 1), insertedAt);
+}
+
+void CEditEx::FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
+{
     if (Store.End() == insertedAt)
         return;
 
@@ -242,6 +267,7 @@ void CEditEx::clear()
     const bool hadText = removed > 0;
     Store.Clear();
     Converter.Reset();
+    ModeConverter.Reset();
     Anchor = Caret = Store.End();
     PreferredColumn = -1;
     if (AccessibleEventsWanted() && hadText) {
@@ -467,6 +493,10 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
                 cellsFrom = column;
             if (c == u'\t')
                 cells.append(QString(width, u' '));
+            else if (width == 2 && !QChar::isHighSurrogate(c))
+                // The second cell of a wide character holds a mark that is
+                // not drawn; a surrogate pair fills its two cells itself.
+                cells.append(QChar(c)).append(QChar(WideFiller));
             else
                 // A soft hyphen would take no room and shift the cells after it.
                 cells.append(c == 0xAD ? QChar(u'-') : QChar(c));
@@ -496,7 +526,29 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             if (from == to)
                 return;
             painter.setPen(palette().color(role));
-            painter.drawText(QPointF(x0 + (cellsFrom + from) * CellWidth, baseline), cells.mid(from, to - from));
+            // Runs of one-cell characters are drawn as text; a wide
+            // character is drawn at its own cells, whatever its glyph's
+            // advance in the fallback font.
+            int run = from;
+            auto flush = [&](int until) {
+                if (until > run)
+                    painter.drawText(QPointF(x0 + (cellsFrom + run) * CellWidth, baseline), cells.mid(run, until - run));
+            };
+            for (int i = from; i < to; ++i) {
+                const char16_t c = cells[i].unicode();
+                const bool second = c == WideFiller || QChar::isLowSurrogate(c);
+                const bool pair = QChar::isHighSurrogate(c);
+                const bool wide = pair || (i + 1 < n && cells[i + 1].unicode() == WideFiller);
+                if (!second && !wide)
+                    continue;
+                flush(i);
+                if (wide)
+                    painter.drawText(QPointF(x0 + (cellsFrom + i) * CellWidth, baseline), cells.mid(i, pair ? 2 : 1));
+                if (wide)
+                    ++i;
+                run = i + 1;
+            }
+            flush(to);
         };
         if (anySelected && selFrom < selTo) {
             draw(0, selFrom - cellsFrom, QPalette::Text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/CPaneText.h"
+#include "view/CReceivedTextConverter.h"
 #include "view/CShownTextConverter.h"
 
 #include <QAbstractScrollArea>
@@ -48,8 +49,16 @@ public:
 
     // Appends received text (one character per byte) at the end. A
     // selection stays where its text is; the part of it whose lines are
-    // dropped to keep within the limits is lost.
+    // dropped to keep within the limits is lost. In the default display mode
+    // CR, LF and control characters show as described above; in the others
+    // received is the bytes as they came, shown as the mode says.
     void AppendText(const QString& received);
+
+    // Applies to what is appended from then on. A pane that ends inside a
+    // line ends that line first, so that the new mode starts on a line of
+    // its own.
+    void SetDisplayMode(const ReceiveDisplayMode& mode);
+    const ReceiveDisplayMode& GetDisplayMode() const { return ModeConverter.Mode(); }
     // Drops the selection, puts the caret at the end and scrolls to it.
     void ScrollToEnd();
 
@@ -149,10 +158,15 @@ private:
     static bool AccessibleEventsWanted();
     static void Tell(QAccessibleEvent& event);
     void NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
+    // Scrolls, keeps the selection in the text and tells of what was
+    // appended from insertedAt on.
+    void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
 
     CPaneText Store;
     CShownTextConverter Converter;
+    // Converts in the display modes other than the default.
+    CReceivedTextConverter ModeConverter;
     QString Shown;  // reused between appends
 
     // Global offsets; the selection lies between them.

@@ -54,7 +54,7 @@ CPaneText::Trimmed CPaneText::Append(const char16_t* text, qsizetype size)
                 LineStarts.push_back(EndOffset + i + 1);
                 cells = 0;
             } else {
-                cells += c == u'\t' ? TabWidth - cells % TabWidth : 1;
+                cells += Advance(cells, c);
             }
         }
         EndOffset += n;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <QtGlobal>
 
@@ -67,9 +68,21 @@ public:
     // The text of a line without its '\n'.
     QString LineText(qsizetype line) const { return Text(LineStart(line), LineEnd(line)); }
 
-    // Cells the characters before offset in a line take; column is where
-    // the line starts.
-    static int Advance(int column, char16_t c) { return c == u'\t' ? TabWidth - column % TabWidth : 1; }
+    // Cells a character takes at a column: a tab reaches the next tab stop,
+    // a wide (East Asian) character and a surrogate pair take two cells,
+    // the pair's high half carrying both.
+    static int Advance(int column, char16_t c)
+    {
+        if (c < 0x1100)
+            return c == u'\t' ? TabWidth - column % TabWidth : 1;
+        return IsWide(c) ? 2 : QChar::isLowSurrogate(c) ? 0 : 1;
+    }
+    static bool IsWide(char16_t c)
+    {
+        return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0xA4CF)
+               || (c >= 0xAC00 && c <= 0xD7A3) || QChar::isHighSurrogate(c) || (c >= 0xF900 && c <= 0xFAFF)
+               || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+    }
 
 private:
     static constexpr int ChunkShift = 16;

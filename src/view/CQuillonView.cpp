@@ -7,6 +7,7 @@
 #include "config/SharedText.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
+#include "view/CSendEncoder.h"
 #include "view/CSplitterControl.h"
 
 #include <QContextMenuEvent>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -234,7 +236,30 @@ void CQuillonView::ReceiveStep()
     if (ReceivedText.isEmpty())
         return;
     ReceivedCount += ReceivedText.size();
-    ShowReceivedText(ReceivedText, PartialLine);
+    if (ReceivePane->GetDisplayMode().IsDefault())
+        ShowReceivedText(ReceivedText, PartialLine);
+    else
+        ShowReceivedBytes(ReceivedText);
+}
+
+void CQuillonView::ShowReceivedBytes(const QString& bytes)
+{
+    AppendToReceivePane(bytes);
+    PartialLine = !bytes.isEmpty() && !bytes.endsWith(u'\r');
+}
+
+void CQuillonView::SetDisplayMode(const ReceiveDisplayMode& mode)
+{
+    if (mode == ReceivePane->GetDisplayMode())
+        return;
+    // The pane starts a new line for the new mode.
+    ReceivePane->SetDisplayMode(mode);
+    PartialLine = false;
+}
+
+ReceiveDisplayMode CQuillonView::GetDisplayMode() const
+{
+    return ReceivePane->GetDisplayMode();
 }
 
 void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
@@ -267,9 +292,10 @@ void CQuillonView::AppendToReceivePane(const QString& text)
 void CQuillonView::SendStep()
 {
     QString text;
-    if (!SendQueue.PopFront(text))
+    QByteArray bytes;
+    if (!SendQueue.PopFront(text, bytes))
         return;
-    SendText(text);
+    SendBytes(bytes);
     QueuePanel->update();
 }
 
@@ -281,13 +307,24 @@ void CQuillonView::OnSend()
         return;
     }
     QString text = SendEdit->text();
+    QByteArray bytes;
+    QString error;
+    const bool encoded = HexSend ? CSendEncoder::ParseHex(text, bytes, error)
+                                 : CSendEncoder::Encode(text, GetDisplayMode().Encoding, bytes, error);
+    if (!encoded) {
+        // Nothing is remembered or queued; the text stays for correcting.
+        QMessageBox::warning(this, QStringLiteral("无法发送"), error);
+        return;
+    }
     if (!text.isEmpty()) {
         AddToHistoryList(text);
         RememberSendText(text);
     }
-    if (app->Config && app->Config->GetEnterChar())
+    if (app->Config && app->Config->GetEnterChar()) {
         text.append(QChar(13));
-    SendQueue.PushBack(text);
+        bytes.append('\r');
+    }
+    SendQueue.PushBack(text, bytes);
     WakeTimer();
     QueuePanel->update();
 }

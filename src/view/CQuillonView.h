@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/CSendQueue.h"
+#include "view/TextEncoding.h"
 
 #include <QRect>
 #include <QString>
@@ -89,8 +90,18 @@ public:
     bool IsTimerRunning() const;
     void ReceiveStep();
     void ShowReceivedText(const QString& text, bool& partialLine);
+    // The display modes other than the default show the bytes as received.
+    void ShowReceivedBytes(const QString& bytes);
     void AppendToReceivePane(const QString& text);
     void SendStep();
+
+    // How received bytes show from now on; the encoding also turns the send
+    // line into bytes.
+    void SetDisplayMode(const ReceiveDisplayMode& mode);
+    ReceiveDisplayMode GetDisplayMode() const;
+    // Whether the send line is read as hex digits, one pair per byte.
+    void SetHexSend(bool on) { HexSend = on; }
+    bool GetHexSend() const { return HexSend; }
 
     void OnSend();
     void AddToHistoryList(const QString& text);
@@ -153,6 +164,7 @@ private:
     CSendQueue SendQueue;
     QRect QueuePanelRect;
     bool PartialLine = false;
+    bool HexSend = false;
     int SplitterOffset = 0;
     CSplitterControl* Splitter = nullptr;
 

@@ -39,16 +39,31 @@ CSendQueue::CSendQueue()
 
 void CSendQueue::PushBack(const QString& text)
 {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = char(text[i].unicode() & 0xFF);
+    PushBack(text, std::move(bytes));
+}
+
+void CSendQueue::PushBack(const QString& text, QByteArray bytes)
+{
     std::lock_guard guard(Lock);
-    Strings.push_back(text);
+    Strings.push_back({text, std::move(bytes)});
 }
 
 bool CSendQueue::PopFront(QString& text)
 {
+    QByteArray bytes;
+    return PopFront(text, bytes);
+}
+
+bool CSendQueue::PopFront(QString& text, QByteArray& bytes)
+{
     std::lock_guard guard(Lock);
     if (Strings.empty())
         return false;
-    text = std::move(Strings.front());
+    text = std::move(Strings.front().Text);
+    bytes = std::move(Strings.front().Bytes);
     Strings.pop_front();
     return true;
 }
@@ -62,7 +77,10 @@ bool CSendQueue::IsEmpty()
 QStringList CSendQueue::Waiting()
 {
     std::lock_guard guard(Lock);
-    return QStringList(Strings.begin(), Strings.end());
+    QStringList waiting;
+    for (const Entry& entry : Strings)
+        waiting.append(entry.Text);
+    return waiting;
 }
 
 void CSendQueue::Draw(QWidget& control)
@@ -104,7 +122,8 @@ QImage CSendQueue::Render(const QSize& size)
     // A row cut by the bottom edge leaves the frame whole.
     painter.setClipRect(1, 1, size.width() - 2, size.height() - 2);
     int y = t + 45;
-    for (const QString& text : Strings) {
+    for (const Entry& entry : Strings) {
+        const QString& text = entry.Text;
         y += 15;
         if (y >= size.height())
             break;  // below the panel: not seen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -19,10 +20,15 @@ public:
     CSendQueue(const CSendQueue&) = delete;
     CSendQueue& operator=(const CSendQueue&) = delete;
 
+    // The text goes out as its Latin-1 bytes, each UTF-16 unit as its low 8
+    // bits.
     void PushBack(const QString& text);
+    // The text is what the panel lists; bytes are what goes out.
+    void PushBack(const QString& text, QByteArray bytes);
     // Moves the front string into text; false, with text untouched, when
     // nothing waits.
     bool PopFront(QString& text);
+    bool PopFront(QString& text, QByteArray& bytes);
     QStringList Waiting();
     bool IsEmpty();
 
@@ -34,5 +40,10 @@ public:
 
 private:
     std::mutex Lock;
-    std::deque<QString> Strings;
+    struct Entry
+    {
+        QString Text;
+        QByteArray Bytes;
+    };
+    std::deque<Entry> Strings;
 };

@@ -1,5 +1,7 @@
 #include "view/CShownTextConverter.h"
 
+#include <QChar>
+
 #include <array>
 #include <cstring>
 
@@ -65,7 +67,8 @@ void CShownTextConverter::Convert(QStringView text, QString& out)
             if (state == LineEnd::CrCr)
                 endLine();
             state = LineEnd::None;
-            if (lineLength == MaxLineLength)
+            // The two halves of a surrogate pair stay on one line.
+            if (!QChar::isLowSurrogate(c) && lineLength + (QChar::isHighSurrogate(c) ? 2 : 1) > MaxLineLength)
                 endLine();
             *o++ = c;
             ++lineLength;

@@ -211,6 +211,58 @@ TEST_F(ConfigFile, SavesTheDocumentInOrder)
     EXPECT_EQ(Read(), DefaultFile);
 }
 
+// The display and send options are attributes of the Options Item written
+// only while they differ from their defaults: a file of a user who never
+// changes them stays as it was, and an older file loads with them off.
+TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
+{
+    {
+        CAppConfig config(Path());
+        EXPECT_FALSE(config.GetHexDisplay());
+        EXPECT_FALSE(config.GetTimestamps());
+        EXPECT_FALSE(config.GetHexSend());
+        EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+        config.SetEncoding(u"Latin-1"_s);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+
+    {
+        CAppConfig config(Path());
+        config.SetHexDisplay(true);
+        config.SetTimestamps(true);
+        config.SetEncoding(u"UTF-8"_s);
+        config.SetHexSend(true);
+    }
+    EXPECT_EQ(Read(), Declaration
+        + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+          " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+          " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\"/>"
+          "</Options><Send/></Application>");
+
+    {
+        CAppConfig config(Path());
+        EXPECT_TRUE(config.GetHexDisplay());
+        EXPECT_TRUE(config.GetTimestamps());
+        EXPECT_TRUE(config.GetHexSend());
+        EXPECT_EQ(config.GetEncoding(), u"UTF-8"_s);
+        config.SetHexDisplay(false);
+        config.SetTimestamps(false);
+        config.SetHexSend(false);
+        config.SetEncoding(u"Latin-1"_s);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+
+    // Read as EnterChar is: any letter case, Enable, and an empty encoding
+    // keeps the default.
+    Write("<Application><Options><Item EnterChar=\"True\" HexDisplay=\" enable\" Timestamps=\"false\""
+          " Encoding=\"\" HexSend=\"TRUE\"/></Options></Application>");
+    CAppConfig config(Path());
+    EXPECT_TRUE(config.GetHexDisplay());
+    EXPECT_FALSE(config.GetTimestamps());
+    EXPECT_TRUE(config.GetHexSend());
+    EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+}
+
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
 {
     const QStringList strings = {

@@ -111,6 +111,10 @@ TEST(PaneText, LongestLine)
         {2, {"abcdefgh\nabcd\nab\nabc\n"}, 3},  // the widest lines were trimmed
         {2, {"abcdefgh\nab\nabcd\nabc\n"}, 4},
         {3, {"aaaa\nbb\nbb\ncc\n"}, 2},
+        {10, {"中文a\nabcd\n"}, 5},           // wide characters take two cells
+        {10, {"\U0001F600\U00020000\n"}, 4},  // and so does a surrogate pair
+        {10, {"中\tx\n"}, 9},
+        {10, {"\u00E9\uFFFD\u00AD\n"}, 3},
     };
     for (const Case& c : cases) {
         CPaneText text(c.MaxLines, 1000);

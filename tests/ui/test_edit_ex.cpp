@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 struct MenuState
@@ -71,6 +73,7 @@ private slots:
     void shownText_data();
     void shownText();
     void longLineContinues();
+    void wideCharactersTakeTwoCells();
     void menuItemsAndGreying_data();
     void menuItemsAndGreying();
     void commands();
@@ -140,6 +143,37 @@ void TestEditEx::longLineContinues()
     edit.clear();
     edit.AppendText(QStringLiteral("\nnew"));
     QCOMPARE(edit.toPlainText(), QStringLiteral("\nnew"));
+}
+
+// Chinese text decoded from the port: each character two cells, so the
+// characters after it, the caret and the selection stay on the cell grid.
+void TestEditEx::wideCharactersTakeTwoCells()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    pane.SetDisplayMode({false, false, TextEncoding::Utf8});
+    pane.AppendText(QString::fromLatin1("\xE4\xB8\xAD\xE6\x96\x87" "ab\xF0\x9F\x98\x80" "c\r\n"));
+    QCOMPARE(pane.LineText(0), QString::fromUtf8("中文ab\xF0\x9F\x98\x80" "c"));
+
+    const QRect first = pane.PositionRect(0);
+    // c, the last character, starts at cell 8.
+    const double cell = (pane.PositionRect(6).left() - first.left()) / 8.0;
+    QVERIFY(cell > 0);
+    const int columns[] = {0, 2, 4, 5, 6, 8};  // 中 文 a b 😀 c
+    const int positions[] = {0, 1, 2, 3, 4, 6};
+    for (int i = 0; i < 6; ++i)
+        QVERIFY2(std::abs(pane.PositionRect(positions[i]).left() - first.left() - columns[i] * cell) <= 1,
+                 qPrintable(QString::number(i)));
+    QVERIFY(std::abs(first.width() - 2 * cell) <= 1);
+    QVERIFY(std::abs(pane.PositionRect(2).width() - cell) <= 1);
+
+    // A click on the right half of 文 puts the caret after it.
+    QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, first.topLeft() + QPoint(int(3.7 * cell), 2));
+    QCOMPARE(pane.CursorPosition(), 2);
+    pane.SetSelection(0, 2);
+    QCOMPARE(pane.SelectedText(), QStringLiteral("中文"));
+    // Painting a line of wide characters, selected or not.
+    QVERIFY(!pane.viewport()->grab().isNull());
 }
 
 void TestEditEx::menuItemsAndGreying_data()

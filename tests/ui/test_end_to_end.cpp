@@ -16,6 +16,7 @@
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
 #include "view/CQuillonView.h"
+#include "view/TextEncoding.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,12 +27,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -70,6 +73,7 @@ private slots:
     void editCommandsActOnTheReceivePane();
     void enterAndSendButtonWriteTheLineInOrder();
     void sendingWhileClosedAsksOnceToOpen();
+    void displayModesAndEncodedSending();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
     void busyUiThreadLosesNothing_data();
@@ -194,9 +198,19 @@ void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()
     Send(QStringLiteral("AT"), false);
     QCOMPARE(Far.Read(3), QByteArray("AT\r"));
 
-    // Each UTF-16 unit goes out as its low byte: U+4E2D as 0x2D.
+    // Latin-1 has no byte for U+4E2D: the send is refused with a message
+    // that names the character, and nothing is sent or remembered.
+    const int boxes = Seen.MessageBoxes.size();
+    const int history = View->GetHistoryList()->count();
     Send(QStringLiteral("中"), true);
-    QCOMPARE(Far.Read(2), QByteArray("\x2D\r"));
+    Sent.removeLast();
+    QCOMPARE(Seen.MessageBoxes.size(), boxes + 1);
+    QVERIFY2(Seen.MessageBoxes.last().contains(QStringLiteral("“中” (U+4E2D)")), qPrintable(Seen.MessageBoxes.last()));
+    QCOMPARE(View->GetHistoryList()->count(), history);
+    QCOMPARE(View->GetSendEdit()->text(), QStringLiteral("中"));
+    Seen.MessageBoxes.clear();
+    Send(QStringLiteral("\u00E9"), true);
+    QCOMPARE(Far.Read(2), QByteArray("\xE9\r"));
 
     App.Config->SetEnterChar(false);
     Send(QStringLiteral("ATI"), true);
@@ -236,6 +250,103 @@ void TestEndToEnd::sendingWhileClosedAsksOnceToOpen()
     Far.ReadAvailable();
     Send(QStringLiteral("Z"), false);
     QCOMPARE(Far.Read(2), QByteArray("Z\r"));
+}
+
+// The menus switch the receive pane between hex, decoded text and time
+// stamps, and the send line between encodings and hex; the device sees the
+// bytes the user meant and the pane shows the device's bytes as chosen.
+void TestEndToEnd::displayModesAndEncodedSending()
+{
+    auto trigger = [this](int command) { Frame->GetAction(command)->trigger(); };
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+
+    const auto restore = qScopeGuard([&] {
+        // The later tests expect the default display and Latin-1 sending.
+        for (int command : {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS, CMainFrame::ID_TOOLS_HEX_SEND}) {
+            if (Frame->GetAction(command)->isChecked())
+                trigger(command);
+        }
+        trigger(CMainFrame::ID_ENCODING_LATIN1);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    });
+
+    // A Modbus request in hex: every byte, the line end at the row's end.
+    // (An 0A or 0D byte ends a row, as it ends a line of text.)
+    trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
+    Far.Write(QByteArray("\x01\x03\x00\x00\x00\x02\xC4\x0B\r\n", 10));
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("01 03 00 00 00 02 C4 0B 0D 0A \n"), 20000);
+    Far.Write(QByteArray(20, '\x55'));
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->LineText(2), QStringLiteral("55 55 55 55 "), 20000);
+    QCOMPARE(Pane->LineCount(), 3);
+    QCOMPARE(Pane->LineText(1), QStringLiteral("55 ").repeated(16));
+
+    // UTF-8 Chinese, a character cut between two writes.
+    trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
+    trigger(CMainFrame::ID_ENCODING_UTF8);
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    Far.Write("\xE4\xB8\xAD\xE6");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("中"), 20000);
+    Far.Write("\x96\x87\xFF!\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("中文\uFFFD!\n"), 20000);
+
+    // Time stamps: each line starts with the time, in order.
+    trigger(CMainFrame::ID_VIEW_TIMESTAMPS);
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    Far.Write("\xE7\xAC\xAC\xE4\xB8\x80\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->LineCount(), 2, 20000);
+    Far.Write("second\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->LineCount(), 3, 20000);
+    const QRegularExpression stamped(QStringLiteral("^\\[(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)\\] (.*)$"));
+    const QRegularExpressionMatch first = stamped.match(Pane->LineText(0));
+    const QRegularExpressionMatch second = stamped.match(Pane->LineText(1));
+    QVERIFY2(first.hasMatch() && second.hasMatch(), qPrintable(Pane->toPlainText()));
+    QCOMPARE(first.captured(2), QStringLiteral("第一"));
+    QCOMPARE(second.captured(2), QStringLiteral("second"));
+    QVERIFY(first.captured(1) <= second.captured(1));
+    const QTime shownAt = QTime::fromString(second.captured(1), QStringLiteral("hh:mm:ss.zzz"));
+    QVERIFY(std::abs(shownAt.msecsTo(QTime::currentTime())) < 60000);
+    trigger(CMainFrame::ID_VIEW_TIMESTAMPS);
+
+    if (IsEncodingAvailable(TextEncoding::Gb18030)) {
+        trigger(CMainFrame::ID_ENCODING_GB18030);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+        Far.Write("\xD6\xD0\xCE\xC4\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("中文\n"), 20000);
+        Far.ReadAvailable();
+        Send(QStringLiteral("中文"), true);
+        QCOMPARE(Far.Read(5), QByteArray("\xD6\xD0\xCE\xC4\r"));
+    }
+
+    // Sending in UTF-8; the history keeps the text as typed.
+    trigger(CMainFrame::ID_ENCODING_UTF8);
+    Far.ReadAvailable();
+    Send(QStringLiteral("你好"), false);
+    QCOMPARE(Far.Read(7), QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\r"));
+    QCOMPARE(View->GetHistoryList()->item(View->GetHistoryList()->count() - 1)->text(), QStringLiteral("你好"));
+
+    // Hex sending: the digits' bytes go out; a wrong line is refused with a
+    // message saying where, and nothing goes out.
+    trigger(CMainFrame::ID_TOOLS_HEX_SEND);
+    Send(QStringLiteral("01 03 00 0a"), true);
+    QCOMPARE(Far.Read(5), QByteArray("\x01\x03\x00\x0A\r", 5));
+    QCOMPARE(View->GetHistoryList()->item(View->GetHistoryList()->count() - 1)->text(), QStringLiteral("01 03 00 0a"));
+    const int boxes = Seen.MessageBoxes.size();
+    Send(QStringLiteral("01 0"), true);
+    Sent.removeLast();
+    Send(QStringLiteral("01 zz"), true);
+    Sent.removeLast();
+    QCOMPARE(Seen.MessageBoxes.size(), boxes + 2);
+    QVERIFY2(Seen.MessageBoxes[boxes].contains(QStringLiteral("第 4 个字符")), qPrintable(Seen.MessageBoxes[boxes]));
+    QVERIFY2(Seen.MessageBoxes[boxes + 1].contains(QStringLiteral("“z”")), qPrintable(Seen.MessageBoxes[boxes + 1]));
+    Seen.MessageBoxes.clear();
+    Send(QStringLiteral("7E"), true);
+    QCOMPARE(Far.Read(2), QByteArray("\x7E\r"));
+
+    QVERIFY(App.Config->GetHexSend());
+    QCOMPARE(App.Config->GetEncoding(), QStringLiteral("UTF-8"));
+    QVERIFY(!App.Config->GetHexDisplay());
+    QVERIFY(!App.Config->GetTimestamps());
+
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()

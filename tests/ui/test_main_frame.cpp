@@ -16,6 +16,7 @@
 #include "serial/CSerialDevice.h"
 #include "view/CEditEx.h"
 #include "view/CQuillonView.h"
+#include "view/TextEncoding.h"
 
 #include <QAction>
 #include <QLabel>
@@ -70,6 +71,7 @@ private slots:
     void menusCarryTextsAndCommands();
     void toolbarPositionsTipsAndPrompts();
     void viewMenuTogglesBarsWithTicks();
+    void displayAndSendOptionsTickAndReachTheSettings();
     void minimumTrackingSize();
     void missingPortShowsClosedStateAndOneDialog();
     void stateNewsGoesToTheShowingDialog();
@@ -113,7 +115,7 @@ void TestMainFrame::menusCarryTextsAndCommands()
     struct Item
     {
         const char* Text;
-        int Command;  // 0: separator
+        int Command;  // 0: separator, -1: submenu
         const char* Prompt;
     };
     struct Menu
@@ -129,8 +131,14 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"清空接收", 32772, ""},
           {"", 0, ""},
           {"清空发送", 32773, ""}}},
-        {"视图(&V)", {{"工具栏(&T)", 59392, "显示或隐藏工具栏"}, {"状态栏(&S)", 59393, "显示或隐藏状态栏"}}},
-        {"工具(&T)", {{"选项(&O)", 32774, ""}}},
+        {"视图(&V)",
+         {{"工具栏(&T)", 59392, "显示或隐藏工具栏"},
+          {"状态栏(&S)", 59393, "显示或隐藏状态栏"},
+          {"", 0, ""},
+          {"十六进制显示", 32775, ""},
+          {"显示时间戳", 32776, ""},
+          {"字符编码", -1, ""}}},
+        {"工具(&T)", {{"选项(&O)", 32774, ""}, {"十六进制发送", 32780, ""}}},
         {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
     };
 
@@ -144,6 +152,11 @@ void TestMainFrame::menusCarryTextsAndCommands()
             const Item& item = expected[m].Items[i];
             if (item.Command == 0) {
                 QVERIFY(items[i]->isSeparator());
+                continue;
+            }
+            if (item.Command == -1) {
+                QCOMPARE(items[i]->text(), QString::fromUtf8(item.Text));
+                QVERIFY(items[i]->menu());
                 continue;
             }
             QCOMPARE(items[i]->text(), QString::fromUtf8(item.Text));
@@ -230,6 +243,80 @@ void TestMainFrame::viewMenuTogglesBarsWithTicks()
         QVERIFY(toggle.Bar->isVisible());
         QVERIFY(action->isChecked());
     }
+}
+
+// The encodings are exclusive; GB18030 is offered only where Qt converts it.
+// Each option ticked goes into the settings at once, and a frame made later
+// ticks what the settings hold.
+void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
+{
+    CAppConfig* config = CQuillonApp::Instance()->Config.get();
+    const int toggles[] = {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS,
+                           CMainFrame::ID_TOOLS_HEX_SEND};
+    for (int command : toggles) {
+        QAction* action = Frame->GetAction(command);
+        QVERIFY(action->isCheckable());
+        QVERIFY(!action->isChecked());
+    }
+
+    QAction* latin1 = Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1);
+    QAction* utf8 = Frame->GetAction(CMainFrame::ID_ENCODING_UTF8);
+    QAction* gb18030 = Frame->GetAction(CMainFrame::ID_ENCODING_GB18030);
+    QCOMPARE(gb18030 != nullptr, IsEncodingAvailable(TextEncoding::Gb18030));
+    QCOMPARE(latin1->text(), QStringLiteral("字节 (Latin-1)"));
+    QCOMPARE(utf8->text(), QStringLiteral("UTF-8"));
+    QMenu* encodingMenu = nullptr;
+    for (QAction* menu : Frame->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->menu() && item->text() == QStringLiteral("字符编码"))
+                encodingMenu = item->menu();
+        }
+    }
+    QVERIFY(encodingMenu);
+    const QList<QAction*> offered = gb18030 ? QList<QAction*>{latin1, utf8, gb18030} : QList<QAction*>{latin1, utf8};
+    QCOMPARE(encodingMenu->actions(), offered);
+    QVERIFY(latin1->isChecked());
+
+    Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
+    Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    utf8->trigger();
+    QVERIFY(!latin1->isChecked());
+    QVERIFY(config->GetHexDisplay());
+    QVERIFY(config->GetTimestamps());
+    QVERIFY(config->GetHexSend());
+    QCOMPARE(config->GetEncoding(), QStringLiteral("UTF-8"));
+    if (gb18030) {
+        gb18030->trigger();
+        QVERIFY(!utf8->isChecked());
+        QCOMPARE(config->GetEncoding(), QStringLiteral("GB18030"));
+    }
+
+    // A frame made with these settings shows them ticked.
+    delete Frame;
+    Frame = new CMainFrame;
+    CQuillonApp::Instance()->SetMainWnd(Frame);
+    auto* view = new CQuillonView(Frame->GetRxBuffer(), Frame);
+    Frame->SetView(view);
+    QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->isChecked());
+    QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->isChecked());
+    QVERIFY(Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->isChecked());
+    QVERIFY(Frame->GetAction(gb18030 ? CMainFrame::ID_ENCODING_GB18030 : CMainFrame::ID_ENCODING_UTF8)->isChecked());
+    QVERIFY(view->GetHexSend());
+    const ReceiveDisplayMode mode = view->GetDisplayMode();
+    QVERIFY(mode.Hex);
+    QVERIFY(mode.Timestamps);
+    QCOMPARE(int(mode.Encoding), int(gb18030 ? TextEncoding::Gb18030 : TextEncoding::Utf8));
+
+    // Back to the defaults, which the settings then hold.
+    Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
+    Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1)->trigger();
+    QVERIFY(view->GetDisplayMode().IsDefault());
+    QVERIFY(!view->GetHexSend());
+    QVERIFY(!config->GetHexDisplay() && !config->GetTimestamps() && !config->GetHexSend());
+    QCOMPARE(config->GetEncoding(), QStringLiteral("Latin-1"));
 }
 
 void TestMainFrame::minimumTrackingSize()

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -79,6 +80,7 @@ private slots:
     void deviceLinesShowOnePerLine();
     void receiveStepShowsEverythingWaitingInOneUpdate();
     void paneKeepsNewestLines();
+    void displayModesApplyFromTheirSwitchOn();
     void tickPacing();
     void timerSleepsWhileNothingWaits();
     void sendWhileClosedOnlyAsksToOpen();
@@ -246,6 +248,50 @@ void TestView::paneKeepsNewestLines()
     host.view->OnClearReceive();
     host.view->AppendToReceivePane(text);
     QCOMPARE(pane->LineCount(), CQuillonView::PaneLines + 1);
+}
+
+// A mode applies to what arrives after the switch; a pane that ends inside
+// a line ends it first, so the new mode starts on a line of its own. The
+// other modes see the bytes as received, before the CR rewriting of the
+// default display.
+void TestView::displayModesApplyFromTheirSwitchOn()
+{
+    Host host(false);
+    CEditEx* pane = host.view->GetReceivePane();
+    auto step = [&](const QByteArray& bytes) {
+        host.Push(bytes);
+        host.view->ReceiveStep();
+    };
+
+    step("text\r\nmid");
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid"));
+    QVERIFY(host.view->GetPartialLine());
+
+    host.view->SetDisplayMode({true, false, TextEncoding::Latin1});
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n"));
+    QVERIFY(!host.view->GetPartialLine());
+    step(QByteArray("\x01\x03\x00\x0B\r", 5));
+    step("\nAB");
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 "));
+
+    // Switching at a line start adds no empty line.
+    host.view->SetDisplayMode({false, false, TextEncoding::Utf8});
+    step("\xE4\xB8");
+    step("\xAD\xE6\x96\x87\r\n");
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 \n中文\n"));
+    host.view->SetDisplayMode({false, false, TextEncoding::Latin1});
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 \n中文\n"));
+    QVERIFY(host.view->GetDisplayMode().IsDefault());
+
+    // Clearing the pane starts the mode afresh: a time stamp on the first line.
+    host.view->SetDisplayMode({false, true, TextEncoding::Latin1});
+    host.view->OnClearReceive();
+    step("a\rb");
+    const QStringList lines = pane->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    const QRegularExpression stamped(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] ([ab])$"));
+    QVERIFY2(stamped.match(lines[0]).captured(1) == QStringLiteral("a"), qPrintable(lines[0]));
+    QVERIFY2(stamped.match(lines[1]).captured(1) == QStringLiteral("b"), qPrintable(lines[1]));
 }
 
 void TestView::tickPacing()
