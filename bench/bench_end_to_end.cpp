@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -205,6 +206,8 @@ public:
     {
         Last = -1;
         LongestGap = 0;
+        LongestGapFull = 0;
+        WasFull = false;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -216,17 +219,23 @@ public:
                 if (std::getenv("BENCH_GAPS"))
                     std::fprintf(stderr, "gap %.0f ms at %.3f s\n", double(LongestGap) / 1e6, double(now) / 1e9);
             }
+            if (WasFull && Last >= 0)
+                LongestGapFull = std::max(LongestGapFull, now - Last);
+            WasFull = Full && Full();
             Last = now;
         }
         return false;
     }
 
-    qint64 LongestGap = 0;  // ns
+    qint64 LongestGap = 0;      // ns
+    qint64 LongestGapFull = 0;  // ns, between ticks while the pane was full
+    std::function<bool()> Full;
 
 private:
     QObject* View;
     QElapsedTimer Clock;
     qint64 Last = -1;
+    bool WasFull = false;
 };
 
 void RunEventsFor(int ms)
@@ -400,8 +409,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.Header) {
-        std::printf("%-20s %9s %7s %9s %9s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB", "peak RSS",
-                    "tick gap", "idle CPU", "lost", "pane tail");
+        std::printf("%-20s %9s %7s %9s %9s %10s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB",
+                    "peak RSS", "tick gap", "gap full", "idle CPU", "lost", "pane tail");
         std::fflush(stdout);
     }
 
@@ -458,6 +467,9 @@ int main(int argc, char** argv)
     auto* frame = qobject_cast<CMainFrame*>(app.GetMainWnd());
     CQuillonView* view = frame->GetView();
     TickWatch ticks(view);
+    // Full: the pane has begun to drop its oldest lines.
+    const CEditEx* pane = view->GetReceivePane();
+    ticks.Full = [pane] { return pane->TotalAppended() > pane->TextLength(); };
 
     // Wait for the start-up open request to be carried out.
     for (int waited = 0; !app.CommLink->IsOpen() && waited < 20000; waited += 10)
@@ -522,9 +534,9 @@ int main(int argc, char** argv)
     RunEventsFor(100);
     const char* tail = CheckPaneTail(*view->GetReceivePane(), options);
 
-    std::printf("%-20s %9.0f %7.1f %9.4f %6.0f MB %7.0f ms %8.2f%% %8lld %10s\n", options.Label.c_str(),
+    std::printf("%-20s %9.0f %7.1f %9.4f %6.0f MB %7.0f ms %7.0f ms %8.2f%% %8lld %10s\n", options.Label.c_str(),
                 double(options.Bytes) / (1024.0 * 1024.0), mb / (double(elapsed) / 1000.0), cpu / mb, PeakRssMB(),
-                double(ticks.LongestGap) / 1e6, idlePercent, static_cast<long long>(options.Bytes - shown), tail);
+                double(ticks.LongestGap) / 1e6, double(ticks.LongestGapFull) / 1e6, idlePercent, static_cast<long long>(options.Bytes - shown), tail);
     std::fflush(stdout);
 
     ::close(commandPipe[1]);
