@@ -1,6 +1,7 @@
 // Why a port would not open: the reason the device layer and the engine
 // report, found against real files, ptys and processes.
 #include "CRecordingOwner.h"
+#include "CTestPty.h"
 
 #include "serial/CSerialComm.h"
 #include "serial/CSerialDevice.h"
@@ -39,25 +40,6 @@ CommParams ParamsFor(const std::string& path)
     return params;
 }
 
-struct PtyPair
-{
-    int Master = -1;
-    int Slave = -1;
-    std::string Path;
-
-    PtyPair()
-    {
-        char name[128] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0)
-            ADD_FAILURE() << "openpty failed";
-        Path = name;
-    }
-    ~PtyPair()
-    {
-        close(Master);
-        close(Slave);
-    }
-};
 
 std::string ProcessName()
 {
@@ -99,7 +81,7 @@ TEST(OpenErrorCodes, SystemErrorsMapToTheReasonsUsersAreTold)
 
 TEST_F(OpenFailureTest, EachKindOfWrongPortGivesItsReason)
 {
-    PtyPair pty;
+    CTestPty pty;
     const std::string file = Folder + "/plain-file";
     std::ofstream(file) << "not a port";
     const std::string dangling = Folder + "/ttyUSB-unplugged";
@@ -134,7 +116,7 @@ TEST_F(OpenFailureTest, EachKindOfWrongPortGivesItsReason)
 
 TEST_F(OpenFailureTest, PortHeldByThisProgramIsBusyAndNamesIt)
 {
-    PtyPair pty;
+    CTestPty pty;
     CSerialComm first;
     ASSERT_TRUE(first.Open(ParamsFor(pty.Path), &Owner));
 
@@ -153,7 +135,7 @@ TEST_F(OpenFailureTest, PortHeldByThisProgramIsBusyAndNamesIt)
 
 TEST_F(OpenFailureTest, PortLockedByAnotherProcessIsBusyAndNamesThatProcess)
 {
-    PtyPair pty;
+    CTestPty pty;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = fork();
@@ -188,7 +170,7 @@ TEST_F(OpenFailureTest, PortLockedByAnotherProcessIsBusyAndNamesThatProcess)
 
 TEST_F(OpenFailureTest, PortTheUserMayNotOpenNamesTheGroupThatMay)
 {
-    PtyPair pty;
+    CTestPty pty;
     struct stat device {};
     ASSERT_EQ(stat(pty.Path.c_str(), &device), 0);
     // A pty belongs to the tty group (or, without it, the user's own).
@@ -237,7 +219,7 @@ TEST_F(OpenFailureTest, PortTheUserMayNotOpenNamesTheGroupThatMay)
 
 TEST_F(OpenFailureTest, PresenceOfADeviceIsToldWithoutOpeningIt)
 {
-    PtyPair pty;
+    CTestPty pty;
     const std::string link = Folder + "/ttyACM0";
     EXPECT_FALSE(CSerialDevice::Exists(Port(link)));
     ASSERT_EQ(symlink(pty.Path.c_str(), link.c_str()), 0);

@@ -2,6 +2,8 @@
 // at all, and what it does to unsent output when it closes. The program's
 // calls to ioctl and tcflush are seen through this executable's own
 // definitions of them, which forward to the system's.
+#include "CTestPty.h"
+
 #include "serial/CDeviceEvent.h"
 #include "serial/CSerialDevice.h"
 #include "serial/SerialLinePosix.h"
@@ -84,26 +86,6 @@ extern "C" int tcflush(int fd, int queue)
 
 namespace
 {
-struct Pty
-{
-    int Master = -1;
-    int Slave = -1;
-    std::string Path;
-
-    Pty()
-    {
-        char name[128] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0)
-            ADD_FAILURE() << "openpty failed";
-        Path = name;
-    }
-    ~Pty()
-    {
-        close(Master);
-        close(Slave);
-    }
-    std::u16string Port() const { return std::u16string(Path.begin(), Path.end()); }
-};
 
 std::u16string Wide(const std::string& text)
 {
@@ -203,7 +185,7 @@ TEST_F(SerialDevicePosixTest, PathsThatAreNoTtyAreRefusedWithoutBeingOpened)
 
 TEST_F(SerialDevicePosixTest, PtysAndLinksToThemAreTtys)
 {
-    Pty pty;
+    CTestPty pty;
     dev_t device = 0;
     ASSERT_TRUE(IsTtyDevice(pty.Path, device));
     struct stat status {};
@@ -221,7 +203,7 @@ TEST_F(SerialDevicePosixTest, PtysAndLinksToThemAreTtys)
 
 TEST_F(SerialDevicePosixTest, CloseDropsUnsentOutputBeforeClosing)
 {
-    Pty pty;
+    CTestPty pty;
     CSerialDevice serial;
     ASSERT_TRUE(serial.Open(pty.Port()));
     const std::vector<int> opened = DescriptorsOf(pty.Path);
@@ -243,7 +225,7 @@ TEST_F(SerialDevicePosixTest, CloseDropsUnsentOutputBeforeClosing)
 
 TEST_F(SerialDevicePosixTest, CloseLeavesWhatAPtyHandedOverToTheFarSide)
 {
-    Pty pty;
+    CTestPty pty;
     CSerialDevice serial;
     ASSERT_TRUE(serial.Open(pty.Port()));
     CDeviceEvent cancel;
