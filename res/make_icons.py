@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the toolbar and application icons (PNG) from the pixel maps below,
-and the application icon for the desktop's icon theme (hicolor) at its usual
-sizes, drawn from shapes.
+"""Writes the toolbar and application icons (PNG, and the application icon
+as ICO for the Windows executable) from the pixel maps below, and the
+application icon for the desktop's icon theme (hicolor) at its usual sizes,
+drawn from shapes.
 
 Each map is a list of equal-length rows; every character is one pixel whose
 colour comes from PALETTE ('.' is transparent). Run from any folder:
@@ -394,6 +395,30 @@ def render_theme_icon(size, samples=4):
     return pixels
 
 
+def write_ico(path, rows):
+    """One 32-bit image as a Windows icon: a bottom-up BGRA bitmap followed by
+    its 1-bit transparency mask, as the program's resource file uses it."""
+    height = len(rows)
+    width = len(rows[0])
+    colour = bytearray()
+    mask = bytearray()
+    mask_stride = (width + 31) // 32 * 4
+    for row in reversed(rows):
+        bits = bytearray(mask_stride)
+        for x, ch in enumerate(row):
+            r, g, b, a = PALETTE[ch]
+            colour.extend((b, g, r, a))
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask.extend(bits)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+    image = info + bytes(colour) + bytes(mask)
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(image), 6 + 16)
+    with open(path, "wb") as out:
+        out.write(header + entry + image)
+
+
 def main():
     res = os.path.dirname(os.path.abspath(__file__))
     folder = os.path.join(res, "icons")
@@ -404,6 +429,7 @@ def main():
         theme = os.path.join(folder, "hicolor", f"{size}x{size}")
         os.makedirs(theme, exist_ok=True)
         write_rgba_png(os.path.join(theme, "quillon.png"), render_theme_icon(size))
+    write_ico(os.path.join(folder, "quillon.ico"), ICONS['quillon'])
 
 
 if __name__ == "__main__":

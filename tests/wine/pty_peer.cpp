@@ -5,6 +5,8 @@
 //   echo          sends back every byte it receives
 //   stream N      after the first received byte, sends N bytes of Pattern(i)
 //   hangup N      the same, then closes the pty mid-stream and exits
+//   relay         copies what the pty receives to standard output and what
+//                 arrives on standard input to the pty, until both end
 // The symlink appears only once the pty is ready, so a test waits for it.
 // The peer keeps a slave descriptor of its own, so the pty does not hang up
 // when the Windows program closes and reopens the port.
@@ -142,12 +144,42 @@ void Stream(int master, long count)
     WriteAll(master, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// What a script writes to standard input goes to the device side; what the
+// Windows program sends appears on standard output as it arrives.
+void Relay(int master)
+{
+    bool inputOpen = true;
+    unsigned char buffer[4096];
+    for (;;) {
+        pollfd p[2] = {{master, POLLIN, 0}, {inputOpen ? 0 : -1, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (p[0].revents & POLLIN) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0 && !WriteAll(1, buffer, static_cast<size_t>(n)))
+                return;
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return;
+        }
+        if (p[1].revents & (POLLIN | POLLHUP)) {
+            const ssize_t n = read(0, buffer, sizeof buffer);
+            if (n > 0)
+                WriteAll(master, buffer, static_cast<size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                inputOpen = false;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pty_peer stat|echo|stream N|hangup N <link>\n");
+        std::fprintf(stderr, "usage: pty_peer stat|echo|relay|stream N|hangup N <link>\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -157,8 +189,9 @@ int main(int argc, char** argv)
     const long count = counted ? std::atol(argv[2]) : 0;
     const std::string link = argv[argc - 1];
 
-    // Never outlive a test run that went wrong.
-    alarm(300);
+    // Never outlive a test run that went wrong; a relay serves a whole
+    // session of the program.
+    alarm(mode == "relay" ? 1200 : 300);
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -180,6 +213,8 @@ int main(int argc, char** argv)
         AnswerStat(master);
     else if (mode == "echo")
         Echo(master);
+    else if (mode == "relay")
+        Relay(master);
     else if (mode == "stream" || mode == "hangup") {
         Stream(master, count);
         if (mode == "hangup") {
