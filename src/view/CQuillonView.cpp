@@ -69,23 +69,32 @@ CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset
     return layout;
 }
 
-QStringList CQuillonView::SplitReceivedText(const QString& text, bool& partialLine)
+namespace
 {
-    const bool startedInLine = partialLine;
-    QStringList pieces;
+// Hands piece each part of text up to and including a CR, then the rest; a
+// part ending in CR gets CR LF after it unless text began inside a line.
+// partialLine is left true when text ends in a part line.
+template <typename Piece>
+void SplitAtCr(QStringView text, bool& partialLine, Piece piece)
+{
+    const bool addLineEnd = !partialLine;
     qsizetype from = 0;
     for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
-        QString piece = text.mid(from, cr + 1 - from);
-        if (!startedInLine)
-            piece.append(u"\r\n");
-        pieces.append(piece);
+        piece(text.mid(from, cr + 1 - from), addLineEnd);
         from = cr + 1;
     }
-    partialLine = false;
-    if (from < text.size()) {
-        pieces.append(text.mid(from));
-        partialLine = true;
-    }
+    partialLine = from < text.size();
+    if (partialLine)
+        piece(text.mid(from), false);
+}
+} // namespace
+
+QStringList CQuillonView::SplitReceivedText(const QString& text, bool& partialLine)
+{
+    QStringList pieces;
+    SplitAtCr(text, partialLine, [&pieces](QStringView part, bool addLineEnd) {
+        pieces.append(addLineEnd ? part.toString() + QStringLiteral("\r\n") : part.toString());
+    });
     return pieces;
 }
 
@@ -265,21 +274,14 @@ ReceiveDisplayMode CQuillonView::GetDisplayMode() const
 void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 {
     // The pieces SplitReceivedText gives, appended at once.
-    if (partialLine) {
-        AppendToReceivePane(text);
-    } else {
-        ShownPieces.resize(0);
-        ShownPieces.reserve(text.size() + text.count(u'\r') * 2);
-        qsizetype from = 0;
-        for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
-            ShownPieces.append(QStringView(text).mid(from, cr + 1 - from));
+    ShownPieces.resize(0);
+    ShownPieces.reserve(text.size() + (partialLine ? 0 : text.count(u'\r') * 2));
+    SplitAtCr(text, partialLine, [this](QStringView part, bool addLineEnd) {
+        ShownPieces.append(part);
+        if (addLineEnd)
             ShownPieces.append(u"\r\n");
-            from = cr + 1;
-        }
-        ShownPieces.append(QStringView(text).mid(from));
-        AppendToReceivePane(ShownPieces);
-    }
-    partialLine = !text.isEmpty() && !text.endsWith(u'\r');
+    });
+    AppendToReceivePane(ShownPieces);
 }
 
 void CQuillonView::AppendToReceivePane(const QString& text)
