@@ -524,7 +524,9 @@ int main(int argc, char** argv)
             if (writerDoneAt >= 0 && now - std::max(writerDoneAt, lastProgressAt) > 10000)
                 loop.quit();
         });
-        poll.start(5);
+        // Fine enough to time a burst; a paced run is timed by its writer,
+        // and waking often would add the harness's own CPU to the figure.
+        poll.start(options.Rate > 0 ? 50 : 5);
         loop.exec();
     }
     const double cpu = CpuSeconds() - cpuBefore;

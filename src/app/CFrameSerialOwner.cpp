@@ -10,6 +10,7 @@ void CFrameSerialOwner::Attach(QObject* target)
     if (Target != target) {
         Waiting.clear();
         WakePending = false;
+        Pulled = false;
         Backlog = 0;
     }
     Target = target;
@@ -22,6 +23,7 @@ void CFrameSerialOwner::Detach(QObject* target)
         Target = nullptr;
         Waiting.clear();
         WakePending = false;
+        Pulled = false;
         Backlog = 0;
     }
 }
@@ -65,7 +67,17 @@ void CFrameSerialOwner::PostRxBytes(const std::uint8_t* data, std::size_t size)
     // Counted first, so that the frame never handles a byte not yet counted.
     Backlog += static_cast<long>(size);
     Waiting.insert(Waiting.end(), data, data + size);
-    if (!WakePending) {
+    if (!WakePending && (!Pulled || Waiting.size() >= PullWakeBytes)) {
+        WakePending = true;
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
+    }
+}
+
+void CFrameSerialOwner::SetPulled(bool pulled)
+{
+    std::lock_guard guard(Lock);
+    Pulled = pulled;
+    if (!Pulled && Target && !Waiting.empty() && !WakePending) {
         WakePending = true;
         CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
     }

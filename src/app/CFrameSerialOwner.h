@@ -17,7 +17,7 @@ class QObject;
 //
 // Received bytes wait here in arrival order until the frame takes them; the
 // frame is woken by one WM_RX_CHAR when bytes start waiting, not once per
-// byte or per run. The adapter counts the bytes received and not yet handled
+// byte or per run, and not at all while the frame pulls them. The adapter counts the bytes received and not yet handled
 // by the frame, and reports itself backlogged beyond a limit: the worker then
 // leaves further bytes in the driver. The default limit is about 40 s of a
 // 256000-baud port, so that an ordinary pause of the UI thread never holds
@@ -29,6 +29,7 @@ class CFrameSerialOwner : public ISerialOwner
 {
 public:
     static constexpr long DefaultBacklogLimit = 1'000'000;
+    static constexpr std::size_t PullWakeBytes = 64 * 1024;
 
     // UI thread. Attaching another target forgets the bytes waiting for the
     // one before.
@@ -40,6 +41,11 @@ public:
     // UI thread: appends every waiting byte to the end of into, in arrival
     // order. The next byte to arrive wakes the target again.
     void TakeRxBytes(std::vector<std::uint8_t>& into);
+    // UI thread. While pulled, the frame comes for the waiting bytes on its
+    // own schedule (the view's receive steps), and is woken only once
+    // PullWakeBytes wait, so that a steady stream does not wake it for every
+    // read. Ending the pull wakes it at once if bytes wait.
+    void SetPulled(bool pulled);
     // UI thread: the frame has handled this many of the bytes it took.
     void RxBytesHandled(std::size_t count);
     // Received bytes not yet handled by the frame.
@@ -59,6 +65,7 @@ private:
     std::vector<std::uint8_t> Waiting;
     // A WM_RX_CHAR is on its way and the target has not taken the bytes yet.
     bool WakePending = false;
+    bool Pulled = false;
     std::atomic<long> Backlog{0};
     std::atomic<long> BacklogLimit{DefaultBacklogLimit};
 };

@@ -239,8 +239,16 @@ void CMainFrame::SetView(CQuillonView* view)
 {
     View = view;
     setCentralWidget(view);
-    if (view)
+    if (view) {
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
+        // While the view's timer runs, its receive steps take the bytes
+        // waiting for the frame, which is then not woken for each read.
+        connect(view, &CQuillonView::receiveStepDue, this, &CMainFrame::OnRxChar);
+        connect(view, &CQuillonView::timerStopped, this, [] {
+            if (CQuillonApp* app = CQuillonApp::Instance())
+                app->GetSerialOwner().SetPulled(false);
+        });
+    }
     UpdateEditCommands();
     ApplyDisplayOptions();
 }
@@ -629,8 +637,11 @@ void CMainFrame::OnRxChar()
             View->ReceiveStep();
         }
     }
-    if (moved > 0 && View)
-        View->WakeTimer();
+    if (View) {
+        if (moved > 0)
+            View->WakeTimer();
+        owner.SetPulled(View->IsTimerRunning());
+    }
     if (RxIncomingPos < RxIncoming.size())
         CUserMessageEvent::Post(this, WM_RX_CHAR);
 }

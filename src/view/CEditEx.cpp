@@ -1,6 +1,7 @@
 #include "view/CEditEx.h"
 
 #include "view/CEditExAccessible.h"
+#include "view/CPaneScrollBar.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTime>
 
@@ -47,6 +50,13 @@ CEditEx::CEditEx(QWidget* parent)
 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setVerticalScrollBar(new CPaneScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new CPaneScrollBar(Qt::Horizontal, this));
+    // Both bars are always shown, so a new range needs no relayout of the
+    // pane; left to itself the scroll area would lay out, and so repaint,
+    // both bars and what lies under them after every append.
+    disconnect(verticalScrollBar(), &QScrollBar::rangeChanged, this, nullptr);
+    disconnect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, nullptr);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -111,26 +121,60 @@ void CEditEx::FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
         return;
 
     QScrollBar* bar = verticalScrollBar();
-    const int top = std::max<qint64>(0, qint64(bar->value()) - trimmed.Lines);
+    const qint64 oldTop = bar->value();
+    const qint64 top = std::max<qint64>(0, oldTop - trimmed.Lines);
     const bool selectionTrimmed = std::min(Anchor, Caret) < Store.First();
     Anchor = std::max(Anchor, Store.First());
     Caret = std::max(Caret, Store.First());
     UpdateScrollBars();
-    bar->setValue(top);
+    // The same lines stay at the same place: nothing moves on screen.
+    KeepPixels = true;
+    bar->setValue(int(top));
+    KeepPixels = false;
     if (selectionTrimmed)
         SelectionChanged();
     NotifyAccessibleAppend(trimmed, insertedAt);
-    viewport()->update();
+    // Only the line that was last and the lines after it changed, unless
+    // lines shown at the top were dropped.
+    const qint64 changedLine = Store.LineOf(insertedAt);
+    if (oldTop - trimmed.Lines < 0)
+        viewport()->update();
+    else
+        UpdateLinesFrom(changedLine);
     emit textChanged();
 }
 
 void CEditEx::ScrollToEnd()
 {
     PreferredColumn = -1;
+    const bool hadSelection = hasSelection();
+    const qint64 oldCaret = Caret;
     Anchor = Caret = Store.End();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     EnsureOffsetVisible(Caret);
-    SelectionChanged();
+    if (hadSelection) {
+        SelectionChanged();
+        return;
+    }
+    // Following the end without a selection repaints no more than the
+    // caret's old and new lines.
+    if (hasFocus() && oldCaret != Caret && oldCaret >= Store.First()) {
+        UpdateLinesFrom(Store.LineOf(oldCaret), 1);
+        UpdateLinesFrom(Store.LineOf(Caret), 1);
+    }
+    NotifySelectionChanged();
+}
+
+void CEditEx::UpdateLinesFrom(qsizetype line, qsizetype count)
+{
+    const qint64 row = qint64(line) - verticalScrollBar()->value();
+    const int height = viewport()->height();
+    const qint64 top = Margin + row * LineHeight;
+    if (top >= height || (count > 0 && top + qint64(count) * LineHeight <= 0))
+        return;
+    const int from = int(std::max<qint64>(0, top));
+    const int to = count > 0 ? int(std::min<qint64>(height, top + qint64(count) * LineHeight)) : height;
+    viewport()->update(0, from, viewport()->width(), to - from);
 }
 
 void CEditEx::NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
@@ -284,6 +328,11 @@ void CEditEx::clear()
 void CEditEx::SelectionChanged()
 {
     viewport()->update();
+    NotifySelectionChanged();
+}
+
+void CEditEx::NotifySelectionChanged()
+{
     const bool has = hasSelection();
     if (has != HadSelection) {
         HadSelection = has;
@@ -346,8 +395,10 @@ void CEditEx::UpdateMetrics()
     // The advance of a long run, so that rounding of single advances does
     // not drift from what drawText lays out.
     CellWidth = std::max(1.0, metrics.horizontalAdvance(QString(64, u'M')) / 64.0);
-    LineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
     Ascent = int(std::ceil(metrics.ascent()));
+    // Each line's glyphs stay within its own row, so that a row repainted
+    // alone looks as it does in a whole repaint.
+    LineHeight = std::max({1, int(std::ceil(metrics.lineSpacing())), Ascent + int(std::ceil(metrics.descent()))});
     UpdateScrollBars();
     viewport()->update();
 }
@@ -449,17 +500,28 @@ void CEditEx::EnsureOffsetVisible(qint64 offset)
 
 // ---- painting
 
-void CEditEx::paintEvent(QPaintEvent*)
+void CEditEx::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    // The background goes in bands: Qt's raster engine hands a fill of more
+    // than about a hundred rows to its thread pool, and the hand-over costs
+    // more than the fill.
+    constexpr int Band = 64;
+    const QColor base = palette().color(QPalette::Base);
+    for (const QRect& rect : event->region()) {
+        for (int y = rect.top(); y <= rect.bottom(); y += Band)
+            painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(Band, rect.bottom() + 1 - y)), base);
+    }
     painter.setFont(font());
 
     const qint64 selStart = std::min(Anchor, Caret);
     const qint64 selEnd = std::max(Anchor, Caret);
     const qsizetype first = verticalScrollBar()->value();
-    const qsizetype last = std::min<qsizetype>(LineCount(), first + (viewport()->height() - Margin) / LineHeight + 1);
-    for (qsizetype line = first; line < last; ++line)
+    const QRect area = event->rect();
+    const qsizetype fromRow = std::max(0, (area.top() - Margin) / LineHeight);
+    const qsizetype toRow = std::max(0, (area.bottom() - Margin) / LineHeight + 1);
+    const qsizetype last = std::min<qsizetype>(LineCount(), first + toRow);
+    for (qsizetype line = first + fromRow; line < last; ++line)
         PaintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
 }
 
@@ -518,6 +580,10 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     }
 
     if (!cells.isEmpty()) {
+        // Glyphs of fallback fonts may reach beyond the row.
+        const QRect row(0, top, viewport()->width(), LineHeight);
+        painter.setClipRect(row);
+        const auto unclip = qScopeGuard([&painter] { painter.setClipping(false); });
         const int baseline = top + Ascent;
         const int n = int(cells.size());
         auto draw = [&](int from, int to, QPalette::ColorRole role) {
@@ -576,9 +642,21 @@ void CEditEx::resizeEvent(QResizeEvent* event)
         bar->setValue(bar->maximum());
 }
 
-void CEditEx::scrollContentsBy(int, int)
+void CEditEx::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // Qt moves what is already drawn and repaints only what comes into view.
+    // The top margin stays: lines scroll below it.
+    if (KeepPixels)
+        return;
+    const QRect area = viewport()->rect();
+    if (dx != 0)
+        viewport()->scroll(dx, 0);
+    if (dy != 0) {
+        if (std::abs(qint64(dy)) * LineHeight >= area.height())
+            viewport()->update();
+        else
+            viewport()->scroll(0, dy * LineHeight, area.adjusted(0, Margin, 0, 0));
+    }
 }
 
 void CEditEx::changeEvent(QEvent* event)

@@ -154,7 +154,11 @@ private:
     void EnsureOffsetVisible(qint64 offset);
     qint64 WordStart(qint64 offset) const;
     qint64 WordEnd(qint64 offset) const;
+    // Repaints the pane and tells of the new selection.
     void SelectionChanged();
+    void NotifySelectionChanged();
+    // Repaints count lines from line on, or all of them to the bottom.
+    void UpdateLinesFrom(qsizetype line, qsizetype count = 0);
     static bool AccessibleEventsWanted();
     static void Tell(QAccessibleEvent& event);
     void NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
@@ -175,6 +179,9 @@ private:
     // The cell column kept while the caret moves up and down, -1 for none.
     int PreferredColumn = -1;
     bool HadSelection = false;
+    // A new scroll value that only follows renumbered lines: what is drawn
+    // stays.
+    bool KeepPixels = false;
 
     double CellWidth = 8;
     int LineHeight = 16;

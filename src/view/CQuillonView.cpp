@@ -211,6 +211,7 @@ void CQuillonView::OnViewTick()
     SendClock += TickPeriod;
     ReceiveClock += TickPeriod;
     if (ReceiveClock >= StepPeriod) {
+        emit receiveStepDue();
         ReceiveStep();
         ReceiveClock = 0;
     }
@@ -220,13 +221,21 @@ void CQuillonView::OnViewTick()
     }
     TickPending = false;
     if (RxBuffer.IsEmpty() && SendQueue.IsEmpty())
-        Timer->stop();
+        StopTimer();
 }
 
 void CQuillonView::WakeTimer()
 {
     if (Initialized && !Timer->isActive())
         Timer->start(TickPeriod);
+}
+
+void CQuillonView::StopTimer()
+{
+    if (!Timer->isActive())
+        return;
+    Timer->stop();
+    emit timerStopped();
 }
 
 bool CQuillonView::IsTimerRunning() const
@@ -455,7 +464,7 @@ void CQuillonView::contextMenuEvent(QContextMenuEvent*)
 
 void CQuillonView::closeEvent(QCloseEvent* event)
 {
-    Timer->stop();
+    StopTimer();
     QWidget::closeEvent(event);
 }
 

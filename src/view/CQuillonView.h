@@ -135,6 +135,10 @@ public slots:
 signals:
     // Copy or select all may have become available or unavailable.
     void editStateChanged();
+    // A tick's receive step is about to drain the receive buffer.
+    void receiveStepDue();
+    // The timer has stopped; receiveStepDue comes no more until it wakes.
+    void timerStopped();
 
 protected:
     bool event(QEvent* event) override;
@@ -157,6 +161,8 @@ private:
 
     bool Initialized = false;
     bool TickPending = false;
+    // Stops the timer and says so.
+    void StopTimer();
     int SendClock = 0;
     int ReceiveClock = 0;
     QListWidget* HistoryList = nullptr;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +85,8 @@ private slots:
     void selectionSurvivesTrimming();
     void followsTheEndAndKeepsItsPlace();
     void scrollBarRanges();
+    void paintedAsAppendedMatchesAFullRepaint_data();
+    void paintedAsAppendedMatchesAFullRepaint();
     void accessibleRoleAndStates();
     void accessibleTextAndSelection();
     void accessibleBoundariesMatchWholeText();
@@ -420,6 +424,68 @@ void TestEditEx::scrollBarRanges()
 
     pane.resize(400, 40);
     QCOMPARE(vertical->maximum(), pane.LineCount() - vertical->pageStep());
+}
+
+void TestEditEx::paintedAsAppendedMatchesAFullRepaint_data()
+{
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("linesPerAppend");
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<int>("scrollRight");
+
+    // What is on screen after appends painted one at a time, scrolled by
+    // moving what was drawn, must be what a whole repaint draws.
+    QTest::newRow("following, a few lines each") << 100000 << 3 << 20 << true << 0;
+    QTest::newRow("following, a page and more each") << 100000 << 17 << 20 << true << 0;
+    QTest::newRow("following while the oldest go") << 40 << 5 << 20 << true << 0;
+    QTest::newRow("in place while the oldest go") << 40 << 5 << 20 << false << 0;
+    QTest::newRow("following, scrolled right") << 100000 << 4 << 90 << true << 37;
+}
+
+void TestEditEx::paintedAsAppendedMatchesAFullRepaint()
+{
+    QFETCH(int, maxLines);
+    QFETCH(int, linesPerAppend);
+    QFETCH(int, lineLength);
+    QFETCH(bool, follow);
+    QFETCH(int, scrollRight);
+
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    pane.SetLimits(maxLines, 100000);
+    auto onScreen = [&pane] {
+        QCoreApplication::processEvents();
+        return pane.screen()->grabWindow(pane.winId()).toImage();
+    };
+
+    int line = 0;
+    auto append = [&] {
+        QString text;
+        for (int i = 0; i < linesPerAppend; ++i, ++line)
+            text += QStringLiteral("%1 ").arg(line, 5, 10, QLatin1Char('0')) + QString(lineLength, QChar(u'a' + line % 26)) + QStringLiteral("\r\n");
+        // The line in progress grows too.
+        text += QStringLiteral("tail%1").arg(line);
+        pane.AppendText(text);
+        if (follow)
+            pane.ScrollToEnd();
+    };
+
+    for (int round = 0; round < 8; ++round)
+        append();
+    if (!follow)
+        pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum() / 2);
+    pane.horizontalScrollBar()->setValue(scrollRight);
+    onScreen();
+    for (int round = 0; round < 12; ++round) {
+        append();
+        onScreen();
+    }
+    const QImage painted = onScreen();
+    pane.viewport()->update();
+    pane.horizontalScrollBar()->update();
+    pane.verticalScrollBar()->update();
+    QCOMPARE(painted, onScreen());
 }
 
 void TestEditEx::accessibleRoleAndStates()

@@ -79,6 +79,7 @@ private slots:
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void receivedRunsWakeTheFrameOnceAndArriveInOrder();
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
+    void aPullingFrameIsWokenOnlyByALargeBacklog();
     void optionsAndAboutRunTheirDialogs();
 
 private:
@@ -480,6 +481,56 @@ void TestMainFrame::receivedRunsWakeTheFrameOnceAndArriveInOrder()
     owner.PostRxBytes(runs[2], 1);
     Settle(Frame);
     QCOMPARE(wakeUps, 2);
+}
+
+void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    int wakeUps = 0;
+    CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
+    CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
+    auto post = [&owner](const QByteArray& bytes) {
+        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    };
+    auto drain = [this] {
+        QString text;
+        QString all;
+        while (Frame->GetRxBuffer().Drain(text) > 0)
+            all += text;
+        return all;
+    };
+
+    // While pulled, runs wait for the frame to come for them.
+    owner.SetPulled(true);
+    post("one ");
+    post("two ");
+    Settle(Frame);
+    QCOMPARE(wakeUps, 0);
+    QCOMPARE(owner.GetBacklog(), 8L);
+
+    // Ending the pull with bytes waiting wakes the frame at once.
+    owner.SetPulled(false);
+    Settle(Frame);
+    QCOMPARE(wakeUps, 1);
+    QCOMPARE(drain(), QStringLiteral("one two "));
+    owner.SetPulled(false);
+    Settle(Frame);
+    QCOMPARE(wakeUps, 1);
+
+    // A backlog of PullWakeBytes wakes it even while pulled.
+    owner.SetPulled(true);
+    const QByteArray most(int(CFrameSerialOwner::PullWakeBytes) - 1, 'x');
+    post(most);
+    Settle(Frame);
+    QCOMPARE(wakeUps, 1);
+    post("y");
+    Settle(Frame);
+    QCOMPARE(wakeUps, 2);
+    QCOMPARE(owner.GetBacklog(), 0L);
+    QCOMPARE(drain(), QString::fromLatin1(most + "y"));
+    owner.SetPulled(false);
 }
 
 void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
