@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -396,6 +397,17 @@ void CEditEx::UpdateMetrics()
     // not drift from what drawText lays out.
     CellWidth = std::max(1.0, metrics.horizontalAdvance(QString(64, u'M')) / 64.0);
     Ascent = int(std::ceil(metrics.ascent()));
+    CellFont = QRawFont::fromFont(font());
+    CellGlyphs.fill(0);
+    if (CellFont.isValid()) {
+        // Up to the combining marks, which need shaping.
+        QString characters;
+        for (char16_t c = 0x20; c < CellGlyphs.size(); ++c)
+            characters += QChar(c);
+        QList<quint32> glyphs = CellFont.glyphIndexesForString(characters);
+        for (qsizetype i = 0; i < glyphs.size() && i < characters.size(); ++i)
+            CellGlyphs[characters[i].unicode()] = glyphs[i];
+    }
     // Each line's glyphs stay within its own row, so that a row repainted
     // alone looks as it does in a whole repaint.
     LineHeight = std::max({1, int(std::ceil(metrics.lineSpacing())), Ascent + int(std::ceil(metrics.descent()))});
@@ -598,7 +610,8 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             int run = from;
             auto flush = [&](int until) {
                 if (until > run)
-                    painter.drawText(QPointF(x0 + (cellsFrom + run) * CellWidth, baseline), cells.mid(run, until - run));
+                    DrawCells(painter, QPointF(x0 + (cellsFrom + run) * CellWidth, baseline),
+                              QStringView(cells).mid(run, until - run));
             };
             for (int i = from; i < to; ++i) {
                 const char16_t c = cells[i].unicode();
@@ -629,6 +642,37 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
         const double x = x0 + ColumnOf(line, Caret) * CellWidth;
         painter.fillRect(QRectF(std::floor(x), top, 1, LineHeight), palette().color(QPalette::Text));
     }
+}
+
+void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView cells)
+{
+    // Latin text in the pane's own font goes straight to its glyphs, one per
+    // cell: shaping it, as drawText would for every line, costs more than
+    // drawing it. Anything else, and characters the font lacks, which a
+    // fallback font draws, take the full text path.
+    const qsizetype n = cells.size();
+    bool direct = CellFont.isValid();
+    if (direct) {
+        CellGlyphIndexes.resize(n);
+        CellPositions.resize(n);
+        for (qsizetype i = 0; i < n && direct; ++i) {
+            const char16_t c = cells[i].unicode();
+            direct = c < CellGlyphs.size() && CellGlyphs[c] != 0;
+            if (direct) {
+                CellGlyphIndexes[i] = CellGlyphs[c];
+                CellPositions[i] = QPointF(double(i) * CellWidth, 0);
+            }
+        }
+    }
+    if (!direct) {
+        painter.drawText(origin, cells.toString());
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(CellFont);
+    run.setGlyphIndexes(CellGlyphIndexes);
+    run.setPositions(CellPositions);
+    painter.drawGlyphRun(origin, run);
 }
 
 void CEditEx::resizeEvent(QResizeEvent* event)

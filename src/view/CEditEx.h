@@ -6,7 +6,13 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QString>
+#include <QStringView>
+
+#include <array>
 
 class QAccessibleEvent;
 class QPainter;
@@ -166,6 +172,8 @@ private:
     // appended from insertedAt on.
     void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
+    // Draws one-cell characters from origin (on the baseline), one a cell.
+    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells);
 
     CPaneText Store;
     CShownTextConverter Converter;
@@ -183,6 +191,12 @@ private:
     // stays.
     bool KeepPixels = false;
 
+    // The pane's font as glyphs, and its glyph for each character below
+    // U+0300 (0 where it has none).
+    QRawFont CellFont;
+    std::array<quint32, 0x300> CellGlyphs{};
+    QList<quint32> CellGlyphIndexes;
+    QList<QPointF> CellPositions;
     double CellWidth = 8;
     int LineHeight = 16;
     int Ascent = 12;
