@@ -276,6 +276,12 @@ const char* CSerialComm::ReceiveBytes(bool& heldBack)
             return nullptr;
         if (Owner)
             Owner->PostRxBytes(ReadBuffer.data(), received);
+        // Everything counted has been read, so whatever is there now came
+        // after the wait that woke this read and raises the next one at
+        // once; asking again here would cost a round of calls on every
+        // arrival.
+        if (received == status.InQueue)
+            return nullptr;
     }
 }
 

@@ -212,22 +212,29 @@ void CQuillonView::OnViewTick()
     ReceiveClock += TickPeriod;
     if (ReceiveClock >= StepPeriod) {
         emit receiveStepDue();
+        const qint64 shownBefore = ReceivedCount;
         ReceiveStep();
         ReceiveClock = 0;
+        LastStepShowedNothing = ReceivedCount == shownBefore;
     }
     if (SendClock >= StepPeriod) {
         SendStep();
         SendClock = 0;
     }
     TickPending = false;
-    if (RxBuffer.IsEmpty() && SendQueue.IsEmpty())
+    // Sleeps once a receive step has found nothing: while bytes keep coming
+    // the timer keeps running, rather than stopping after every step only
+    // to be woken by the next bytes.
+    if (LastStepShowedNothing && RxBuffer.IsEmpty() && SendQueue.IsEmpty())
         StopTimer();
 }
 
 void CQuillonView::WakeTimer()
 {
-    if (Initialized && !Timer->isActive())
+    if (Initialized && !Timer->isActive()) {
+        LastStepShowedNothing = false;
         Timer->start(TickPeriod);
+    }
 }
 
 void CQuillonView::StopTimer()

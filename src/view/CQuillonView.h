@@ -158,6 +158,7 @@ private:
     QString DrainedChunk;
     QString ShownPieces;
     qint64 ReceivedCount = 0;
+    bool LastStepShowedNothing = false;
 
     bool Initialized = false;
     bool TickPending = false;
