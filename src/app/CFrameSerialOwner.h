@@ -17,14 +17,15 @@ class QObject;
 //
 // Received bytes wait here in arrival order until the frame takes them; the
 // frame is woken by one WM_RX_CHAR when bytes start waiting, not once per
-// byte or per run, and not at all while the frame pulls them. The adapter counts the bytes received and not yet handled
-// by the frame, and reports itself backlogged beyond a limit: the worker then
-// leaves further bytes in the driver. The default limit is about 40 s of a
-// 256000-baud port, so that an ordinary pause of the UI thread never holds
-// back a real port; a port without flow control held back longer than its
-// driver's buffer lasts would lose bytes there, which takes a UI freeze of
-// that length. Devices that ignore the baud rate (USB CDC, a pty) are held
-// back instead of filling memory.
+// byte or per run, and while it pulls them only when many wait. The adapter
+// counts the bytes received and not yet handled by the frame, and reports
+// itself backlogged beyond a limit: the worker then leaves further bytes in
+// the driver. The default limit is about 40 s of a 256000-baud port, so that
+// an ordinary pause of the UI thread never holds back a real port; a port
+// without flow control held back longer than its driver's buffer lasts would
+// lose bytes there, which takes a UI freeze of that length. Devices that
+// ignore the baud rate (USB CDC, a pty) are held back instead of filling
+// memory.
 class CFrameSerialOwner : public ISerialOwner
 {
 public:
