@@ -399,6 +399,14 @@ void CEditEx::UpdateMetrics()
     Ascent = int(std::ceil(metrics.ascent()));
     CellFont = QRawFont::fromFont(font());
     CellGlyphs.fill(0);
+    // The glyphs go straight to the cells only while the raw font is the
+    // one drawText would use: its M as wide as a cell.
+    if (CellFont.isValid()) {
+        const QList<quint32> m = CellFont.glyphIndexesForString(QStringLiteral("M"));
+        const QList<QPointF> advance = m.isEmpty() ? QList<QPointF>() : CellFont.advancesForGlyphIndexes(m);
+        if (advance.isEmpty() || std::abs(advance.first().x() - CellWidth) > 0.01)
+            CellFont = QRawFont();
+    }
     if (CellFont.isValid()) {
         // Up to the combining marks, which need shaping.
         QString characters;
