@@ -454,8 +454,10 @@ void TestEditEx::paintedAsAppendedMatchesAFullRepaint()
     ShownPane shown;
     CEditEx& pane = shown.pane;
     pane.SetLimits(maxLines, 100000);
+    // A few rounds: what one round posts (a bar's repaint) is painted in the next.
     auto onScreen = [&pane] {
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
         return pane.screen()->grabWindow(pane.winId()).toImage();
     };
 
