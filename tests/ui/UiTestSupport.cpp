@@ -3,7 +3,9 @@
 #include "CDialogWatcher.h"
 
 #include <QApplication>
+#include <QDomElement>
 #include <QFile>
+#include <QStringList>
 #include <QMouseEvent>
 
 void Settle(QObject* receiver)
@@ -37,4 +39,25 @@ int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString
     if (!app.InitInstance())
         return 1;
     return run(app, watcher);
+}
+
+QString PortConfigXml(const QString& port, const QString& storedSendString)
+{
+    return QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
+                          "<Application>\n"
+                          "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"9600\" DataBits=\"8\" "
+                          "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
+                          "  <Options><Item ID=\"1\" EnterChar=\"True\"/></Options>\n"
+                          "  <Send><Item ID=\"1\" SendString=\"%2\"/></Send>\n"
+                          "</Application>\n")
+        .arg(port, storedSendString);
+}
+
+QStringList StoredSendStrings(const QDomElement& root)
+{
+    QStringList stored;
+    for (QDomElement item = root.firstChildElement(QStringLiteral("Send")).firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement())
+        stored << item.attribute(QStringLiteral("SendString"));
+    return stored;
 }

@@ -5,12 +5,14 @@
 
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
 class CDialogWatcher;
+class QDomElement;
 class QObject;
 class QPoint;
 class QWidget;
@@ -28,6 +30,14 @@ void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local);
 // them). Non-zero when any step or test failed.
 int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString& configXml,
                     const std::function<int(CQuillonApp&, CDialogWatcher&)>& run);
+
+// A settings file that opens port at 9600 8-N-1 with EnterChar on and one
+// stored send string.
+QString PortConfigXml(const QString& port, const QString& storedSendString);
+
+// The send strings a saved settings file holds, in its order; root is its
+// document element.
+QStringList StoredSendStrings(const QDomElement& root);
 
 template <typename Test>
 int RunTest(int argc, char** argv)

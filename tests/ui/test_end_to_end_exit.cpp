@@ -157,11 +157,7 @@ void TestExit::leavingWhileReceivingSavesAfterThePortCloses()
     QCOMPARE(port.attribute(QStringLiteral("BaudRate")), QStringLiteral("9600"));
     const QDomElement options = root.firstChildElement(QStringLiteral("Options")).firstChildElement();
     QCOMPARE(options.attribute(QStringLiteral("EnterChar")), QStringLiteral("True"));
-    QStringList stored;
-    for (QDomElement item = root.firstChildElement(QStringLiteral("Send")).firstChildElement(); !item.isNull();
-         item = item.nextSiblingElement())
-        stored << item.attribute(QStringLiteral("SendString"));
-    QCOMPARE(stored, (QStringList{StoredSendString, QStringLiteral("line one")}));
+    QCOMPARE(StoredSendStrings(root), (QStringList{StoredSendString, QStringLiteral("line one")}));
 }
 
 int main(int argc, char** argv)
@@ -172,14 +168,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir folder;
-    const QString config = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
-                                          "<Application>\n"
-                                          "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"9600\" DataBits=\"8\" "
-                                          "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
-                                          "  <Options><Item ID=\"1\" EnterChar=\"True\"/></Options>\n"
-                                          "  <Send><Item ID=\"1\" SendString=\"%2\"/></Send>\n"
-                                          "</Application>\n")
-                               .arg(farEnd.Path, StoredSendString);
+    const QString config = PortConfigXml(farEnd.Path, StoredSendString);
     return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher&) {
         TestExit test(app, farEnd, folder.path());
         // QtTest's crash handler would take the signals the program handles.
