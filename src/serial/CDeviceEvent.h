@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // A manual-reset event (CreateEventW with bManualReset TRUE, unnamed, initially
@@ -22,6 +23,11 @@ public:
     void Reset();
     // WaitForSingleObject(handle, 0) == WAIT_OBJECT_0.
     bool IsSet() const;
+
+    // WaitForMultipleObjects({first, second}, FALSE, timeout): 0 or 1 for the
+    // lowest set event, -1 when neither was set within the timeout.
+    static int WaitForEither(const CDeviceEvent& first, const CDeviceEvent& second,
+                             std::chrono::milliseconds timeout);
 
     // The HANDLE on Windows, the descriptor elsewhere; for the device layer's waits.
     std::intptr_t NativeHandle() const { return Handle; }

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -35,6 +36,21 @@ void CDeviceEvent::Reset()
 {
     eventfd_t count;
     while (read(static_cast<int>(Handle), &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+int CDeviceEvent::WaitForEither(const CDeviceEvent& first, const CDeviceEvent& second,
+                                std::chrono::milliseconds timeout)
+{
+    pollfd entries[2] = {{static_cast<int>(first.Handle), POLLIN, 0}, {static_cast<int>(second.Handle), POLLIN, 0}};
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const int ready = poll(entries, 2, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+        if (ready > 0)
+            return (entries[0].revents & POLLIN) ? 0 : 1;
+        if (ready == 0 || errno != EINTR)
+            return -1;
     }
 }
 

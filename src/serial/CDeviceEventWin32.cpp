@@ -36,6 +36,16 @@ void CDeviceEvent::Reset()
     ResetEvent(ToHandle(Handle));
 }
 
+int CDeviceEvent::WaitForEither(const CDeviceEvent& first, const CDeviceEvent& second,
+                                std::chrono::milliseconds timeout)
+{
+    const HANDLE handles[2] = {ToHandle(first.Handle), ToHandle(second.Handle)};
+    const DWORD result = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(timeout.count()));
+    if (result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1)
+        return static_cast<int>(result - WAIT_OBJECT_0);
+    return -1;
+}
+
 bool CDeviceEvent::IsSet() const
 {
     return WaitForSingleObject(ToHandle(Handle), 0) == WAIT_OBJECT_0;

@@ -10,6 +10,11 @@ namespace
 // How often a worker held back by its owner looks again; short enough that
 // shutdown and queued writes are served at once as far as anyone can tell.
 constexpr std::chrono::milliseconds BacklogPollInterval{5};
+// A read that found less than this gathered over a hold-off means a stream
+// slow enough to wait for: even four times faster, a hold-off would bring a
+// quarter of a 4 KiB driver queue.
+constexpr std::size_t HoldOffBelowBytes = 1024;
+constexpr std::chrono::milliseconds HoldOffTime{20};
 
 constexpr const char* ReadFailed = "ReadFile()";
 constexpr const char* ReadCompletionFailed = "GetOverlappedResults() in ReadFile()";
@@ -169,11 +174,14 @@ void CSerialComm::WorkerProc()
             }
             if (mask & EventRxChar) {
                 bool heldBack = false;
-                if (const char* failure = ReceiveBytes(heldBack)) {
+                std::size_t received = 0;
+                if (const char* failure = ReceiveBytes(heldBack, received)) {
                     EndWithDeviceGone(failure);
                     return;
                 }
                 if (heldBack && !WaitWhileBacklogged())
+                    return;
+                if (!heldBack && received > 0 && received < HoldOffBelowBytes && !HoldOff())
                     return;
             }
             break;
@@ -215,12 +223,30 @@ bool CSerialComm::WaitWhileBacklogged()
         // The bytes left waiting raise no new receive event (Win32 signals
         // EV_RXCHAR for new bytes only), so they are read now.
         bool heldBack = false;
-        if (const char* failure = ReceiveBytes(heldBack)) {
+        std::size_t received = 0;
+        if (const char* failure = ReceiveBytes(heldBack, received)) {
             EndWithDeviceGone(failure);
             return false;
         }
         if (!heldBack)
             return true;
+    }
+}
+
+bool CSerialComm::HoldOff()
+{
+    // A driver hands on a slow stream a few bytes at a time, and reading each
+    // piece as it comes would wake this thread hundreds of times a second.
+    // The owner shows what arrived only every few tens of milliseconds, so
+    // letting a slow stream gather for a moment delays nothing it shows.
+    switch (CDeviceEvent::WaitForEither(ShutdownEvent, WriteEvent, HoldOffTime)) {
+    case 0:
+        WorkerRunning = false;
+        return false;
+    case 1:
+        return ServeWrite();
+    default:
+        return true;
     }
 }
 
@@ -237,9 +263,10 @@ bool CSerialComm::ServeWrite()
     return true;
 }
 
-const char* CSerialComm::ReceiveBytes(bool& heldBack)
+const char* CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& total)
 {
     heldBack = false;
+    total = 0;
     for (;;) {
         // A device that never pauses must not keep Close waiting.
         if (ShutdownEvent.IsSet())
@@ -274,6 +301,7 @@ const char* CSerialComm::ReceiveBytes(bool& heldBack)
         }
         if (received == 0)
             return nullptr;
+        total += received;
         if (Owner)
             Owner->PostRxBytes(ReadBuffer.data(), received);
         // Everything counted has been read, so whatever is there now came

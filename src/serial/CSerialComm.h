@@ -61,13 +61,17 @@ private:
     // reads nothing and serves only shutdown and queued writes; then reads
     // what waits. False when the worker has ended.
     bool WaitWhileBacklogged();
+    // Worker, after a small read: lets a slow stream gather for a moment,
+    // serving shutdown and a queued write at once. False when the worker
+    // has ended.
+    bool HoldOff();
     // Worker: writes the oldest queued text and reports a failure. False
     // when the device went away and the worker has ended.
     bool ServeWrite();
     // Null when all went well, else the name of the failed operation; the
     // device is then unusable. heldBack: it stopped with bytes still waiting
-    // because the owner is backlogged.
-    const char* ReceiveBytes(bool& heldBack);
+    // because the owner is backlogged. total: the bytes handed over.
+    const char* ReceiveBytes(bool& heldBack, std::size_t& total);
     // Writes the oldest queued text. Null, or the name of the failed operation.
     const char* WriteBytes(bool& deviceGone);
     // Worker: closes the port after the device failed, then tells the owner.

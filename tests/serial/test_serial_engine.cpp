@@ -194,6 +194,36 @@ TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
+TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+
+    // A byte every millisecond, as a slow device trickles: read piece by
+    // piece it would come in as many runs as bytes.
+    std::string sent;
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::string byte(1, static_cast<char>('a' + i % 26));
+            Port.Write(byte);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        sent.push_back(static_cast<char>('a' + i % 26));
+    // Sent while the worker lets the stream gather.
+    ASSERT_TRUE(Owner.WaitForBytes(1));
+    EXPECT_TRUE(link.Send(u"AT\r"));
+    EXPECT_EQ(Port.Read(3), "AT\r");
+    writer.join();
+
+    ASSERT_TRUE(Owner.WaitForBytes(sent.size()));
+    EXPECT_EQ(Owner.Received(), sent);
+    EXPECT_LT(Owner.RunsReported(), 100);
+    link.Close();
+    EXPECT_FALSE(link.IsOpen());
+}
+
 TEST_F(SerialEngineTest, SendNarrowsEachUnitToItsLowByte)
 {
     CCommLink link;
