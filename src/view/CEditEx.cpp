@@ -419,6 +419,7 @@ void CEditEx::UpdateMetrics()
     // Each line's glyphs stay within its own row, so that a row repainted
     // alone looks as it does in a whole repaint.
     LineHeight = std::max({1, int(std::ceil(metrics.lineSpacing())), Ascent + int(std::ceil(metrics.descent()))});
+    Tiles.Reset(CellFont, CellWidth, LineHeight, Ascent);
     UpdateScrollBars();
     viewport()->update();
 }
@@ -619,7 +620,7 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             auto flush = [&](int until) {
                 if (until > run)
                     DrawCells(painter, QPointF(x0 + (cellsFrom + run) * CellWidth, baseline),
-                              QStringView(cells).mid(run, until - run));
+                              QStringView(cells).mid(run, until - run), !anySelected);
             };
             for (int i = from; i < to; ++i) {
                 const char16_t c = cells[i].unicode();
@@ -652,7 +653,7 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     }
 }
 
-void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView cells)
+void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain)
 {
     // Latin text in the pane's own font goes straight to its glyphs, one per
     // cell: shaping it, as drawText would for every line, costs more than
@@ -676,6 +677,10 @@ void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView ce
         painter.drawText(origin, cells.toString());
         return;
     }
+    if (plain
+        && Tiles.Draw(painter, origin.x(), int(origin.y()) - Ascent, CellGlyphIndexes.constData(), n,
+                      palette().color(QPalette::Text), palette().color(QPalette::Base)))
+        return;
     QGlyphRun run;
     run.setRawFont(CellFont);
     run.setGlyphIndexes(CellGlyphIndexes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/CCellTiles.h"
 #include "view/CPaneText.h"
 #include "view/CReceivedTextConverter.h"
 #include "view/CShownTextConverter.h"
@@ -172,8 +173,9 @@ private:
     // appended from insertedAt on.
     void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
-    // Draws one-cell characters from origin (on the baseline), one a cell.
-    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells);
+    // Draws one-cell characters from origin (on the baseline), one a cell;
+    // plain: in the text colour over the pane's background.
+    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain);
 
     CPaneText Store;
     CShownTextConverter Converter;
@@ -197,6 +199,7 @@ private:
     std::array<quint32, 0x300> CellGlyphs{};
     QList<quint32> CellGlyphIndexes;
     QList<QPointF> CellPositions;
+    CCellTiles Tiles;
     double CellWidth = 8;
     int LineHeight = 16;
     int Ascent = 12;

@@ -1,0 +1,189 @@
+#include "view/CCellTiles.h"
+
+#include <QGlyphRun>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Columns left of a cell that a tile keeps, for a glyph that starts early.
+constexpr int Pad = 1;
+
+int DistanceFrom(QRgb pixel, QRgb background)
+{
+    return std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background))
+        + std::abs(qBlue(pixel) - qBlue(background));
+}
+} // namespace
+
+void CCellTiles::Reset(const QRawFont& font, double cellWidth, int lineHeight, int ascent)
+{
+    Font = font;
+    CellWidth = cellWidth;
+    LineHeight = lineHeight;
+    Ascent = ascent;
+    // The cell's columns, with the one its right edge shares with the next
+    // cell and one each side for ink beyond it.
+    TileWidth = Pad + int(std::ceil(cellWidth)) + 2;
+    TileStride = std::max(TileWidth, FixedCopy + Pad);
+    Tiles.clear();
+    Pixels.clear();
+}
+
+const CCellTiles::TileInfo& CCellTiles::Tile(quint32 glyph, int phase)
+{
+    const std::size_t first = std::size_t(glyph) * Phases;
+    if (first + Phases > Tiles.size())
+        Tiles.resize(first + Phases);
+    TileInfo& tile = Tiles[first + std::size_t(phase)];
+    if (tile.Offset >= 0)
+        return tile;
+
+    QImage image(TileWidth, LineHeight, QImage::Format_RGB32);
+    image.fill(Background);
+    {
+        QPainter painter(&image);
+        painter.setPen(Text);
+        QGlyphRun run;
+        run.setRawFont(Font);
+        run.setGlyphIndexes({glyph});
+        run.setPositions({QPointF(0, 0)});
+        painter.drawGlyphRun(QPointF(Pad + double(phase) / Phases, Ascent), run);
+    }
+    std::vector<quint32> pixels(std::size_t(TileStride) * std::size_t(LineHeight), Background.rgb());
+    const QRgb background = Background.rgb();
+    tile.InkFrom = TileWidth;
+    tile.InkTo = -1;
+    for (int y = 0; y < LineHeight; ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        std::copy(line, line + TileWidth, pixels.begin() + std::ptrdiff_t(y) * TileStride);
+        for (int u = 0; u < TileWidth; ++u) {
+            if ((line[u] & 0xFFFFFF) != (background & 0xFFFFFF)) {
+                tile.InkFrom = std::min(tile.InkFrom, u - Pad);
+                tile.InkTo = std::max(tile.InkTo, u - Pad);
+            }
+        }
+    }
+    // The engine draws a glyph alike at several neighbouring places.
+    for (int other = 0; other < Phases; ++other) {
+        const TileInfo& known = Tiles[first + std::size_t(other)];
+        if (known.Offset >= 0 && std::equal(pixels.begin(), pixels.end(), Pixels.begin() + known.Offset)) {
+            tile.Offset = known.Offset;
+            return tile;
+        }
+    }
+    tile.Offset = qint64(Pixels.size());
+    Pixels.insert(Pixels.end(), pixels.begin(), pixels.end());
+    return tile;
+}
+
+void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int from, int to) const
+{
+    const QRgb background = Background.rgb();
+    auto merge = [&](int first, int last) {
+        for (int y = 0; y < LineHeight; ++y) {
+            quint32* line = row + std::ptrdiff_t(y) * stride;
+            const quint32* source = Pixels.data() + tile.Offset + std::ptrdiff_t(y) * TileStride + Pad;
+            for (int u = first; u <= last; ++u) {
+                if (column + u < 0)
+                    continue;
+                quint32& pixel = line[column + u];
+                if (DistanceFrom(source[u], background) > DistanceFrom(pixel, background))
+                    pixel = source[u];
+            }
+        }
+    };
+    if (tile.InkFrom < from)
+        merge(std::max(tile.InkFrom, -Pad), from - 1);
+    if (tile.InkTo >= to)
+        merge(to, tile.InkTo);
+}
+
+bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyphs, qsizetype count,
+                      const QColor& text, const QColor& background)
+{
+    if (!Font.isValid() || background.alpha() != 255)
+        return false;
+    // Pixels are copied, so they must land on device pixels as they are:
+    // an image at scale one, moved by whole pixels only.
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image
+        || device->devicePixelRatio() != 1.0)
+        return false;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()))
+        return false;
+    if (count <= 0)
+        return true;
+    if (text != Text || background != Background) {
+        Text = text;
+        Background = background;
+        Tiles.clear();
+        Pixels.clear();
+    }
+
+    // Each cell from the pixel its left edge falls in, the glyph at its
+    // place within that pixel, in 64ths as the paint engine places it.
+    const auto left = qint64(std::floor(x));
+    CellColumns.resize(std::size_t(count) + 1);
+    std::vector<int>& phases = CellPhases;
+    phases.resize(std::size_t(count));
+    for (qsizetype i = 0; i <= count; ++i) {
+        const qint64 at = std::llround((x + double(i) * CellWidth) * Phases);
+        const qint64 column = at >= 0 ? at / Phases : -((Phases - 1 - at) / Phases);
+        CellColumns[std::size_t(i)] = int(column - left);
+        if (i < count)
+            phases[std::size_t(i)] = int(at - column * Phases);
+    }
+    // All tiles first: making one may move the pixels of the others.
+    CellTiles.resize(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        Tile(glyphs[i], phases[std::size_t(i)]);
+    for (qsizetype i = 0; i < count; ++i)
+        CellTiles[std::size_t(i)] = &Tiles[std::size_t(glyphs[i]) * Phases + std::size_t(phases[std::size_t(i)])];
+
+    const int width = int(qint64(std::ceil(x + double(count) * CellWidth)) - left);
+    const int stride = CellColumns[std::size_t(count) - 1] + TileStride;
+    Row.resize(std::size_t(stride) * std::size_t(LineHeight));
+    // Left to right, each cell's columns over the spill of the one before.
+    // Copies of a size known here compile to a few moves; a call to copy a
+    // handful of pixels costs more than the copy.
+    auto copyRows = [&](auto copyTile) {
+        for (int y = 0; y < LineHeight; ++y) {
+            quint32* line = Row.data() + std::ptrdiff_t(y) * stride;
+            const quint32* tiles = Pixels.data() + std::ptrdiff_t(y) * TileStride + Pad;
+            for (qsizetype i = 0; i < count; ++i)
+                copyTile(line + CellColumns[std::size_t(i)], tiles + CellTiles[std::size_t(i)]->Offset);
+        }
+    };
+    if (TileStride == FixedCopy + Pad)
+        copyRows([](quint32* to, const quint32* from) { std::memcpy(to, from, FixedCopy * sizeof(quint32)); });
+    else
+        copyRows([this](quint32* to, const quint32* from) {
+            std::memcpy(to, from, std::size_t(TileStride - Pad) * sizeof(quint32));
+        });
+    // Ink that crossed into a neighbour's columns and was copied over.
+    for (qsizetype i = 0; i < count; ++i) {
+        const int column = CellColumns[std::size_t(i)];
+        const int from = 0;
+        const int to = i + 1 < count ? CellColumns[std::size_t(i) + 1] - column : TileWidth;
+        const TileInfo& tile = *CellTiles[std::size_t(i)];
+        if (tile.InkFrom < from || tile.InkTo >= to)
+            MergeSpill(Row.data(), stride, column, tile, from, to);
+    }
+
+    const QImage row(reinterpret_cast<const uchar*>(Row.data()), width, LineHeight, stride * 4,
+                     QImage::Format_RGB32);
+    painter.drawImage(QPoint(int(left), top), row);
+    return true;
+}

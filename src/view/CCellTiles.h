@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QRawFont>
+#include <QtGlobal>
+
+#include <vector>
+
+class QPainter;
+
+// Cells of a fixed-pitch pane drawn from tiles: each glyph is drawn once,
+// over the background, for each place within a pixel it starts at, and then
+// copied into place. Copying a tile costs a fraction of blending a glyph,
+// which is most of what drawing received text costs.
+//
+// Where a glyph's ink reaches into a neighbouring cell, the pixel keeps the
+// stronger of the two glyphs' ink instead of both blended.
+class CCellTiles
+{
+public:
+    // Drops every tile; the cells are then of this font and size.
+    void Reset(const QRawFont& font, double cellWidth, int lineHeight, int ascent);
+
+    // Draws count glyphs of the font in text over background, one a cell
+    // from x on, in the row from top. False, having drawn nothing, when the
+    // painter does not draw straight onto an image at one device pixel a
+    // pixel, or the background is not opaque; the caller then draws the
+    // glyphs itself.
+    bool Draw(QPainter& painter, double x, int top, const quint32* glyphs, qsizetype count, const QColor& text,
+              const QColor& background);
+
+private:
+    // Places within a pixel: the paint engine's 64ths.
+    static constexpr int Phases = 64;
+    // Tiles up to this many pixels wide are stored and copied this wide.
+    static constexpr int FixedCopy = 16;
+
+    struct TileInfo
+    {
+        qint64 Offset = -1;  // of its first pixel in Pixels, rows TileStride apart
+        // The columns with ink, from the cell's left edge; InkFrom > InkTo
+        // for a tile without ink.
+        int InkFrom = 0;
+        int InkTo = -1;
+    };
+
+    const TileInfo& Tile(quint32 glyph, int phase);
+    // Where ink of cell's tile lies beyond columns [from, to) of the row,
+    // it is merged into what is there.
+    void MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int from, int to) const;
+
+    QRawFont Font;
+    double CellWidth = 8;
+    int LineHeight = 16;
+    int Ascent = 12;
+    QColor Text;
+    QColor Background;
+    int TileWidth = 0;
+    int TileStride = 0;
+    // Each glyph's tile for each phase. Phases that the paint engine draws
+    // alike share their pixels.
+    std::vector<TileInfo> Tiles;
+    std::vector<quint32> Pixels;
+    // Reused between rows.
+    std::vector<const TileInfo*> CellTiles;
+    std::vector<int> CellColumns;
+    std::vector<int> CellPhases;
+    std::vector<quint32> Row;
+};
