@@ -41,11 +41,16 @@ const CCellTiles::TileInfo& CCellTiles::Tile(quint32 glyph, int phase)
     const std::size_t first = std::size_t(glyph) * Phases;
     if (first + Phases > Tiles.size())
         Tiles.resize(first + Phases);
-    TileInfo& tile = Tiles[first + std::size_t(phase)];
-    if (tile.Offset >= 0)
-        return tile;
+    if (Tiles[first].Offset < 0)
+        MakeTiles(glyph);
+    return Tiles[first + std::size_t(phase)];
+}
 
-    QImage image(TileWidth, LineHeight, QImage::Format_RGB32);
+void CCellTiles::MakeTiles(quint32 glyph)
+{
+    // Every phase at once, one band each, in one image: a painter and an
+    // image for each would cost many times the drawing.
+    QImage image(TileWidth, LineHeight * Phases, QImage::Format_RGB32);
     image.fill(Background);
     {
         QPainter painter(&image);
@@ -54,33 +59,42 @@ const CCellTiles::TileInfo& CCellTiles::Tile(quint32 glyph, int phase)
         run.setRawFont(Font);
         run.setGlyphIndexes({glyph});
         run.setPositions({QPointF(0, 0)});
-        painter.drawGlyphRun(QPointF(Pad + double(phase) / Phases, Ascent), run);
+        for (int phase = 0; phase < Phases; ++phase) {
+            // As in a row of the pane, ink beyond the row is cut.
+            painter.setClipRect(QRect(0, phase * LineHeight, TileWidth, LineHeight));
+            painter.drawGlyphRun(QPointF(Pad + double(phase) / Phases, phase * LineHeight + Ascent), run);
+        }
     }
+
+    const std::size_t first = std::size_t(glyph) * Phases;
+    const QRgb background = Background.rgb() & 0xFFFFFF;
     std::vector<quint32> pixels(std::size_t(TileStride) * std::size_t(LineHeight), Background.rgb());
-    const QRgb background = Background.rgb();
-    tile.InkFrom = TileWidth;
-    tile.InkTo = -1;
-    for (int y = 0; y < LineHeight; ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        std::copy(line, line + TileWidth, pixels.begin() + std::ptrdiff_t(y) * TileStride);
-        for (int u = 0; u < TileWidth; ++u) {
-            if ((line[u] & 0xFFFFFF) != (background & 0xFFFFFF)) {
-                tile.InkFrom = std::min(tile.InkFrom, u - Pad);
-                tile.InkTo = std::max(tile.InkTo, u - Pad);
+    for (int phase = 0; phase < Phases; ++phase) {
+        TileInfo& tile = Tiles[first + std::size_t(phase)];
+        tile.InkFrom = TileWidth;
+        tile.InkTo = -1;
+        for (int y = 0; y < LineHeight; ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(phase * LineHeight + y));
+            std::copy(line, line + TileWidth, pixels.begin() + std::ptrdiff_t(y) * TileStride);
+            for (int u = 0; u < TileWidth; ++u) {
+                if ((line[u] & 0xFFFFFF) != background) {
+                    tile.InkFrom = std::min(tile.InkFrom, u - Pad);
+                    tile.InkTo = std::max(tile.InkTo, u - Pad);
+                }
             }
         }
-    }
-    // The engine draws a glyph alike at several neighbouring places.
-    for (int other = 0; other < Phases; ++other) {
-        const TileInfo& known = Tiles[first + std::size_t(other)];
-        if (known.Offset >= 0 && std::equal(pixels.begin(), pixels.end(), Pixels.begin() + known.Offset)) {
-            tile.Offset = known.Offset;
-            return tile;
+        // The engine draws a glyph alike at neighbouring places; those
+        // share their pixels.
+        for (int other = phase - 1; other >= 0 && tile.Offset < 0; --other) {
+            const qint64 known = Tiles[first + std::size_t(other)].Offset;
+            if (std::equal(pixels.begin(), pixels.end(), Pixels.begin() + known))
+                tile.Offset = known;
+        }
+        if (tile.Offset < 0) {
+            tile.Offset = qint64(Pixels.size());
+            Pixels.insert(Pixels.end(), pixels.begin(), pixels.end());
         }
     }
-    tile.Offset = qint64(Pixels.size());
-    Pixels.insert(Pixels.end(), pixels.begin(), pixels.end());
-    return tile;
 }
 
 void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int from, int to) const

@@ -45,6 +45,7 @@ private:
     };
 
     const TileInfo& Tile(quint32 glyph, int phase);
+    void MakeTiles(quint32 glyph);
     // Where ink of cell's tile lies beyond columns [from, to) of the row,
     // it is merged into what is there.
     void MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int from, int to) const;
