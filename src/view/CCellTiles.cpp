@@ -31,7 +31,11 @@ void CCellTiles::Reset(const QRawFont& font, double cellWidth, int lineHeight, i
     // The cell's columns, with the one its right edge shares with the next
     // cell and one each side for ink beyond it.
     TileWidth = Pad + int(std::ceil(cellWidth)) + 2;
-    TileStride = std::max(TileWidth, FixedCopy + Pad);
+    // A cell's own columns are copied a fixed eight or sixteen at a time,
+    // the spill over the next cell's being copied over.
+    const int cells = int(std::ceil(cellWidth));
+    CopyWidth = cells <= 8 ? 8 : cells <= 16 ? 16 : TileWidth - Pad;
+    TileStride = std::max(TileWidth, Pad + CopyWidth);
     Tiles.clear();
     Pixels.clear();
 }
@@ -105,7 +109,7 @@ void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo
             quint32* line = row + std::ptrdiff_t(y) * stride;
             const quint32* source = Pixels.data() + tile.Offset + std::ptrdiff_t(y) * TileStride + Pad;
             for (int u = first; u <= last; ++u) {
-                if (column + u < 0)
+                if (source[u] == background || column + u < 0)
                     continue;
                 quint32& pixel = line[column + u];
                 if (DistanceFrom(source[u], background) > DistanceFrom(pixel, background))
@@ -153,7 +157,7 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
     std::vector<int>& phases = CellPhases;
     phases.resize(std::size_t(count));
     for (qsizetype i = 0; i <= count; ++i) {
-        const qint64 at = std::llround((x + double(i) * CellWidth) * Phases);
+        const auto at = qint64(std::floor((x + double(i) * CellWidth) * Phases + 0.5));
         const qint64 column = at >= 0 ? at / Phases : -((Phases - 1 - at) / Phases);
         CellColumns[std::size_t(i)] = int(column - left);
         if (i < count)
@@ -169,22 +173,28 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
     const int width = int(qint64(std::ceil(x + double(count) * CellWidth)) - left);
     const int stride = CellColumns[std::size_t(count) - 1] + TileStride;
     Row.resize(std::size_t(stride) * std::size_t(LineHeight));
-    // Left to right, each cell's columns over the spill of the one before.
+    // Left to right, each cell's columns over the spill of the one before;
+    // the last cell with the column it shares with whatever follows.
     // Copies of a size known here compile to a few moves; a call to copy a
     // handful of pixels costs more than the copy.
     auto copyRows = [&](auto copyTile) {
+        const std::size_t last = std::size_t(count) - 1;
         for (int y = 0; y < LineHeight; ++y) {
             quint32* line = Row.data() + std::ptrdiff_t(y) * stride;
             const quint32* tiles = Pixels.data() + std::ptrdiff_t(y) * TileStride + Pad;
-            for (qsizetype i = 0; i < count; ++i)
-                copyTile(line + CellColumns[std::size_t(i)], tiles + CellTiles[std::size_t(i)]->Offset);
+            for (std::size_t i = 0; i < last; ++i)
+                copyTile(line + CellColumns[i], tiles + CellTiles[i]->Offset);
+            std::memcpy(line + CellColumns[last], tiles + CellTiles[last]->Offset,
+                        std::size_t(TileWidth - Pad) * sizeof(quint32));
         }
     };
-    if (TileStride == FixedCopy + Pad)
-        copyRows([](quint32* to, const quint32* from) { std::memcpy(to, from, FixedCopy * sizeof(quint32)); });
+    if (CopyWidth == 8)
+        copyRows([](quint32* to, const quint32* from) { std::memcpy(to, from, 8 * sizeof(quint32)); });
+    else if (CopyWidth == 16)
+        copyRows([](quint32* to, const quint32* from) { std::memcpy(to, from, 16 * sizeof(quint32)); });
     else
         copyRows([this](quint32* to, const quint32* from) {
-            std::memcpy(to, from, std::size_t(TileStride - Pad) * sizeof(quint32));
+            std::memcpy(to, from, std::size_t(CopyWidth) * sizeof(quint32));
         });
     // Ink that crossed into a neighbour's columns and was copied over.
     for (qsizetype i = 0; i < count; ++i) {

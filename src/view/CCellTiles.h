@@ -32,8 +32,6 @@ public:
 private:
     // Places within a pixel: the paint engine's 64ths.
     static constexpr int Phases = 64;
-    // Tiles up to this many pixels wide are stored and copied this wide.
-    static constexpr int FixedCopy = 16;
 
     struct TileInfo
     {
@@ -58,6 +56,7 @@ private:
     QColor Background;
     int TileWidth = 0;
     int TileStride = 0;
+    int CopyWidth = 8;
     // Each glyph's tile for each phase. Phases that the paint engine draws
     // alike share their pixels.
     std::vector<TileInfo> Tiles;
