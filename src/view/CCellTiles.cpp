@@ -37,17 +37,20 @@ void CCellTiles::Reset(const QRawFont& font, double cellWidth, int lineHeight, i
     CopyWidth = cells <= 8 ? 8 : cells <= 16 ? 16 : TileWidth - Pad;
     TileStride = std::max(TileWidth, Pad + CopyWidth);
     Tiles.clear();
+    SlotOfGlyph.clear();
     Pixels.clear();
 }
 
-const CCellTiles::TileInfo& CCellTiles::Tile(quint32 glyph, int phase)
+std::size_t CCellTiles::Tile(quint32 glyph, int phase)
 {
-    const std::size_t first = std::size_t(glyph) * Phases;
-    if (first + Phases > Tiles.size())
-        Tiles.resize(first + Phases);
-    if (Tiles[first].Offset < 0)
+    if (glyph >= SlotOfGlyph.size())
+        SlotOfGlyph.resize(std::size_t(glyph) + 1, -1);
+    if (SlotOfGlyph[glyph] < 0) {
+        SlotOfGlyph[glyph] = int(Tiles.size() / Phases);
+        Tiles.resize(Tiles.size() + Phases);
         MakeTiles(glyph);
-    return Tiles[first + std::size_t(phase)];
+    }
+    return std::size_t(SlotOfGlyph[glyph]) * Phases + std::size_t(phase);
 }
 
 void CCellTiles::MakeTiles(quint32 glyph)
@@ -70,7 +73,7 @@ void CCellTiles::MakeTiles(quint32 glyph)
         }
     }
 
-    const std::size_t first = std::size_t(glyph) * Phases;
+    const std::size_t first = std::size_t(SlotOfGlyph[glyph]) * Phases;
     const QRgb background = Background.rgb() & 0xFFFFFF;
     std::vector<quint32> pixels(std::size_t(TileStride) * std::size_t(LineHeight), Background.rgb());
     for (int phase = 0; phase < Phases; ++phase) {
@@ -147,6 +150,7 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
         Text = text;
         Background = background;
         Tiles.clear();
+        SlotOfGlyph.clear();
         Pixels.clear();
     }
 
@@ -154,21 +158,18 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
     // place within that pixel, in 64ths as the paint engine places it.
     const auto left = qint64(std::floor(x));
     CellColumns.resize(std::size_t(count) + 1);
-    std::vector<int>& phases = CellPhases;
-    phases.resize(std::size_t(count));
+    CellTileIndexes.resize(std::size_t(count));
     for (qsizetype i = 0; i <= count; ++i) {
         const auto at = qint64(std::floor((x + double(i) * CellWidth) * Phases + 0.5));
         const qint64 column = at >= 0 ? at / Phases : -((Phases - 1 - at) / Phases);
         CellColumns[std::size_t(i)] = int(column - left);
         if (i < count)
-            phases[std::size_t(i)] = int(at - column * Phases);
+            CellTileIndexes[std::size_t(i)] = Tile(glyphs[i], int(at - column * Phases));
     }
-    // All tiles first: making one may move the pixels of the others.
+    // Only now: making a tile moves the others.
     CellTiles.resize(std::size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        Tile(glyphs[i], phases[std::size_t(i)]);
-    for (qsizetype i = 0; i < count; ++i)
-        CellTiles[std::size_t(i)] = &Tiles[std::size_t(glyphs[i]) * Phases + std::size_t(phases[std::size_t(i)])];
+        CellTiles[std::size_t(i)] = &Tiles[CellTileIndexes[std::size_t(i)]];
 
     const int width = int(qint64(std::ceil(x + double(count) * CellWidth)) - left);
     const int stride = CellColumns[std::size_t(count) - 1] + TileStride;
@@ -179,12 +180,16 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
     // handful of pixels costs more than the copy.
     auto copyRows = [&](auto copyTile) {
         const std::size_t last = std::size_t(count) - 1;
+        const int* columns = CellColumns.data();
+        const TileInfo* const* cellTiles = CellTiles.data();
+        quint32* row = Row.data();
+        const quint32* pixels = Pixels.data() + Pad;
         for (int y = 0; y < LineHeight; ++y) {
-            quint32* line = Row.data() + std::ptrdiff_t(y) * stride;
-            const quint32* tiles = Pixels.data() + std::ptrdiff_t(y) * TileStride + Pad;
+            quint32* line = row + std::ptrdiff_t(y) * stride;
+            const quint32* tiles = pixels + std::ptrdiff_t(y) * TileStride;
             for (std::size_t i = 0; i < last; ++i)
-                copyTile(line + CellColumns[i], tiles + CellTiles[i]->Offset);
-            std::memcpy(line + CellColumns[last], tiles + CellTiles[last]->Offset,
+                copyTile(line + columns[i], tiles + cellTiles[i]->Offset);
+            std::memcpy(line + columns[last], tiles + cellTiles[last]->Offset,
                         std::size_t(TileWidth - Pad) * sizeof(quint32));
         }
     };

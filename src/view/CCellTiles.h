@@ -42,7 +42,8 @@ private:
         int InkTo = -1;
     };
 
-    const TileInfo& Tile(quint32 glyph, int phase);
+    // The index in Tiles of a glyph's tile for a phase, made when new.
+    std::size_t Tile(quint32 glyph, int phase);
     void MakeTiles(quint32 glyph);
     // Where ink of cell's tile lies beyond columns [from, to) of the row,
     // it is merged into what is there.
@@ -57,13 +58,14 @@ private:
     int TileWidth = 0;
     int TileStride = 0;
     int CopyWidth = 8;
-    // Each glyph's tile for each phase. Phases that the paint engine draws
-    // alike share their pixels.
+    // Each glyph's tile for each phase, from its slot on. Phases that the
+    // paint engine draws alike share their pixels.
     std::vector<TileInfo> Tiles;
+    std::vector<int> SlotOfGlyph;  // -1 for a glyph without tiles yet
     std::vector<quint32> Pixels;
     // Reused between rows.
     std::vector<const TileInfo*> CellTiles;
     std::vector<int> CellColumns;
-    std::vector<int> CellPhases;
+    std::vector<std::size_t> CellTileIndexes;
     std::vector<quint32> Row;
 };
