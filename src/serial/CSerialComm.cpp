@@ -10,11 +10,6 @@ namespace
 // How often a worker held back by its owner looks again; short enough that
 // shutdown and queued writes are served at once as far as anyone can tell.
 constexpr std::chrono::milliseconds BacklogPollInterval{5};
-// A read that found less than this gathered over a hold-off means a stream
-// slow enough to wait for: even four times faster, a hold-off would bring a
-// quarter of a 4 KiB driver queue.
-constexpr std::size_t HoldOffBelowBytes = 1024;
-constexpr std::chrono::milliseconds HoldOffTime{20};
 
 constexpr const char* ReadFailed = "ReadFile()";
 constexpr const char* ReadCompletionFailed = "GetOverlappedResults() in ReadFile()";
@@ -143,8 +138,18 @@ bool CSerialComm::QueueWrite(std::string bytes)
     return true;
 }
 
+bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead)
+{
+    // Slow enough to wait for when, at the rate it came, a hold-off would
+    // gather under HoldOffBelowBytes. Small reads alone say nothing: a
+    // reader that keeps up with a flood finds little at each read.
+    return received * std::uint64_t(std::chrono::nanoseconds(HoldOffTime).count())
+        < HoldOffBelowBytes * std::uint64_t(std::max<std::int64_t>(sincePreviousRead.count(), 0));
+}
+
 void CSerialComm::WorkerProc()
 {
+    auto previousRead = std::chrono::steady_clock::now();
     for (;;) {
         bool queried = true;
         bool nothingWaiting = false;
@@ -181,8 +186,13 @@ void CSerialComm::WorkerProc()
                 }
                 if (heldBack && !WaitWhileBacklogged())
                     return;
-                if (!heldBack && received > 0 && received < HoldOffBelowBytes && !HoldOff())
-                    return;
+                if (received > 0) {
+                    const auto now = std::chrono::steady_clock::now();
+                    const bool slow = IsSlowStream(received, now - previousRead);
+                    previousRead = now;
+                    if (!heldBack && slow && !HoldOff())
+                        return;
+                }
             }
             break;
         }

@@ -5,6 +5,7 @@
 #include "serial/CommParams.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -46,6 +47,16 @@ public:
     // The most one read takes from the port; large enough that a flood is
     // read in few calls, small enough to stay in the cache.
     static constexpr std::size_t ReadSize = 64 * 1024;
+
+    // After a read from a stream this slow, the worker lets the stream
+    // gather for HoldOffTime before it reads again. Even a stream that grew
+    // four times faster meanwhile would fill a quarter of a 4 KiB driver
+    // queue.
+    static constexpr std::chrono::milliseconds HoldOffTime{20};
+    static constexpr std::size_t HoldOffBelowBytes = 1024;
+    // Whether received bytes, read this long after the read before, come
+    // from a stream that would bring under HoldOffBelowBytes in HoldOffTime.
+    static bool IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead);
 
     // The Win32 timeouts the port is opened with, in milliseconds.
     static constexpr SerialTimeouts PortTimeouts{1000, 1000, 1000, 1000, 1000};

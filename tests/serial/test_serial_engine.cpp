@@ -224,6 +224,28 @@ TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
     EXPECT_FALSE(link.IsOpen());
 }
 
+TEST(SerialEngineHoldOff, OnlyASlowStreamIsLeftToGather)
+{
+    struct Case
+    {
+        std::size_t Received;
+        std::chrono::microseconds SincePreviousRead;
+        bool Slow;
+    };
+    const Case cases[] = {
+        {256, 10ms, true},       // 25.6 KB/s in 10 ms pieces
+        {512, 20ms, true},       // the same after a hold-off
+        {1, 1s, true},           // the first byte after a quiet second
+        {2048, 20ms, false},     // 100 KB/s
+        {300, 100us, false},     // a flood read as fast as it comes, in small pieces
+        {1, 0us, false},         // two reads with no time between them
+        {64 * 1024, 1s, false},  // a backlog read at once
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSerialComm::IsSlowStream(c.Received, c.SincePreviousRead), c.Slow)
+            << c.Received << " bytes after " << c.SincePreviousRead.count() << " us";
+}
+
 TEST_F(SerialEngineTest, SendNarrowsEachUnitToItsLowByte)
 {
     CCommLink link;
