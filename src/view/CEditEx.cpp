@@ -136,12 +136,13 @@ void CEditEx::FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
         SelectionChanged();
     NotifyAccessibleAppend(trimmed, insertedAt);
     // Only the line that was last and the lines after it changed, unless
-    // lines shown at the top were dropped.
-    const qint64 changedLine = Store.LineOf(insertedAt);
+    // lines shown at the top were dropped. Below the last line there was
+    // background and there still is.
+    const qsizetype changedLine = Store.LineOf(insertedAt);
     if (oldTop - trimmed.Lines < 0)
         viewport()->update();
     else
-        UpdateLinesFrom(changedLine);
+        UpdateLinesFrom(changedLine, Store.LineCount() - changedLine);
     emit textChanged();
 }
 
