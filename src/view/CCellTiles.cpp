@@ -104,7 +104,7 @@ void CCellTiles::MakeTiles(quint32 glyph)
     }
 }
 
-void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int from, int to) const
+void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int end) const
 {
     const QRgb background = Background.rgb();
     auto merge = [&](int first, int last) {
@@ -120,10 +120,10 @@ void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo
             }
         }
     };
-    if (tile.InkFrom < from)
-        merge(std::max(tile.InkFrom, -Pad), from - 1);
-    if (tile.InkTo >= to)
-        merge(to, tile.InkTo);
+    if (tile.InkFrom < 0)
+        merge(std::max(tile.InkFrom, -Pad), -1);
+    if (tile.InkTo >= end)
+        merge(end, tile.InkTo);
 }
 
 bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyphs, qsizetype count,
@@ -204,11 +204,10 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
     // Ink that crossed into a neighbour's columns and was copied over.
     for (qsizetype i = 0; i < count; ++i) {
         const int column = CellColumns[std::size_t(i)];
-        const int from = 0;
-        const int to = i + 1 < count ? CellColumns[std::size_t(i) + 1] - column : TileWidth;
+        const int end = i + 1 < count ? CellColumns[std::size_t(i) + 1] - column : TileWidth;
         const TileInfo& tile = *CellTiles[std::size_t(i)];
-        if (tile.InkFrom < from || tile.InkTo >= to)
-            MergeSpill(Row.data(), stride, column, tile, from, to);
+        if (tile.InkFrom < 0 || tile.InkTo >= end)
+            MergeSpill(Row.data(), stride, column, tile, end);
     }
 
     const QImage row(reinterpret_cast<const uchar*>(Row.data()), width, LineHeight, stride * 4,

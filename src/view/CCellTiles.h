@@ -45,9 +45,9 @@ private:
     // The index in Tiles of a glyph's tile for a phase, made when new.
     std::size_t Tile(quint32 glyph, int phase);
     void MakeTiles(quint32 glyph);
-    // Where ink of cell's tile lies beyond columns [from, to) of the row,
-    // it is merged into what is there.
-    void MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int from, int to) const;
+    // Where the ink of a tile copied at column lies outside the cell's own
+    // columns [0, end), it is merged into what the neighbours left there.
+    void MergeSpill(quint32* row, int stride, int column, const TileInfo& tile, int end) const;
 
     QRawFont Font;
     double CellWidth = 8;
