@@ -72,7 +72,7 @@ private:
     // reads nothing and serves only shutdown and queued writes; then reads
     // what waits. False when the worker has ended.
     bool WaitWhileBacklogged();
-    // Worker, after a small read: lets a slow stream gather for a moment,
+    // Worker, after a read from a slow stream: lets it gather for a moment,
     // serving shutdown and a queued write at once. False when the worker
     // has ended.
     bool HoldOff();

@@ -8,11 +8,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -172,10 +172,10 @@ void CEditEx::UpdateLinesFrom(qsizetype line, qsizetype count)
     const qint64 row = qint64(line) - verticalScrollBar()->value();
     const int height = viewport()->height();
     const qint64 top = Margin + row * LineHeight;
-    if (top >= height || (count > 0 && top + qint64(count) * LineHeight <= 0))
+    if (top >= height || top + qint64(count) * LineHeight <= 0)
         return;
     const int from = int(std::max<qint64>(0, top));
-    const int to = count > 0 ? int(std::min<qint64>(height, top + qint64(count) * LineHeight)) : height;
+    const int to = int(std::min<qint64>(height, top + qint64(count) * LineHeight));
     viewport()->update(0, from, viewport()->width(), to - from);
 }
 
@@ -664,14 +664,11 @@ void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView ce
     bool direct = CellFont.isValid();
     if (direct) {
         CellGlyphIndexes.resize(n);
-        CellPositions.resize(n);
         for (qsizetype i = 0; i < n && direct; ++i) {
             const char16_t c = cells[i].unicode();
             direct = c < CellGlyphs.size() && CellGlyphs[c] != 0;
-            if (direct) {
+            if (direct)
                 CellGlyphIndexes[i] = CellGlyphs[c];
-                CellPositions[i] = QPointF(double(i) * CellWidth, 0);
-            }
         }
     }
     if (!direct) {
@@ -682,6 +679,9 @@ void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView ce
         && Tiles.Draw(painter, origin.x(), int(origin.y()) - Ascent, CellGlyphIndexes.constData(), n,
                       palette().color(QPalette::Text), palette().color(QPalette::Base)))
         return;
+    CellPositions.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        CellPositions[i] = QPointF(double(i) * CellWidth, 0);
     QGlyphRun run;
     run.setRawFont(CellFont);
     run.setGlyphIndexes(CellGlyphIndexes);

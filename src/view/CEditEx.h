@@ -164,8 +164,8 @@ private:
     // Repaints the pane and tells of the new selection.
     void SelectionChanged();
     void NotifySelectionChanged();
-    // Repaints count lines from line on, or all of them to the bottom.
-    void UpdateLinesFrom(qsizetype line, qsizetype count = 0);
+    // Repaints count lines from line on.
+    void UpdateLinesFrom(qsizetype line, qsizetype count);
     static bool AccessibleEventsWanted();
     static void Tell(QAccessibleEvent& event);
     void NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
