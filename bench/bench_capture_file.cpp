@@ -48,6 +48,6 @@ void BM_CaptureStep(benchmark::State& state)
 }
 // A 60 ms step at 25.6 KB/s, a pty burst step, and a step at the backlog limit.
 BENCHMARK(BM_CaptureStep)->Arg(1536)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

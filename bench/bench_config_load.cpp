@@ -64,7 +64,7 @@ QByteArray Attributes(qsizetype count)
         bytes += " a" + QByteArray::number(i) + "=\"\"";
     return bytes;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -74,24 +74,24 @@ int main(int argc, char** argv)
     const QByteArray head = "<?xml version='1.0' encoding='UTF-8'?><Application>";
     const QByteArray tail = "</Application>";
     const std::pair<const char*, std::function<QByteArray()>> cases[] = {
-        {"one element, attributes up to the cap", [&] {
+        {"one element, attributes up to the cap",
+         [&] {
              const QByteArray attributes = Attributes(2'000'000);
              return head + "<Item" + attributes.left(CXmlWrapper::MaxFileSize - 200) + "/>" + tail;
          }},
         {"empty elements up to the cap", [&] { return Fill(head, "<e/>", tail); }},
         {"comments up to the cap", [&] { return Fill(head, "<!---->", tail); }},
-        {"one attribute value up to the cap", [&] {
-             return head + "<Item Port=\"" + QByteArray(CXmlWrapper::MaxFileSize - 100, 'x') + "\"/>" + tail;
-         }},
+        {"one attribute value up to the cap",
+         [&] { return head + "<Item Port=\"" + QByteArray(CXmlWrapper::MaxFileSize - 100, 'x') + "\"/>" + tail; }},
         {"one text up to the cap", [&] { return Fill(head, "text ", tail); }},
-        {"elements of 100 attributes, at the limits", [&] {
-             return head + ("<Item" + Attributes(100) + "/>").repeated(199) + tail;
-         }},
-        {"50 send strings of 20,000 CJK characters", [&] {
+        {"elements of 100 attributes, at the limits",
+         [&] { return head + ("<Item" + Attributes(100) + "/>").repeated(199) + tail; }},
+        {"50 send strings of 20,000 CJK characters",
+         [&] {
              QByteArray send = "<Send>";
              for (int i = 1; i <= 50; ++i)
                  send += "<Item ID=\"" + QByteArray::number(i) + "\" SendString=\""
-                     + QString(20000, QChar(0x4E32)).toUtf8() + "\"/>";
+                         + QString(20000, QChar(0x4E32)).toUtf8() + "\"/>";
              return head + send + "</Send>" + tail;
          }},
     };

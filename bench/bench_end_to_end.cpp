@@ -33,8 +33,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
 
@@ -57,7 +57,13 @@
 
 namespace
 {
-enum class Stream { Lines64, Lines1024, NoLineEnds, Random };
+enum class Stream
+{
+    Lines64,
+    Lines1024,
+    NoLineEnds,
+    Random
+};
 
 struct Options
 {
@@ -72,7 +78,8 @@ struct Options
     std::string Label;
 };
 
-constexpr char Printable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&()*+,-./:;<=>?@[]^_{|}~";
+constexpr char Printable[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&()*+,-./:;<=>?@[]^_{|}~";
 constexpr int PrintableCount = sizeof Printable - 1;
 
 // The stream's bytes from offset on, as a pure function of the offset, so
@@ -82,8 +89,7 @@ class StreamSource
 public:
     explicit StreamSource(Stream kind)
         : Kind(kind)
-    {
-    }
+    {}
 
     int LineLength() const { return Kind == Stream::Lines64 ? 64 : 1024; }
 
@@ -181,7 +187,7 @@ double CpuSeconds()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double PeakRssMB()
@@ -269,7 +275,8 @@ const char* CheckPaneTail(const CEditEx& pane, const Options& options)
             const long long start = (streamLines - 1 - back) * width;
             expected.resize(std::size_t(std::min(width, total - start)));
             source.Fill(start, expected.data(), expected.size());
-            if (pane.LineText(int(lines - 1 - back)) != QString::fromLatin1(expected.data(), qsizetype(expected.size())))
+            if (pane.LineText(int(lines - 1 - back))
+                != QString::fromLatin1(expected.data(), qsizetype(expected.size())))
                 return "MISMATCH";
         }
         return "exact";
@@ -395,7 +402,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         options.Label += "+gb18030";
     return options.Bytes > 0;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -409,8 +416,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.Header) {
-        std::printf("%-20s %9s %7s %9s %9s %10s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB",
-                    "peak RSS", "tick gap", "gap full", "idle CPU", "lost", "pane tail");
+        std::printf("%-20s %9s %7s %9s %9s %10s %10s %9s %8s %10s\n", "stream", "MiB", "MB/s", "CPU s/MB", "peak RSS",
+                    "tick gap", "gap full", "idle CPU", "lost", "pane tail");
         std::fflush(stdout);
     }
 
@@ -538,7 +545,8 @@ int main(int argc, char** argv)
 
     std::printf("%-20s %9.0f %7.1f %9.4f %6.0f MB %7.0f ms %7.0f ms %8.2f%% %8lld %10s\n", options.Label.c_str(),
                 double(options.Bytes) / (1024.0 * 1024.0), mb / (double(elapsed) / 1000.0), cpu / mb, PeakRssMB(),
-                double(ticks.LongestGap) / 1e6, double(ticks.LongestGapFull) / 1e6, idlePercent, static_cast<long long>(options.Bytes - shown), tail);
+                double(ticks.LongestGap) / 1e6, double(ticks.LongestGapFull) / 1e6, idlePercent,
+                static_cast<long long>(options.Bytes - shown), tail);
     std::fflush(stdout);
 
     ::close(commandPipe[1]);

@@ -15,14 +15,15 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 enum Stream : int
 {
-    Lines64,        // 62 printable characters, CR LF
-    Lines1024,      // 1,022 printable characters, CR LF
-    NoLineEnds,     // printable characters only
-    RandomBytes,    // every byte value
+    Lines64,      // 62 printable characters, CR LF
+    Lines1024,    // 1,022 printable characters, CR LF
+    NoLineEnds,   // printable characters only
+    RandomBytes,  // every byte value
 };
 
 const char* StreamName(int stream)
@@ -73,8 +74,8 @@ struct Pane
         Edit.show();
         // Fill it until lines or characters are over the limits.
         const QString fill = MakeStream(stream, 4 * 1024 * 1024);
-        for (int i = 0; i < 64 && Edit.TotalAppended() < 2 * CEditEx::DefaultMaxCharacters &&
-                        qint64(Edit.LineCount()) * 2 < qint64(CEditEx::DefaultMaxLines) * 3;
+        for (int i = 0; i < 64 && Edit.TotalAppended() < 2 * CEditEx::DefaultMaxCharacters
+                        && qint64(Edit.LineCount()) * 2 < qint64(CEditEx::DefaultMaxLines) * 3;
              ++i)
             Edit.AppendText(fill);
         Edit.ScrollToEnd();

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // One Push per received byte, as the frame does for each posted byte; the
 // buffer is drained whenever it fills so that every push stores.

@@ -40,7 +40,7 @@ double ProcessCpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double ThreadCpuSeconds()
@@ -103,8 +103,7 @@ class ByteCounter : public QObject
 public:
     explicit ByteCounter(CFrameSerialOwner& owner)
         : Owner(owner)
-    {
-    }
+    {}
 
     std::size_t Count = 0;
 
@@ -219,7 +218,7 @@ void BM_ReceiveToOwner(benchmark::State& state)
     ReportCpu(state, cpu, writerCpu);
 }
 BENCHMARK(BM_ReceiveToOwner)->Arg(16 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -26,7 +26,7 @@ extern "C" void OnExitSignal(int signalNumber)
     [[maybe_unused]] const ssize_t written = write(SignalPipe.load(), &byte, 1);
     errno = savedErrno;
 }
-} // namespace
+}  // namespace
 
 CExitSignals::CExitSignals(QObject* parent)
     : QObject(parent)
@@ -41,10 +41,12 @@ CExitSignals::CExitSignals(QObject* parent)
     connect(Notifier, &QSocketNotifier::activated, this, &CExitSignals::ReadSignals);
 
     for (std::size_t i = 0; i < std::size(Handled); ++i) {
-        struct sigaction current {};
+        struct sigaction current
+        {};
         if (sigaction(Handled[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
+        struct sigaction action
+        {};
         action.sa_handler = OnExitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART | SA_RESETHAND;

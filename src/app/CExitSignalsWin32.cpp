@@ -4,11 +4,9 @@
 // WM_CLOSE), which the framework already turns into an orderly exit.
 CExitSignals::CExitSignals(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 CExitSignals::~CExitSignals() = default;
 
 void CExitSignals::ReadSignals()
-{
-}
+{}

@@ -80,7 +80,7 @@ const QString IdleText = QStringLiteral("就绪");
 
 // Marks the boxes that report a failed serial read or write.
 const char* const SerialErrorProperty = "quillonSerialError";
-}
+}  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent)
@@ -196,8 +196,8 @@ void CMainFrame::CreateToolBar()
     ToolBar->setAllowedAreas(Qt::AllToolBarAreas);
 
     // 0 stands for a separator.
-    const int positions[] = {ID_COMM_SETTING, 0, ID_EDIT_SELECT_ALL, ID_EDIT_COPY, ID_CLEAR_RECEIVE,
-                             0, ID_OPTIONS, 0, ID_APP_ABOUT};
+    const int positions[] = {ID_COMM_SETTING, 0, ID_EDIT_SELECT_ALL, ID_EDIT_COPY, ID_CLEAR_RECEIVE, 0,
+                             ID_OPTIONS,      0, ID_APP_ABOUT};
     for (int command : positions) {
         if (command == 0) {
             ToolBar->addSeparator();

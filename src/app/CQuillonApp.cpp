@@ -159,7 +159,7 @@ QString CaptureFailureText(CCaptureFile::Failure failure, const QString& path)
     }
     return {};
 }
-} // namespace
+}  // namespace
 
 void CaptureReceived(const QString& text)
 {

@@ -33,8 +33,8 @@ private:
     int WaitingLocked() const;
 
     std::mutex Lock;
-    int Head = 0;   // slot read last
-    int Tail = 0;   // slot written last
+    int Head = 0;  // slot read last
+    int Tail = 0;  // slot written last
     bool Full = false;
     std::array<std::uint8_t, Capacity> Data{};
 };

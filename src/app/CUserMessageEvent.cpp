@@ -7,11 +7,9 @@ CUserMessageEvent::CUserMessageEvent(UserMessage message, quintptr wParam, qintp
     , WParamValue(wParam)
     , LParamValue(lParam)
     , TextValue(std::move(text))
-{
-}
+{}
 
-void CUserMessageEvent::Post(QObject* receiver, UserMessage message, quintptr wParam, qintptr lParam,
-                             QString text)
+void CUserMessageEvent::Post(QObject* receiver, UserMessage message, quintptr wParam, qintptr lParam, QString text)
 {
     QCoreApplication::postEvent(receiver, new CUserMessageEvent(message, wParam, lParam, std::move(text)));
 }

@@ -7,7 +7,8 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 const QString RootName = QStringLiteral("Application");
 const QString SerialPortName = QStringLiteral("SerialPort");
@@ -61,8 +62,7 @@ int ToInt(const QString& text)
 }  // namespace
 
 CAppConfig::CAppConfig(QString configPath)
-    : ConfigPath(configPath.isEmpty() ? GetSettingsFolder() + QStringLiteral("/config.xml")
-                                      : std::move(configPath))
+    : ConfigPath(configPath.isEmpty() ? GetSettingsFolder() + QStringLiteral("/config.xml") : std::move(configPath))
 {
     Load();
 }

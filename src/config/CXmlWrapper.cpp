@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const QString DeclarationTarget = QStringLiteral("xml");
 const QString DeclarationData = QStringLiteral("version='1.0' encoding='UTF-8'");
@@ -164,8 +165,8 @@ bool IsPlainDocument(const QByteArray& bytes)
 
 bool IsXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // XML 1.0 cannot hold control characters, not even as character references,

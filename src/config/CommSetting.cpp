@@ -4,7 +4,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 // The index of the first listed text that matches, or -1.
 qsizetype Find(const QStringList& list, const QString& text)
@@ -17,8 +18,7 @@ qsizetype Find(const QStringList& list, const QString& text)
 }
 
 constexpr std::array<std::uint32_t, 15> BaudRates = {
-    110, 300, 600, 1200, 2400, 4800, 9600, 14400,
-    19200, 38400, 56000, 57600, 115200, 128000, 256000,
+    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000,
 };
 
 }  // namespace
@@ -37,7 +37,10 @@ const QStringList& BaudRateList()
 const QStringList& DataBitsList()
 {
     static const QStringList list = {
-        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+        QStringLiteral("5"),
+        QStringLiteral("6"),
+        QStringLiteral("7"),
+        QStringLiteral("8"),
     };
     return list;
 }
@@ -45,7 +48,7 @@ const QStringList& DataBitsList()
 const QStringList& ParityList()
 {
     static const QStringList list = {
-        QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
+        QStringLiteral("None"), QStringLiteral("Odd"),   QStringLiteral("Even"),
         QStringLiteral("Mark"), QStringLiteral("Space"),
     };
     return list;
@@ -54,7 +57,9 @@ const QStringList& ParityList()
 const QStringList& StopBitsList()
 {
     static const QStringList list = {
-        QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2"),
+        QStringLiteral("1"),
+        QStringLiteral("1.5"),
+        QStringLiteral("2"),
     };
     return list;
 }

@@ -18,4 +18,4 @@ inline const QString OptionsCaption = QStringLiteral("选项");
 inline const QString AboutCaption = QStringLiteral("About");
 inline const QString Confirm = QStringLiteral("确认");
 inline const QString Cancel = QStringLiteral("取消");
-}
+}  // namespace SharedText

@@ -2,7 +2,8 @@
 
 #include "config/SharedText.h"
 
-namespace {
+namespace
+{
 
 QString Folded(const QString& text)
 {

@@ -20,7 +20,7 @@ CDlgAbout::UrlOpener& UrlOpenerHook()
     static CDlgAbout::UrlOpener opener;
     return opener;
 }
-} // namespace
+}  // namespace
 
 const QString CDlgAbout::RightsLine = QStringLiteral("Copyright (C) 2026 Quillon developers");
 
@@ -71,11 +71,9 @@ void CDlgAbout::SetUrlOpener(UrlOpener opener)
 
 bool CDlgAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == LinkLabel && event->type() == QEvent::MouseButtonRelease)
-    {
+    if (watched == LinkLabel && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && LinkLabel->rect().contains(mouse->position().toPoint()))
-        {
+        if (mouse->button() == Qt::LeftButton && LinkLabel->rect().contains(mouse->position().toPoint())) {
             OpenContactLink();
             return true;
         }

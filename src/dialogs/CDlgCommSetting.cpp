@@ -38,10 +38,8 @@ QStringList ReadSystemPorts()
 // Selects the first entry whose text equals text exactly.
 bool SelectByText(QComboBox* combo, const QString& text)
 {
-    for (int i = 0; i < combo->count(); ++i)
-    {
-        if (combo->itemText(i) == text)
-        {
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i) == text) {
             combo->setCurrentIndex(i);
             return true;
         }
@@ -70,8 +68,7 @@ void FillList(QComboBox* combo, const QStringList& entries)
 void PlaceOnRow(QWidget* widget, int left, int top, int width, int height)
 {
     const int needed = widget->sizeHint().height();
-    if (needed > height)
-    {
+    if (needed > height) {
         top -= (needed - height) / 2;
         height = needed;
     }
@@ -90,7 +87,7 @@ void PostOpenClose(bool open)
     if (QWidget* mainWnd = app ? app->GetMainWnd() : nullptr)
         CUserMessageEvent::Post(mainWnd, WM_PORT_OPEN_CLOSE, 0, open ? 1 : 0);
 }
-} // namespace
+}  // namespace
 
 CDlgCommSetting::CDlgCommSetting(QWidget* parent)
     : QDialog(parent)
@@ -117,8 +114,7 @@ void CDlgCommSetting::CreateControls()
     SerialRadio = new QRadioButton(this);
     NetworkRadio = new QRadioButton(this);
     ParameterGroup = new QGroupBox(this);
-    for (QLabel*& label : Labels)
-    {
+    for (QLabel*& label : Labels) {
         label = new QLabel(this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -127,17 +123,15 @@ void CDlgCommSetting::CreateControls()
     DataBitsCombo = new QComboBox(this);
     ParityCombo = new QComboBox(this);
     StopBitsCombo = new QComboBox(this);
-    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
-                             StopBitsCombo})
-    {
+    for (QComboBox* combo :
+         {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo}) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
     }
     PortCombo->setMaxVisibleItems(10);
     OpenCloseButton = new QPushButton(this);
     ExitButton = new QPushButton(this);
-    for (QPushButton* button : {OpenCloseButton, ExitButton})
-    {
+    for (QPushButton* button : {OpenCloseButton, ExitButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -231,8 +225,7 @@ void CDlgCommSetting::FillLists()
     FillPortList(ReadSystemPorts());
     // The stored port counts only among the system's ports.
     const int found = SystemPorts.indexOf(stored.Port);
-    if (found >= 0)
-    {
+    if (found >= 0) {
         PortCombo->setCurrentIndex(found);
         SelectByText(BaudRateCombo, stored.BaudRate);
         SelectByText(DataBitsCombo, stored.DataBits);
@@ -246,8 +239,7 @@ void CDlgCommSetting::FillPortList(const QStringList& systemPorts)
     SystemPorts = systemPorts;
     PortCombo->ClearSeparators();
     FillList(PortCombo, systemPorts);
-    if (!systemPorts.isEmpty())
-    {
+    if (!systemPorts.isEmpty()) {
         PortCombo->AddSeparator(int(systemPorts.size()) - 1);
         PortCombo->PenStyle = Qt::SolidLine;
         PortCombo->PenColor = palette().color(QPalette::Button);
@@ -291,15 +283,13 @@ void CDlgCommSetting::RefreshPortList()
     if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
         stored = app->Config->GetCommSetting();
     const int found = SystemPorts.indexOf(stored.Port);
-    if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port))
-    {
+    if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port)) {
         PortCombo->setCurrentIndex(found);
         const std::pair<QComboBox*, QString> lists[] = {{BaudRateCombo, stored.BaudRate},
                                                         {DataBitsCombo, stored.DataBits},
                                                         {ParityCombo, stored.Parity},
                                                         {StopBitsCombo, stored.StopBits}};
-        for (const auto& [combo, text] : lists)
-        {
+        for (const auto& [combo, text] : lists) {
             if (combo->currentIndex() == -1)
                 SelectByText(combo, text);
         }
@@ -318,17 +308,12 @@ void CDlgCommSetting::OnPortActivated()
 
 void CDlgCommSetting::OnOpenClose()
 {
-    if (IsPortOpen())
-    {
+    if (IsPortOpen()) {
         PostOpenClose(false);
-    }
-    else
-    {
-        for (const QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo,
-                                       StopBitsCombo, ParityCombo})
-        {
-            if (combo->currentIndex() == -1)
-            {
+    } else {
+        for (const QComboBox* combo :
+             {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, StopBitsCombo, ParityCombo}) {
+            if (combo->currentIndex() == -1) {
                 QMessageBox::critical(this, SharedText::ProductName,
                                       QStringLiteral("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
                 return;
@@ -358,15 +343,14 @@ void CDlgCommSetting::OnPortStateChanged(bool open)
 void CDlgCommSetting::ShowPortState(bool open)
 {
     OpenCloseButton->setText(open ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
-    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
-                             StopBitsCombo})
+    for (QComboBox* combo :
+         {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo})
         combo->setEnabled(!open);
 }
 
 bool CDlgCommSetting::event(QEvent* event)
 {
-    if (event->type() == QEvent::Type(WM_PORT_STATE_CHANGED))
-    {
+    if (event->type() == QEvent::Type(WM_PORT_STATE_CHANGED)) {
         OnPortStateChanged(static_cast<CUserMessageEvent*>(event)->LParam() == 1);
         return true;
     }

@@ -16,8 +16,7 @@ CDlgOptions::CDlgOptions(QWidget* parent)
     LogReceivedCheck = new QCheckBox(QStringLiteral("记录接收数据到日志文件"), this);
     ConfirmButton = new QPushButton(this);
     CancelButton = new QPushButton(this);
-    for (QPushButton* button : {ConfirmButton, CancelButton})
-    {
+    for (QPushButton* button : {ConfirmButton, CancelButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -48,8 +47,7 @@ CDlgOptions::~CDlgOptions() = default;
 
 void CDlgOptions::OnConfirm()
 {
-    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
-    {
+    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config) {
         app->Config->SetEnterChar(EnterCharCheck->isChecked());
         app->Config->SetLogReceived(LogReceivedCheck->isChecked());
     }

@@ -14,12 +14,11 @@ HKEY ToKey(void* key)
 // Capacities passed for every value: 256 characters of name, 256 bytes of data.
 constexpr DWORD NameCapacity = 256;
 constexpr DWORD DataCapacity = 256;
-} // namespace
+}  // namespace
 
 CRegistry::CRegistry()
     : Key(HKEY_LOCAL_MACHINE)
-{
-}
+{}
 
 CRegistry::~CRegistry()
 {
@@ -43,8 +42,9 @@ bool CRegistry::Read(std::vector<std::wstring>& values)
 {
     values.clear();
     DWORD count = 0;
-    if (RegQueryInfoKeyW(ToKey(Key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegQueryInfoKeyW(ToKey(Key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                         nullptr, nullptr)
+        != ERROR_SUCCESS)
         return false;
 
     for (DWORD index = 0; index < count; ++index) {
@@ -53,7 +53,8 @@ bool CRegistry::Read(std::vector<std::wstring>& values)
         DWORD nameLength = NameCapacity;
         DWORD dataSize = DataCapacity;
         if (RegEnumValueW(ToKey(Key), index, name, &nameLength, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
-                          &dataSize) != ERROR_SUCCESS)
+                          &dataSize)
+            != ERROR_SUCCESS)
             continue;
         // The type is not checked: whatever bytes came back are UTF-16 up to
         // the first terminator.

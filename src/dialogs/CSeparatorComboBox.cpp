@@ -30,8 +30,7 @@ void CSeparatorComboBox::showPopup()
 
 bool CSeparatorComboBox::HasSeparatorUnder(int row, int count) const
 {
-    for (int position : SeparatorPositions)
-    {
+    for (int position : SeparatorPositions) {
         if (position < 0)
             position += count - 1;
         if (position >= 0 && position < count - 1 && position == row)

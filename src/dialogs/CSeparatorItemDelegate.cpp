@@ -9,8 +9,7 @@
 CSeparatorItemDelegate::CSeparatorItemDelegate(CSeparatorComboBox* combo)
     : QStyledItemDelegate(combo)
     , Combo(combo)
-{
-}
+{}
 
 CSeparatorItemDelegate::~CSeparatorItemDelegate() = default;
 

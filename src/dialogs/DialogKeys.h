@@ -9,7 +9,7 @@
 inline bool IsPlainEnterKey(const QKeyEvent* event)
 {
     const bool plain = event->modifiers() == Qt::NoModifier
-        || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+                       || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
     return plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
 }
 

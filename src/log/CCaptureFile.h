@@ -23,9 +23,9 @@ public:
     enum class Failure
     {
         None,
-        CannotCreate,    // the file could not be opened (folder gone, no permission)
-        CannotWrite,     // a write failed (disk full, device error)
-        DiskTooSlow,     // more than the limit waited for the disk
+        CannotCreate,  // the file could not be opened (folder gone, no permission)
+        CannotWrite,   // a write failed (disk full, device error)
+        DiskTooSlow,   // more than the limit waited for the disk
     };
 
     static constexpr std::size_t DefaultBacklogLimit = 32u * 1024 * 1024;

@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 CLogFile::MessageBoxHandler& Handler()
 {
@@ -28,8 +29,7 @@ void ShowMessage(const QString& text)
 
 CLogFile::CLogFile(QString appFolder)
     : AppFolder(std::move(appFolder))
-{
-}
+{}
 
 bool CLogFile::Init()
 {
@@ -48,8 +48,8 @@ QString CLogFile::MakeLogFileName(const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime clock = time.time();
-    return QString::asprintf("log_%.4d%.2d%.2d%.2d%.2d%.2d.txt", date.year(), date.month(),
-                             date.day(), clock.hour(), clock.minute(), clock.second());
+    return QString::asprintf("log_%.4d%.2d%.2d%.2d%.2d%.2d.txt", date.year(), date.month(), date.day(), clock.hour(),
+                             clock.minute(), clock.second());
 }
 
 void CLogFile::SetMessageBoxHandler(MessageBoxHandler handler)

@@ -4,8 +4,7 @@
 
 CCommLink::CCommLink()
     : Engine(std::make_unique<CSerialComm>())
-{
-}
+{}
 
 CCommLink::~CCommLink() = default;
 

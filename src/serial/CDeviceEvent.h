@@ -26,8 +26,7 @@ public:
 
     // WaitForMultipleObjects({first, second}, FALSE, timeout): 0 or 1 for the
     // lowest set event, -1 when neither was set within the timeout.
-    static int WaitForEither(const CDeviceEvent& first, const CDeviceEvent& second,
-                             std::chrono::milliseconds timeout);
+    static int WaitForEither(const CDeviceEvent& first, const CDeviceEvent& second, std::chrono::milliseconds timeout);
 
     // The HANDLE on Windows, the descriptor elsewhere; for the device layer's waits.
     std::intptr_t NativeHandle() const { return Handle; }

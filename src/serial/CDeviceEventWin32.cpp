@@ -10,7 +10,7 @@ HANDLE ToHandle(std::intptr_t handle)
 {
     return reinterpret_cast<HANDLE>(handle);
 }
-} // namespace
+}  // namespace
 
 CDeviceEvent::CDeviceEvent()
     : Handle(reinterpret_cast<std::intptr_t>(CreateEventW(nullptr, TRUE, FALSE, nullptr)))

@@ -15,7 +15,7 @@ constexpr const char* ReadFailed = "ReadFile()";
 constexpr const char* ReadCompletionFailed = "GetOverlappedResults() in ReadFile()";
 constexpr const char* WriteFailed = "WriteFile()";
 constexpr const char* WriteCompletionFailed = "GetOverlappedResults() in WriteFile()";
-} // namespace
+}  // namespace
 
 CSerialComm::CSerialComm() = default;
 
@@ -60,13 +60,12 @@ bool CSerialComm::OpenDevice(const std::u16string& name)
     return opened;
 }
 
-bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity,
-                                  std::uint8_t stopBits)
+bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits)
 {
     std::lock_guard lock(Lock);
     SerialLineState state;
-    const bool configured = Device.SetTimeouts(PortTimeouts) && Device.SetEventMask(EventRxChar)
-        && Device.GetLineState(state);
+    const bool configured =
+        Device.SetTimeouts(PortTimeouts) && Device.SetEventMask(EventRxChar) && Device.GetLineState(state);
     // A device without line settings is no serial port; a port that refuses
     // the ones asked for is one.
     OpenFailure.Error = configured ? SerialOpenError::SettingsRejected : SerialOpenError::NotSerialPort;
@@ -144,7 +143,7 @@ bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds si
     // gather under HoldOffBelowBytes. Small reads alone say nothing: a
     // reader that keeps up with a flood finds little at each read.
     return received * std::uint64_t(std::chrono::nanoseconds(HoldOffTime).count())
-        < HoldOffBelowBytes * std::uint64_t(std::max<std::int64_t>(sincePreviousRead.count(), 0));
+           < HoldOffBelowBytes * std::uint64_t(std::max<std::int64_t>(sincePreviousRead.count(), 0));
 }
 
 void CSerialComm::WorkerProc()
@@ -301,13 +300,15 @@ const char* CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& total)
         SerialIoResult result;
         {
             std::lock_guard lock(Lock);
-            result = Device.Read(ReadBuffer.data(), std::min<std::size_t>(status.InQueue, ReadBuffer.size()),
-                                 received);
+            result = Device.Read(ReadBuffer.data(), std::min<std::size_t>(status.InQueue, ReadBuffer.size()), received);
         }
         switch (result) {
-        case SerialIoResult::Done: break;
-        case SerialIoResult::CompletionFailed: return ReadCompletionFailed;
-        default: return ReadFailed;
+        case SerialIoResult::Done:
+            break;
+        case SerialIoResult::CompletionFailed:
+            return ReadCompletionFailed;
+        default:
+            return ReadFailed;
         }
         if (received == 0)
             return nullptr;
@@ -342,8 +343,8 @@ const char* CSerialComm::WriteBytes(bool& deviceGone)
     // Only the output side: bytes received and not yet read stay.
     Device.Purge(PurgeTxAbort | PurgeTxClear);
     std::size_t written = 0;
-    const SerialIoResult result = Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                               bytes.size(), written, ShutdownEvent);
+    const SerialIoResult result =
+        Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
     const char* failure = nullptr;
     switch (result) {
     case SerialIoResult::Done:

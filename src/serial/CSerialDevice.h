@@ -34,9 +34,9 @@ enum SerialRtsControl : std::uint8_t
 struct SerialLineState
 {
     std::uint32_t BaudRate = 0;
-    std::uint8_t ByteSize = 8;      // 5 to 8
-    std::uint8_t Parity = 0;        // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    std::uint8_t StopBits = 0;      // 0 one, 1 one and a half, 2 two
+    std::uint8_t ByteSize = 8;  // 5 to 8
+    std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
     std::uint8_t RtsControl = RtsControlEnable;
 };
 
@@ -151,8 +151,7 @@ public:
     // WriteFile of size bytes, then, when pending, wait for the I/O event or
     // cancel (WaitForMultipleObjects); on cancel CancelIo and report
     // Cancelled, else GetOverlappedResult. Bounded by the write timeouts.
-    SerialIoResult Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
-                         const CDeviceEvent& cancel);
+    SerialIoResult Write(const std::uint8_t* data, std::size_t size, std::size_t& written, const CDeviceEvent& cancel);
 
 private:
     // The platform's handle, overlapped record, I/O event and kept DCB.

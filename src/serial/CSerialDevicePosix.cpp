@@ -5,7 +5,6 @@
 #include "serial/SerialLinePosix.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -46,7 +45,13 @@ int PollTimeout(const Clock::time_point* deadline)
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-enum class Readiness { Ready, Cancelled, TimedOut, Broken };
+enum class Readiness
+{
+    Ready,
+    Cancelled,
+    TimedOut,
+    Broken
+};
 
 // Waits until fd accepts output, cancel is set or the deadline passes.
 Readiness WaitWritable(int fd, int cancel, const Clock::time_point* deadline)
@@ -96,12 +101,11 @@ SerialIoResult WaitDrained(int fd, std::uint32_t baud, int cancel, const Clock::
             return SerialIoResult::CompletionFailed;
     }
 }
-} // namespace
+}  // namespace
 
 CSerialDevice::CSerialDevice()
     : State(std::make_unique<Native>())
-{
-}
+{}
 
 CSerialDevice::~CSerialDevice()
 {
@@ -111,19 +115,25 @@ CSerialDevice::~CSerialDevice()
 SerialOpenError OpenErrorFromSystemCode(long code)
 {
     switch (code) {
-    case 0: return SerialOpenError::None;
+    case 0:
+        return SerialOpenError::None;
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ENOTDIR: return SerialOpenError::NoSuchDevice;
+    case ENOTDIR:
+        return SerialOpenError::NoSuchDevice;
     case EACCES:
     case EPERM:
-    case EROFS: return SerialOpenError::AccessDenied;
+    case EROFS:
+        return SerialOpenError::AccessDenied;
     case EBUSY:
-    case EWOULDBLOCK: return SerialOpenError::Busy;
+    case EWOULDBLOCK:
+        return SerialOpenError::Busy;
     case ENOTTY:
-    case EISDIR: return SerialOpenError::NotSerialPort;
-    default: return SerialOpenError::Other;
+    case EISDIR:
+        return SerialOpenError::NotSerialPort;
+    default:
+        return SerialOpenError::Other;
     }
 }
 
@@ -149,7 +159,8 @@ bool CSerialDevice::Open(const std::u16string& name)
     };
     // The name is free text: only a tty is opened, since opening some other
     // devices already acts on them.
-    struct stat entry {};
+    struct stat entry
+    {};
     if (stat(path.c_str(), &entry) != 0)
         return fail(errno);
     dev_t device = 0;
@@ -158,7 +169,8 @@ bool CSerialDevice::Open(const std::u16string& name)
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    struct stat opened {};
+    struct stat opened
+    {};
     const bool same = fstat(fd, &opened) == 0 && S_ISCHR(opened.st_mode) && opened.st_rdev == device;
     // TIOCEXCL keeps other openers out but not root; the advisory lock stops
     // a second open by us, by root, and by programs that honour such locks.
@@ -183,7 +195,8 @@ const SerialOpenFailure& CSerialDevice::GetOpenFailure() const
 
 bool CSerialDevice::Exists(const std::u16string& name)
 {
-    struct stat entry {};
+    struct stat entry
+    {};
     return stat(PortDevicePath(name).c_str(), &entry) == 0;
 }
 
@@ -244,8 +257,7 @@ bool CSerialDevice::GetLineState(SerialLineState& state)
 bool CSerialDevice::SetLineState(const SerialLineState& state)
 {
     KernelTermios settings;
-    if (State->Fd < 0 || !BuildLineSettings(State->Kept, state, settings)
-        || !SetKernelTermios(State->Fd, settings))
+    if (State->Fd < 0 || !BuildLineSettings(State->Kept, state, settings) || !SetKernelTermios(State->Fd, settings))
         return false;
     State->Kept = settings;
 
@@ -355,9 +367,9 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
     Clock::time_point limit;
     const Clock::time_point* deadline = nullptr;
     if (timeouts.WriteTotalTimeoutMultiplier || timeouts.WriteTotalTimeoutConstant) {
-        const auto total = std::chrono::milliseconds(
-            static_cast<long long>(timeouts.WriteTotalTimeoutMultiplier) * static_cast<long long>(size)
-            + timeouts.WriteTotalTimeoutConstant);
+        const auto total = std::chrono::milliseconds(static_cast<long long>(timeouts.WriteTotalTimeoutMultiplier)
+                                                         * static_cast<long long>(size)
+                                                     + timeouts.WriteTotalTimeoutConstant);
         limit = Clock::now() + total;
         deadline = &limit;
     }
@@ -375,10 +387,14 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
             return waited ? SerialIoResult::CompletionFailed : SerialIoResult::Failed;
         waited = true;
         switch (WaitWritable(State->Fd, Descriptor(cancel), deadline)) {
-        case Readiness::Ready: break;
-        case Readiness::Cancelled: return SerialIoResult::Cancelled;
-        case Readiness::TimedOut: return SerialIoResult::Done;
-        case Readiness::Broken: return SerialIoResult::CompletionFailed;
+        case Readiness::Ready:
+            break;
+        case Readiness::Cancelled:
+            return SerialIoResult::Cancelled;
+        case Readiness::TimedOut:
+            return SerialIoResult::Done;
+        case Readiness::Broken:
+            return SerialIoResult::CompletionFailed;
         }
     }
     return WaitDrained(State->Fd, State->Kept.OutSpeed, Descriptor(cancel), deadline);

@@ -92,12 +92,11 @@ SerialIoResult WaitDrained(HANDLE port, const CDeviceEvent& cancel, DWORD baud, 
             return SerialIoResult::Cancelled;
     }
 }
-} // namespace
+}  // namespace
 
 CSerialDevice::CSerialDevice()
     : State(std::make_unique<Native>())
-{
-}
+{}
 
 CSerialDevice::~CSerialDevice()
 {
@@ -107,21 +106,27 @@ CSerialDevice::~CSerialDevice()
 SerialOpenError OpenErrorFromSystemCode(long code)
 {
     switch (code) {
-    case ERROR_SUCCESS: return SerialOpenError::None;
+    case ERROR_SUCCESS:
+        return SerialOpenError::None;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_DEV_NOT_EXIST:
-    case ERROR_BAD_UNIT: return SerialOpenError::NoSuchDevice;
+    case ERROR_BAD_UNIT:
+        return SerialOpenError::NoSuchDevice;
     // A port is opened for exclusive use: another program's handle on it
     // makes the open fail with access denied.
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY: return SerialOpenError::Busy;
-    case ERROR_PRIVILEGE_NOT_HELD: return SerialOpenError::AccessDenied;
+    case ERROR_BUSY:
+        return SerialOpenError::Busy;
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return SerialOpenError::AccessDenied;
     case ERROR_INVALID_FUNCTION:
-    case ERROR_NOT_SUPPORTED: return SerialOpenError::NotSerialPort;
-    default: return SerialOpenError::Other;
+    case ERROR_NOT_SUPPORTED:
+        return SerialOpenError::NotSerialPort;
+    default:
+        return SerialOpenError::Other;
     }
 }
 
@@ -282,10 +287,14 @@ SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const 
 {
     const HANDLE handles[3] = {ToHandle(shutdown), State->Overlapped.hEvent, ToHandle(write)};
     switch (WaitForMultipleObjects(3, handles, FALSE, INFINITE)) {
-    case WAIT_OBJECT_0: return SerialWaitSlot::Shutdown;
-    case WAIT_OBJECT_0 + 1: return SerialWaitSlot::Io;
-    case WAIT_OBJECT_0 + 2: return SerialWaitSlot::Write;
-    default: return SerialWaitSlot::Failed;
+    case WAIT_OBJECT_0:
+        return SerialWaitSlot::Shutdown;
+    case WAIT_OBJECT_0 + 1:
+        return SerialWaitSlot::Io;
+    case WAIT_OBJECT_0 + 2:
+        return SerialWaitSlot::Write;
+    default:
+        return SerialWaitSlot::Failed;
     }
 }
 
@@ -343,7 +352,7 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
     const SerialTimeouts& timeouts = State->Timeouts;
     const bool bounded = timeouts.WriteTotalTimeoutConstant || timeouts.WriteTotalTimeoutMultiplier;
     const ULONGLONG deadline = bounded ? GetTickCount64() + timeouts.WriteTotalTimeoutConstant
-            + static_cast<ULONGLONG>(timeouts.WriteTotalTimeoutMultiplier) * length
+                                             + static_cast<ULONGLONG>(timeouts.WriteTotalTimeoutMultiplier) * length
                                        : ~0ull;
     DWORD done = 0;
     if (WriteFile(State->Port, data, length, nullptr, &overlapped)) {

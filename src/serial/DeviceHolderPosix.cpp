@@ -36,7 +36,8 @@ bool ProcessHolds(const std::string& process, const struct stat& device)
     while (const dirent* entry = readdir(folder.get())) {
         if (!IsNumber(entry->d_name))
             continue;
-        struct stat target {};
+        struct stat target
+        {};
         if (stat((fdFolder + "/" + entry->d_name).c_str(), &target) == 0 && S_ISCHR(target.st_mode)
             && target.st_rdev == device.st_rdev)
             return true;
@@ -75,11 +76,12 @@ std::string ProcessName(const std::string& process)
     std::getline(comm, name);
     return name;
 }
-} // namespace
+}  // namespace
 
 bool FindDeviceHolder(const std::string& path, std::string& name, long& pid)
 {
-    struct stat device {};
+    struct stat device
+    {};
     if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
         return false;
     // The one holding the lock is the one to name; without a lock (an
@@ -116,7 +118,8 @@ bool FindDeviceHolder(const std::string& path, std::string& name, long& pid)
 
 std::string DeviceGroupName(const std::string& path)
 {
-    struct stat device {};
+    struct stat device
+    {};
     if (stat(path.c_str(), &device) != 0)
         return {};
     const group* owner = getgrgid(device.st_gid);

@@ -6,8 +6,8 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
+#include <iterator>
 
 bool GetKernelTermios(int fd, KernelTermios& settings)
 {

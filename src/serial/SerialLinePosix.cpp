@@ -36,8 +36,7 @@ std::string ToUtf8(const std::u16string& text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] < 0xE000) {
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (code >= 0xD800 && code < 0xE000) {
@@ -70,7 +69,12 @@ unsigned ComPortNumber(const std::u16string& name)
     return number;
 }
 
-enum class Answer { Yes, No, Unknown };
+enum class Answer
+{
+    Yes,
+    No,
+    Unknown
+};
 
 // What sysfs says of the device's subsystem; Unknown when the device has no
 // entry there or sysfs is missing.
@@ -113,28 +117,36 @@ Answer TtyDriversList(unsigned major, unsigned minor)
     }
     return Answer::No;
 }
-} // namespace
+}  // namespace
 
 bool IsTtyDevice(const std::string& path, dev_t& device)
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
         return false;
     device = status.st_rdev;
     const unsigned major = ::major(status.st_rdev);
     const unsigned minor = ::minor(status.st_rdev);
     switch (SysfsSaysTty(major, minor)) {
-    case Answer::Yes: return true;
-    case Answer::No: return false;
-    case Answer::Unknown: break;
+    case Answer::Yes:
+        return true;
+    case Answer::No:
+        return false;
+    case Answer::Unknown:
+        break;
     }
     switch (TtyDriversList(major, minor)) {
-    case Answer::Yes: return true;
-    case Answer::No: return false;
-    case Answer::Unknown: break;
+    case Answer::Yes:
+        return true;
+    case Answer::No:
+        return false;
+    case Answer::Unknown:
+        break;
     }
     // Neither sysfs nor procfs: the tty check after opening is all there is.
-    struct stat sysfs {};
+    struct stat sysfs
+    {};
     return stat("/sys/dev/char", &sysfs) != 0;
 }
 
@@ -149,8 +161,7 @@ std::string PortDevicePath(const std::u16string& name)
 
 bool BuildLineSettings(const KernelTermios& current, const SerialLineState& state, KernelTermios& out)
 {
-    if (state.ByteSize < 5 || state.ByteSize > 8 || state.Parity > 4 || state.StopBits > 2
-        || state.BaudRate == 0)
+    if (state.ByteSize < 5 || state.ByteSize > 8 || state.Parity > 4 || state.StopBits > 2 || state.BaudRate == 0)
         return false;
     if (state.StopBits == 1 && state.ByteSize != 5)
         return false;
@@ -161,11 +172,11 @@ bool BuildLineSettings(const KernelTermios& current, const SerialLineState& stat
     // A Windows port has no line discipline: no echo, no line editing, no
     // character translation and no in-band flow control (a fresh Linux tty
     // reports XON/XOFF on, which would swallow the bytes 0x11 and 0x13).
-    out.IFlag &= ~static_cast<std::uint32_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR
-                                             | ICRNL | IUCLC | IXON | IXOFF | IXANY | IMAXBEL);
+    out.IFlag &= ~static_cast<std::uint32_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON
+                                             | IXOFF | IXANY | IMAXBEL);
     out.OFlag &= ~static_cast<std::uint32_t>(OPOST);
-    out.LFlag &= ~static_cast<std::uint32_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT
-                                             | ECHOKE | ICANON | ISIG | IEXTEN | TOSTOP);
+    out.LFlag &= ~static_cast<std::uint32_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | ICANON | ISIG
+                                             | IEXTEN | TOSTOP);
     out.Cc[VMIN] = 1;
     out.Cc[VTIME] = 0;
 
@@ -173,11 +184,20 @@ bool BuildLineSettings(const KernelTermios& current, const SerialLineState& stat
     static constexpr std::uint32_t sizes[] = {CS5, CS6, CS7, CS8};
     cflag |= sizes[state.ByteSize - 5];
     switch (state.Parity) {
-    case 1: cflag |= PARENB | PARODD; break;
-    case 2: cflag |= PARENB; break;
-    case 3: cflag |= PARENB | CMSPAR | PARODD; break;
-    case 4: cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 1:
+        cflag |= PARENB | PARODD;
+        break;
+    case 2:
+        cflag |= PARENB;
+        break;
+    case 3:
+        cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case 4:
+        cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     // With 5 data bits a UART sends 1.5 stop bits for CSTOPB.
     if (state.StopBits != 0)
@@ -197,10 +217,18 @@ SerialLineState ReadLineSettings(const KernelTermios& settings)
     SerialLineState state;
     state.BaudRate = settings.OutSpeed;
     switch (settings.CFlag & CSIZE) {
-    case CS5: state.ByteSize = 5; break;
-    case CS6: state.ByteSize = 6; break;
-    case CS7: state.ByteSize = 7; break;
-    default: state.ByteSize = 8; break;
+    case CS5:
+        state.ByteSize = 5;
+        break;
+    case CS6:
+        state.ByteSize = 6;
+        break;
+    case CS7:
+        state.ByteSize = 7;
+        break;
+    default:
+        state.ByteSize = 8;
+        break;
     }
     if (!(settings.CFlag & PARENB))
         state.Parity = 0;

@@ -18,9 +18,9 @@ constexpr int Pad = 1;
 int DistanceFrom(QRgb pixel, QRgb background)
 {
     return std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background))
-        + std::abs(qBlue(pixel) - qBlue(background));
+           + std::abs(qBlue(pixel) - qBlue(background));
 }
-} // namespace
+}  // namespace
 
 void CCellTiles::Reset(const QRawFont& font, double cellWidth, int lineHeight, int ascent)
 {
@@ -126,8 +126,8 @@ void CCellTiles::MergeSpill(quint32* row, int stride, int column, const TileInfo
         merge(end, tile.InkTo);
 }
 
-bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyphs, qsizetype count,
-                      const QColor& text, const QColor& background)
+bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyphs, qsizetype count, const QColor& text,
+                      const QColor& background)
 {
     if (!Font.isValid() || background.alpha() != 255)
         return false;
@@ -210,8 +210,7 @@ bool CCellTiles::Draw(QPainter& painter, double x, int top, const quint32* glyph
             MergeSpill(Row.data(), stride, column, tile, end);
     }
 
-    const QImage row(reinterpret_cast<const uchar*>(Row.data()), width, LineHeight, stride * 4,
-                     QImage::Format_RGB32);
+    const QImage row(reinterpret_cast<const uchar*>(Row.data()), width, LineHeight, stride * 4, QImage::Format_RGB32);
     painter.drawImage(QPoint(int(left), top), row);
     return true;
 }

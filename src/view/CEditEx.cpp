@@ -21,7 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Space around the text, as an edit's document margin.
 constexpr int Margin = 4;
@@ -186,8 +187,8 @@ void CEditEx::NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 i
     // The trimmed text is gone; it is reported as spaces, and only as much
     // of it and of the new text as a screen reader can use.
     if (trimmed.Characters > 0) {
-        QAccessibleTextRemoveEvent removed(this, 0,
-                                           QString(int(std::min<qint64>(trimmed.Characters, AccessibleEventText)), u' '));
+        QAccessibleTextRemoveEvent removed(
+            this, 0, QString(int(std::min<qint64>(trimmed.Characters, AccessibleEventText)), u' '));
         Tell(removed);
     }
     const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
@@ -593,7 +594,8 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
         selTo = column;
     // A selected line end shows as one selected cell after the line.
     const bool lineEndSelected = line + 1 < LineCount() && selStart <= end && selEnd > end;
-    const bool anySelected = selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
+    const bool anySelected =
+        selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
 
     if (anySelected) {
         const double left = x0 + selFrom * CellWidth;

@@ -2,13 +2,11 @@
 
 #include "view/CEditEx.h"
 
-
 #include <algorithm>
 
 CEditExAccessible::CEditExAccessible(CEditEx* pane)
     : QAccessibleWidget(pane, QAccessible::EditableText)
-{
-}
+{}
 
 QAccessibleInterface* CEditExAccessible::Create(const QString& className, QObject* object)
 {
@@ -110,15 +108,21 @@ void CEditExAccessible::LineRange(int line, int* start, int* end) const
     *end = line + 1 < pane->LineCount() ? pane->LineEndPosition(line) + 1 : pane->TextLength();
 }
 
-namespace {
+namespace
+{
 
 // A piece of text with Qt's own boundary queries over it.
 class CTextWindow : public QAccessibleTextInterface
 {
 public:
-    explicit CTextWindow(QString text) : Text(std::move(text)) {}
+    explicit CTextWindow(QString text)
+        : Text(std::move(text))
+    {}
 
-    QString text(int startOffset, int endOffset) const override { return Text.mid(startOffset, endOffset - startOffset); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return Text.mid(startOffset, endOffset - startOffset);
+    }
     int characterCount() const override { return int(Text.size()); }
     void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
     int selectionCount() const override { return 0; }

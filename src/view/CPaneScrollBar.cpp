@@ -5,8 +5,7 @@
 
 CPaneScrollBar::CPaneScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent)
-{
-}
+{}
 
 CPaneScrollBar::Look CPaneScrollBar::CurrentLook() const
 {

@@ -6,8 +6,7 @@
 CPaneText::CPaneText(qsizetype maxLines, qint64 maxCharacters)
     : LineLimit(std::max<qsizetype>(1, maxLines))
     , CharacterLimit(std::max<qint64>(1, maxCharacters))
-{
-}
+{}
 
 CPaneText::~CPaneText() = default;
 

@@ -26,7 +26,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 enum : int
 {
@@ -87,7 +88,7 @@ void SplitAtCr(QStringView text, bool& partialLine, Piece piece)
     if (partialLine)
         piece(text.mid(from), false);
 }
-} // namespace
+}  // namespace
 
 QStringList CQuillonView::SplitReceivedText(const QString& text, bool& partialLine)
 {
@@ -113,9 +114,9 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
     // A group frame whose top line runs through the middle of its title, as
     // the layout's 15 pixels between the box's top and its controls expect;
     // most styles start the frame below the title, hidden by the controls.
-    InputGroup->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+    InputGroup->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
     ReceivePane = new CEditEx(this);
     SendEdit = new QLineEdit(this);
     HistoryList = new QListWidget(this);
@@ -362,9 +363,8 @@ void CQuillonView::OnHistorySelChange()
 
 void CQuillonView::FillContextMenu(QMenu& menu)
 {
-    QAction* setting = menu.addAction(SharedText::CommSettingCaption, this, [this] {
-        CUserMessageEvent::Post(window(), WM_SHOW_COMM_SETTING);
-    });
+    QAction* setting = menu.addAction(SharedText::CommSettingCaption, this,
+                                      [this] { CUserMessageEvent::Post(window(), WM_SHOW_COMM_SETTING); });
     setting->setData(CmdCommSetting);
     menu.addSeparator();
     QAction* clear = menu.addAction(SharedText::ClearSend, this, &CQuillonView::OnClearSend);
@@ -384,16 +384,26 @@ bool CQuillonView::CanSelectAll() const
 QWidget* CQuillonView::GetDlgItem(int id) const
 {
     switch (id) {
-    case IdReceivePane: return ReceivePane;
-    case IdInputGroup: return InputGroup;
-    case IdSendEdit: return SendEdit;
-    case IdHistoryList: return HistoryList;
-    case IdSendButton: return SendButton;
-    case IdPrompt: return Prompt;
-    case IdQueuePanel: return QueuePanel;
-    case IdSpareFrame: return SpareFrame;
-    case IdSplitter: return Splitter;
-    default: return nullptr;
+    case IdReceivePane:
+        return ReceivePane;
+    case IdInputGroup:
+        return InputGroup;
+    case IdSendEdit:
+        return SendEdit;
+    case IdHistoryList:
+        return HistoryList;
+    case IdSendButton:
+        return SendButton;
+    case IdPrompt:
+        return Prompt;
+    case IdQueuePanel:
+        return QueuePanel;
+    case IdSpareFrame:
+        return SpareFrame;
+    case IdSplitter:
+        return Splitter;
+    default:
+        return nullptr;
     }
 }
 

@@ -43,8 +43,8 @@ public:
         IdSplitter = 1033,
     };
 
-    static constexpr int TickPeriod = 20;   // ms, the timer's period
-    static constexpr int StepPeriod = 60;   // ms counted in ticks between steps
+    static constexpr int TickPeriod = 20;  // ms, the timer's period
+    static constexpr int StepPeriod = 60;  // ms counted in ticks between steps
     // The receive pane keeps this many of the newest lines, fewer when they
     // hold more characters than its budget.
     static constexpr int PaneLines = 100000;

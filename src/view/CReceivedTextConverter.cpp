@@ -1,6 +1,7 @@
 #include "view/CReceivedTextConverter.h"
 
-namespace {
+namespace
+{
 
 constexpr char16_t HexDigits[] = u"0123456789ABCDEF";
 
@@ -14,9 +15,12 @@ constexpr QStringConverter::Flags DecoderFlags =
 QStringDecoder MakeDecoder(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8: return QStringDecoder(QStringConverter::Utf8, DecoderFlags);
-    case TextEncoding::Gb18030: return QStringDecoder("GB18030", DecoderFlags);
-    case TextEncoding::Latin1: break;
+    case TextEncoding::Utf8:
+        return QStringDecoder(QStringConverter::Utf8, DecoderFlags);
+    case TextEncoding::Gb18030:
+        return QStringDecoder("GB18030", DecoderFlags);
+    case TextEncoding::Latin1:
+        break;
     }
     return QStringDecoder(QStringConverter::Latin1, DecoderFlags);
 }

@@ -40,9 +40,9 @@ public:
 private:
     enum class HexLineEnd
     {
-        None,   // inside a row
-        Cr,     // the row ends with CR; an LF after it joins the row
-        CrCr,   // the row ends with CR CR; an LF after it joins the row
+        None,  // inside a row
+        Cr,    // the row ends with CR; an LF after it joins the row
+        CrCr,  // the row ends with CR CR; an LF after it joins the row
     };
 
     void ConvertBody(QStringView bytes, QString& out);

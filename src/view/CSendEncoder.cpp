@@ -2,7 +2,8 @@
 
 #include <QStringEncoder>
 
-namespace {
+namespace
+{
 
 int HexValue(QChar c)
 {
@@ -54,8 +55,8 @@ bool CSendEncoder::Encode(const QString& text, TextEncoding encoding, QByteArray
         }
         return true;
     }
-    QStringEncoder encoder = encoding == TextEncoding::Utf8 ? QStringEncoder(QStringConverter::Utf8)
-                                                            : QStringEncoder("GB18030");
+    QStringEncoder encoder =
+        encoding == TextEncoding::Utf8 ? QStringEncoder(QStringConverter::Utf8) : QStringEncoder("GB18030");
     bytes = encoder.encode(text);
     return true;
 }

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 // A font whose cell (ascent plus descent) is at most height pixels, as a
 // Windows font asked for by a positive height; "MS Sans Serif" falls back

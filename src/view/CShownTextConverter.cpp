@@ -5,7 +5,8 @@
 #include <array>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // How a character below 256 shows outside a line end: up to four shown
 // characters, as many as Width says; Width 0 for CR and LF.

@@ -25,10 +25,10 @@ private:
     // Where the line-end reading stands after the text converted last.
     enum class LineEnd
     {
-        None,       // inside a line
-        Cr,         // a CR ended the line; an LF right after joins it
-        CrCr,       // a second CR waits: with an LF it is CR CR LF, else its own line end
-        CrCrLf,     // CR CR LF ended the line; one LF right after joins it
+        None,    // inside a line
+        Cr,      // a CR ended the line; an LF right after joins it
+        CrCr,    // a second CR waits: with an LF it is CR CR LF, else its own line end
+        CrCrLf,  // CR CR LF ended the line; one LF right after joins it
     };
 
     LineEnd State = LineEnd::None;

@@ -17,8 +17,8 @@ class CSplitterControl : public QWidget
 public:
     enum : int
     {
-        Vertical = 1,     // dragged left and right
-        Horizontal = 2,   // dragged up and down
+        Vertical = 1,    // dragged left and right
+        Horizontal = 2,  // dragged up and down
     };
 
     explicit CSplitterControl(QWidget* parent = nullptr);

@@ -5,9 +5,12 @@
 QString EncodingName(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
-    case TextEncoding::Gb18030: return QStringLiteral("GB18030");
-    case TextEncoding::Latin1: break;
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Gb18030:
+        return QStringLiteral("GB18030");
+    case TextEncoding::Latin1:
+        break;
     }
     return QStringLiteral("Latin-1");
 }

@@ -5,7 +5,7 @@
 // How received bytes are read as text and typed text is turned into bytes.
 enum class TextEncoding
 {
-    Latin1,   // one byte, one character of the same value
+    Latin1,  // one byte, one character of the same value
     Utf8,
     Gb18030,
 };

@@ -13,12 +13,14 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 const QByteArray Declaration = "<?xml version='1.0' encoding='UTF-8'?>";
 
 // The file an orderly exit writes with the defaults and no send strings.
-const QByteArray DefaultFile = Declaration
+const QByteArray DefaultFile =
+    Declaration
     + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
       " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\"/>"
       "</Options><Send/></Application>";
@@ -137,49 +139,103 @@ TEST_F(ConfigFile, LoaderRules)
          "\t<Send>\n  <Item ID=\"1\" SendString=\"s1\"/>\n  <Item ID=\"2\" SendString=\"s2\"/>\n</Send>\n"
          "</Application>\r\n",
          loaded, false, Numbered(1, 2)},
-        {"element names are case-sensitive", "<Application><serialport><Item Port=\"COM3\"/></serialport>"
-         "<options><Item EnterChar=\"False\"/></options><send>" + SendItems(1, 1) + "</send></Application>",
-         defaults, true, {}},
-        {"first SerialPort and its first child only", "<Application>" + serial +
-         "<SerialPort><Item Port=\"COM9\"/></SerialPort></Application>", loaded, true, {}},
-        {"missing attributes read as empty", "<Application><SerialPort><Item ID=\"1\" Port=\"COM3\" DataBits=\"7\""
-         " Parity=\"Even\" StopBits=\"2\"/></SerialPort></Application>", u"COM3||7|Even|2"_s, true, {}},
-        {"comment before the Item empties all five", "<Application><SerialPort><!-- x -->"
+        {"element names are case-sensitive",
+         "<Application><serialport><Item Port=\"COM3\"/></serialport>"
+         "<options><Item EnterChar=\"False\"/></options><send>"
+             + SendItems(1, 1) + "</send></Application>",
+         defaults,
+         true,
+         {}},
+        {"first SerialPort and its first child only",
+         "<Application>" + serial + "<SerialPort><Item Port=\"COM9\"/></SerialPort></Application>",
+         loaded,
+         true,
+         {}},
+        {"missing attributes read as empty",
+         "<Application><SerialPort><Item ID=\"1\" Port=\"COM3\" DataBits=\"7\""
+         " Parity=\"Even\" StopBits=\"2\"/></SerialPort></Application>",
+         u"COM3||7|Even|2"_s,
+         true,
+         {}},
+        {"comment before the Item empties all five",
+         "<Application><SerialPort><!-- x -->"
          "<Item Port=\"COM3\" BaudRate=\"115200\" DataBits=\"7\" Parity=\"Even\" StopBits=\"2\"/>"
-         "</SerialPort></Application>", u"||||"_s, true, {}},
-        {"text before the Item empties all five", "<Application><SerialPort>x<Item Port=\"COM3\"/>"
-         "</SerialPort></Application>", u"||||"_s, true, {}},
-        {"empty SerialPort and Options change nothing", "<Application><SerialPort/><Options>  </Options>"
-         "</Application>", defaults, true, {}},
-        {"Options Item without EnterChar turns it off", "<Application><Options><Item ID=\"1\"/></Options>"
-         "</Application>", defaults, false, {}},
-        {"EnterChar accepts Enable in any case", "<Application><Options><Item EnterChar=\" eNABLE \"/>"
-         "</Options></Application>", defaults, true, {}},
-        {"EnterChar 1 is false", "<Application><Options><Item EnterChar=\"1\"/></Options></Application>",
-         defaults, false, {}},
-        {"ID 0 stops the walk", "<Application><Send>" + SendItems(1, 2) + "<Item ID=\"0\" SendString=\"x\"/>"
-         + SendItems(3, 1) + "</Send></Application>", defaults, true, Numbered(1, 2)},
+         "</SerialPort></Application>",
+         u"||||"_s,
+         true,
+         {}},
+        {"text before the Item empties all five",
+         "<Application><SerialPort>x<Item Port=\"COM3\"/>"
+         "</SerialPort></Application>",
+         u"||||"_s,
+         true,
+         {}},
+        {"empty SerialPort and Options change nothing",
+         "<Application><SerialPort/><Options>  </Options>"
+         "</Application>",
+         defaults,
+         true,
+         {}},
+        {"Options Item without EnterChar turns it off",
+         "<Application><Options><Item ID=\"1\"/></Options>"
+         "</Application>",
+         defaults,
+         false,
+         {}},
+        {"EnterChar accepts Enable in any case",
+         "<Application><Options><Item EnterChar=\" eNABLE \"/>"
+         "</Options></Application>",
+         defaults,
+         true,
+         {}},
+        {"EnterChar 1 is false",
+         "<Application><Options><Item EnterChar=\"1\"/></Options></Application>",
+         defaults,
+         false,
+         {}},
+        {"ID 0 stops the walk",
+         "<Application><Send>" + SendItems(1, 2) + "<Item ID=\"0\" SendString=\"x\"/>" + SendItems(3, 1)
+             + "</Send></Application>",
+         defaults, true, Numbered(1, 2)},
         {"IDs convert like strtol",
          "<Application><Send><Item ID=\"7abc\" SendString=\"a\"/><Item ID=\" +5\" SendString=\"b\"/>"
          "<Item ID=\"100\" SendString=\"c\"/><Item ID=\"3\" SendString=\"d\"/><Item ID=\"3\" SendString=\"d\"/>"
          "<Item ID=\"0x5\" SendString=\"e\"/></Send></Application>",
-         defaults, true, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"d"_s}},
-        {"ID 101 stops", "<Application><Send>" + SendItems(1, 1) + "<Item ID=\"101\" SendString=\"x\"/>"
-         "</Send></Application>", defaults, true, Numbered(1, 1)},
-        {"negative ID stops", "<Application><Send>" + SendItems(1, 1) + "<Item ID=\"-1\" SendString=\"x\"/>"
-         "</Send></Application>", defaults, true, Numbered(1, 1)},
-        {"huge ID clamps and stops", "<Application><Send>" + SendItems(1, 1) +
-         "<Item ID=\"4294967297\" SendString=\"x\"/></Send></Application>", defaults, true, Numbered(1, 1)},
-        {"missing ID stops", "<Application><Send>" + SendItems(1, 1) + "<Item SendString=\"x\"/>"
-         "</Send></Application>", defaults, true, Numbered(1, 1)},
-        {"comment in Send stops", "<Application><Send>" + SendItems(1, 1) + "<!-- c -->" + SendItems(2, 1) +
-         "</Send></Application>", defaults, true, Numbered(1, 1)},
-        {"missing SendString appends an empty text", "<Application><Send><Item ID=\"1\"/>" + SendItems(2, 1) +
-         "</Send></Application>", defaults, true, {QString(), u"s2"_s}},
-        {"120 Items load the first 100", "<Application><Send>" + SendItems(1, 120) + "</Send></Application>",
-         defaults, true, Numbered(1, 100)},
-        {"item names are not compared", "<Application><Send><Foo ID=\"1\" SendString=\"s1\"/></Send>"
-         "</Application>", defaults, true, Numbered(1, 1)},
+         defaults,
+         true,
+         {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"d"_s}},
+        {"ID 101 stops",
+         "<Application><Send>" + SendItems(1, 1)
+             + "<Item ID=\"101\" SendString=\"x\"/>"
+               "</Send></Application>",
+         defaults, true, Numbered(1, 1)},
+        {"negative ID stops",
+         "<Application><Send>" + SendItems(1, 1)
+             + "<Item ID=\"-1\" SendString=\"x\"/>"
+               "</Send></Application>",
+         defaults, true, Numbered(1, 1)},
+        {"huge ID clamps and stops",
+         "<Application><Send>" + SendItems(1, 1) + "<Item ID=\"4294967297\" SendString=\"x\"/></Send></Application>",
+         defaults, true, Numbered(1, 1)},
+        {"missing ID stops",
+         "<Application><Send>" + SendItems(1, 1)
+             + "<Item SendString=\"x\"/>"
+               "</Send></Application>",
+         defaults, true, Numbered(1, 1)},
+        {"comment in Send stops",
+         "<Application><Send>" + SendItems(1, 1) + "<!-- c -->" + SendItems(2, 1) + "</Send></Application>", defaults,
+         true, Numbered(1, 1)},
+        {"missing SendString appends an empty text",
+         "<Application><Send><Item ID=\"1\"/>" + SendItems(2, 1) + "</Send></Application>",
+         defaults,
+         true,
+         {QString(), u"s2"_s}},
+        {"120 Items load the first 100", "<Application><Send>" + SendItems(1, 120) + "</Send></Application>", defaults,
+         true, Numbered(1, 100)},
+        {"item names are not compared",
+         "<Application><Send><Foo ID=\"1\" SendString=\"s1\"/></Send>"
+         "</Application>",
+         defaults, true, Numbered(1, 1)},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -198,11 +254,12 @@ TEST_F(ConfigFile, SavesTheDocumentInOrder)
         config.AddSendString(u"AT"_s);
         config.AddSendString(u"ATI"_s);
     }
-    EXPECT_EQ(Read(), Declaration
-        + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
-          " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\"/>"
-          "</Options><Send><Item ID=\"1\" SendString=\"AT\"/><Item ID=\"2\" SendString=\"ATI\"/></Send>"
-          "</Application>");
+    EXPECT_EQ(Read(),
+              Declaration
+                  + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                    " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\"/>"
+                    "</Options><Send><Item ID=\"1\" SendString=\"AT\"/><Item ID=\"2\" SendString=\"ATI\"/></Send>"
+                    "</Application>");
 
     {
         CAppConfig config(Path());
@@ -234,10 +291,10 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetHexSend(true);
     }
     EXPECT_EQ(Read(), Declaration
-        + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
-          " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
-          " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\"/>"
-          "</Options><Send/></Application>");
+                          + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                            " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\"/>"
+                            "</Options><Send/></Application>");
 
     {
         CAppConfig config(Path());
@@ -266,8 +323,13 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
 {
     const QStringList strings = {
-        u"<&\"'>"_s, u"a\tb"_s, u"two\nlines\r"_s, u"  blanks  "_s, u"\u4e32\u53e3 \U0001F600"_s,
-        u"]]>&amp;"_s, u"AT+CMGS=\"+8613800000000\""_s,
+        u"<&\"'>"_s,
+        u"a\tb"_s,
+        u"two\nlines\r"_s,
+        u"  blanks  "_s,
+        u"\u4e32\u53e3 \U0001F600"_s,
+        u"]]>&amp;"_s,
+        u"AT+CMGS=\"+8613800000000\""_s,
     };
     CommSetting setting;
     setting.Port = u" COM<3> "_s;
@@ -457,15 +519,18 @@ TEST_F(ConfigFile, DocumentTypesWithoutEntitiesAndFilesWithinBoundsLoad)
     const std::pair<const char*, QByteArray> cases[] = {
         {"hand-written document type", Declaration + "<!DOCTYPE Application>" + body},
         {"external document type", Declaration + "<!DOCTYPE Application SYSTEM \"config.dtd\">" + body},
-        {"element declarations", Declaration + "<!DOCTYPE Application [<!ELEMENT Application ANY>"
-                                               "<!-- it's the settings ] > -->]>" + body},
-        {"100 attributes on one element", Declaration + "<Application><SerialPort><Item Port=\"COM9\" "
-                                                        "BaudRate=\"300\" DataBits=\"7\" Parity=\"Even\" "
-                                                        "StopBits=\"2\"" + ManyAttributes(95) +
-                                              "/></SerialPort></Application>"},
-        {"1,000 send strings", Declaration + body.chopped(14) + "<Send>" + SendItems(1, 100) +
-                                   ("<Item ID=\"101\"" + ManyAttributes(5) + "/>").repeated(900) +
-                                   "</Send></Application>"},
+        {"element declarations", Declaration
+                                     + "<!DOCTYPE Application [<!ELEMENT Application ANY>"
+                                       "<!-- it's the settings ] > -->]>"
+                                     + body},
+        {"100 attributes on one element", Declaration
+                                              + "<Application><SerialPort><Item Port=\"COM9\" "
+                                                "BaudRate=\"300\" DataBits=\"7\" Parity=\"Even\" "
+                                                "StopBits=\"2\""
+                                              + ManyAttributes(95) + "/></SerialPort></Application>"},
+        {"1,000 send strings", Declaration + body.chopped(14) + "<Send>" + SendItems(1, 100)
+                                   + ("<Item ID=\"101\"" + ManyAttributes(5) + "/>").repeated(900)
+                                   + "</Send></Application>"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -477,38 +542,44 @@ TEST_F(ConfigFile, DocumentTypesWithoutEntitiesAndFilesWithinBoundsLoad)
 
 TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
 {
-    const QByteArray valid = Declaration + "<Application><SerialPort><Item Port=\"COM9\" BaudRate=\"300\"/>"
-                                           "</SerialPort><Options><Item EnterChar=\"False\"/></Options>";
+    const QByteArray valid = Declaration
+                             + "<Application><SerialPort><Item Port=\"COM9\" BaudRate=\"300\"/>"
+                               "</SerialPort><Options><Item EnterChar=\"False\"/></Options>";
     const QByteArray tail = "<Send>" + SendItems(1, 3) + "</Send></Application>";
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"cut short", (valid + tail).left((valid + tail).size() - 20)},
-        {"not XML", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0PK\x03\x04 {\"Port\": \"COM9\"}", 30)},
-        {"50 MB", valid + "<Send><Item ID=\"1\" SendString=\"" + QByteArray(50 * 1024 * 1024, 'y') + "\"/></Send>"
-                      "</Application>"},
-        {"a million levels deep", valid + QByteArray("<a>").repeated(1000000) +
-                                      QByteArray("</a>").repeated(1000000) + tail},
-        {"billion laughs", Declaration + Laughs() + "<Application><SerialPort><Item Port=\"&l9;\"/></SerialPort>"
-                                                    "<Send><Item ID=\"1\" SendString=\"&l9;\"/></Send></Application>"},
-        {"quadratic blowup", Declaration + "<!DOCTYPE Application [<!ENTITY e \"" + QByteArray(4000, 'x') +
-                                 "\">]><Application><SerialPort><Item Port=\"" + QByteArray("&e;").repeated(20000) +
-                                 "\"/></SerialPort></Application>"},
-        {"external entity", Declaration + "<!DOCTYPE Application [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                                          "<Application><SerialPort><Item Port=\"&e;\"/></SerialPort></Application>"},
+        {"not XML", QByteArray("\x7f"
+                               "ELF\x02\x01\x01\0\0\0PK\x03\x04 {\"Port\": \"COM9\"}",
+                               30)},
+        {"50 MB", valid + "<Send><Item ID=\"1\" SendString=\"" + QByteArray(50 * 1024 * 1024, 'y')
+                      + "\"/></Send>"
+                        "</Application>"},
+        {"a million levels deep",
+         valid + QByteArray("<a>").repeated(1000000) + QByteArray("</a>").repeated(1000000) + tail},
+        {"billion laughs", Declaration + Laughs()
+                               + "<Application><SerialPort><Item Port=\"&l9;\"/></SerialPort>"
+                                 "<Send><Item ID=\"1\" SendString=\"&l9;\"/></Send></Application>"},
+        {"quadratic blowup", Declaration + "<!DOCTYPE Application [<!ENTITY e \"" + QByteArray(4000, 'x')
+                                 + "\">]><Application><SerialPort><Item Port=\"" + QByteArray("&e;").repeated(20000)
+                                 + "\"/></SerialPort></Application>"},
+        {"external entity", Declaration
+                                + "<!DOCTYPE Application [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                  "<Application><SerialPort><Item Port=\"&e;\"/></SerialPort></Application>"},
         {"no root element", Declaration + "<!-- nothing -->"},
-        {"40,000 attributes on one element", Declaration + "<Application><SerialPort><Item" +
-                                                  ManyAttributes(40000) + "/></SerialPort></Application>"},
-        {"5,000 elements of 10 attributes", Declaration + "<Application>" +
-                                                  ("<Item" + ManyAttributes(10) + "/>").repeated(5000) +
-                                                  "</Application>"},
+        {"40,000 attributes on one element",
+         Declaration + "<Application><SerialPort><Item" + ManyAttributes(40000) + "/></SerialPort></Application>"},
+        {"5,000 elements of 10 attributes",
+         Declaration + "<Application>" + ("<Item" + ManyAttributes(10) + "/>").repeated(5000) + "</Application>"},
         {"a million empty elements", valid + QByteArray("<e/>").repeated(1000000) + tail},
         {"a million comments", valid + QByteArray("<!---->").repeated(1000000) + tail},
         {"attribute defaults from the document type",
-         Declaration + "<!DOCTYPE Application [<!ATTLIST Item Port CDATA \"COM9\">]>" +
-             "<Application><SerialPort><Item/></SerialPort></Application>"},
-        {"entities hidden behind a comment", Declaration + "<!DOCTYPE Application [<!-- ' -->"
-                                                           "<!ENTITY e \"COM9\">]><Application><SerialPort>"
-                                                           "<Item Port=\"&e;\"/></SerialPort></Application>"},
+         Declaration + "<!DOCTYPE Application [<!ATTLIST Item Port CDATA \"COM9\">]>"
+             + "<Application><SerialPort><Item/></SerialPort></Application>"},
+        {"entities hidden behind a comment", Declaration
+                                                 + "<!DOCTYPE Application [<!-- ' -->"
+                                                   "<!ENTITY e \"COM9\">]><Application><SerialPort>"
+                                                   "<Item Port=\"&e;\"/></SerialPort></Application>"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -38,7 +38,7 @@ CCaptureFile::Failure WaitForFailure(CCaptureFile& capture)
     }
     return CCaptureFile::Failure::None;
 }
-} // namespace
+}  // namespace
 
 TEST(CaptureFile, EveryByteArrivesRawAndInOrderAndTheFileIsCreatedOnTheFirst)
 {

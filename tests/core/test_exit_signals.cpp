@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 class ExitSignals : public ::testing::Test
 {
@@ -20,8 +21,8 @@ protected:
     std::vector<int> Wait(const CExitSignals& watcher, int milliseconds = 10000)
     {
         std::vector<int> seen;
-        const QMetaObject::Connection connection = QObject::connect(
-            &watcher, &CExitSignals::exitRequested, &watcher, [&seen](int number) { seen.push_back(number); });
+        const QMetaObject::Connection connection = QObject::connect(&watcher, &CExitSignals::exitRequested, &watcher,
+                                                                    [&seen](int number) { seen.push_back(number); });
         QDeadlineTimer deadline(milliseconds);
         while (seen.empty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -32,7 +33,8 @@ protected:
 
     static void (*Disposition(int number))(int)
     {
-        struct sigaction current {};
+        struct sigaction current
+        {};
         sigaction(number, nullptr, &current);
         return current.sa_handler;
     }

@@ -10,7 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 class LogFolder : public ::testing::Test
 {
@@ -53,8 +54,8 @@ TEST_F(LogFolder, CannotBeCreated)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString cases[] = {
-        Dir.path(),                             // a file named log is in the way
-        Dir.filePath(u"missing/parent"_s),      // only one level is created
+        Dir.path(),                         // a file named log is in the way
+        Dir.filePath(u"missing/parent"_s),  // only one level is created
     };
     for (const QString& folder : cases) {
         SCOPED_TRACE(folder.toStdString());

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <random>
 
-namespace {
+namespace
+{
 
 void Append(CPaneText& text, const QString& shown)
 {
@@ -68,7 +69,8 @@ TEST(PaneText, TrimsWholeLinesByCountAndByCharacters)
     Append(byCharacters, QStringLiteral("1111\n"));
     Append(byCharacters, QStringLiteral("2222\n"));
     const QString more = QStringLiteral("33\n44");
-    const CPaneText::Trimmed trimmed = byCharacters.Append(reinterpret_cast<const char16_t*>(more.utf16()), more.size());
+    const CPaneText::Trimmed trimmed =
+        byCharacters.Append(reinterpret_cast<const char16_t*>(more.utf16()), more.size());
     EXPECT_EQ(trimmed.Lines, 1);
     EXPECT_EQ(trimmed.Characters, 5);
     EXPECT_EQ(Lines(byCharacters), (QStringList{"2222", "33", "44"}));
@@ -105,7 +107,7 @@ TEST(PaneText, LongestLine)
     const Case cases[] = {
         {10, {"abc\nabcdef\nab"}, 6},
         {10, {"abc\nab", "cdefgh"}, 8},  // the line in progress counts
-        {10, {"\tx\n"}, 9},                // a tab reaches the next stop
+        {10, {"\tx\n"}, 9},              // a tab reaches the next stop
         {10, {"abcdefg\t\n"}, 8},
         {10, {"abcdefgh\t\n"}, 16},
         {2, {"abcdefgh\nabcd\nab\nabc\n"}, 3},  // the widest lines were trimmed
@@ -129,8 +131,8 @@ TEST(PaneText, LongestLine)
 TEST(PaneText, AgreesWithAListOfLines)
 {
     std::mt19937 random(12345);
-    for (const auto& [maxLines, maxCharacters] : {std::pair{50, qint64(100000)}, std::pair{100000, qint64(3000)},
-                                                   std::pair{7, qint64(200000)}}) {
+    for (const auto& [maxLines, maxCharacters] :
+         {std::pair{50, qint64(100000)}, std::pair{100000, qint64(3000)}, std::pair{7, qint64(200000)}}) {
         CPaneText text(maxLines, maxCharacters);
         QStringList model{QString()};
         qint64 first = 0;

@@ -7,7 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 // Bytes as the receive buffer hands them over: one character per byte.
 QString Bytes(const QByteArray& bytes)
@@ -75,14 +76,29 @@ TEST(ReceivedTextConverter, InvalidInputShowsReplacementAndKeepsWhatFollows)
         QString Shown;
     };
     const Case cases[] = {
-        {TextEncoding::Utf8, "\xFF" "A", QString(R) + u'A'},
-        {TextEncoding::Utf8, "\xE4" "A", QString(R) + u'A'},
+        {TextEncoding::Utf8,
+         "\xFF"
+         "A",
+         QString(R) + u'A'},
+        {TextEncoding::Utf8,
+         "\xE4"
+         "A",
+         QString(R) + u'A'},
         {TextEncoding::Utf8, "\xE4\xB8\r\nB", QString(R) + R + u"\nB"_s},
         {TextEncoding::Utf8, "\xE4\xB8\xE4\xB8\xAD", QString(R) + R + QString::fromUtf8("中")},
-        {TextEncoding::Utf8, "\x80\x80" "C", QString(R) + R + u'C'},
+        {TextEncoding::Utf8,
+         "\x80\x80"
+         "C",
+         QString(R) + R + u'C'},
         {TextEncoding::Gb18030, "\xD6\rD", QString(R) + u"\nD"_s},
-        {TextEncoding::Gb18030, "\x81\x30" "AB", QString(R) + u"0AB"_s},
-        {TextEncoding::Gb18030, "\xFF" "A", QString(R) + u'A'},
+        {TextEncoding::Gb18030,
+         "\x81\x30"
+         "AB",
+         QString(R) + u"0AB"_s},
+        {TextEncoding::Gb18030,
+         "\xFF"
+         "A",
+         QString(R) + u'A'},
     };
     for (const Case& c : cases) {
         if (!IsEncodingAvailable(c.Encoding))
@@ -114,8 +130,7 @@ TEST(ReceivedTextConverter, HexRowsEndAtLineEndsAndAfterSixteenBytes)
         {"CR CR then text", QByteArray("A\r\rB"), u"41 0D 0D \n42 "_s},
         {"three CRs", QByteArray("\r\r\r"), u"0D 0D \n0D "_s},
         {"every byte value shows", QByteArray("\x00\x01\x7F\x80\xFF", 5), u"00 01 7F 80 FF "_s},
-        {"a line end over the limit goes on the next row",
-         QByteArray("0123456789ABCDE\r\nZ"),
+        {"a line end over the limit goes on the next row", QByteArray("0123456789ABCDE\r\nZ"),
          u"30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 0D \n0A \n5A "_s},
     };
     for (const Case& c : cases) {

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 QString Expected(const std::vector<int>& bytes)
 {

@@ -42,7 +42,8 @@ TEST(SendEncoder, Latin1RefusesCharactersAboveFF)
     const Case cases[] = {
         {u"AT中"_s, u"第 3 个字符 “中” (U+4E2D)"_s},
         {u"\u0100"_s, u"第 1 个字符 “Ā” (U+0100)"_s},
-        {u"x"_s + QString::fromUtf8("\xF0\x9F\x98\x80"), u"第 2 个字符 “"_s + QString::fromUtf8("\xF0\x9F\x98\x80") + u"” (U+1F600)"_s},
+        {u"x"_s + QString::fromUtf8("\xF0\x9F\x98\x80"),
+         u"第 2 个字符 “"_s + QString::fromUtf8("\xF0\x9F\x98\x80") + u"” (U+1F600)"_s},
     };
     for (const Case& c : cases) {
         QByteArray bytes = "old";

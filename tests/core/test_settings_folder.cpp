@@ -9,7 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 // Whether a file can be created in the executable's folder decides; folders
 // where even an administrator cannot create one stand for the installed case
@@ -23,7 +24,8 @@ TEST(SettingsFolder, BesideTheExecutableOnlyWhereAFileCanBeCreated)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString appFolder;
         bool portable;
@@ -44,7 +46,8 @@ TEST(SettingsFolder, BesideTheExecutableOnlyWhereAFileCanBeCreated)
         EXPECT_EQ(QFileInfo(user).isDir(), !c.portable);
     }
     // The probe leaves nothing behind.
-    EXPECT_TRUE(QDir(dir.filePath(u"app"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(dir.filePath(u"app"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(SettingsFolder, UsersFolderFollowsXdgConfigHome)

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace {
+namespace
+{
 
 QString Convert(CShownTextConverter& converter, const QString& text)
 {

@@ -10,7 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 struct SameTextCase
 {
@@ -29,7 +30,7 @@ TEST(TextCompare, IsSameText)
         {u""_s, u""_s, true},
         {u""_s, u"   "_s, true},
         {u"a b"_s, u"A B"_s, true},
-        {u"a b"_s, u"a  b"_s, false},  // inner blanks are kept
+        {u"a b"_s, u"a  b"_s, false},       // inner blanks are kept
         {u"\u00c9"_s, u"\u00e9"_s, false},  // É and é: only ASCII folds
         {u"\u0410"_s, u"\u0430"_s, false},  // Cyrillic А and а
         {u"ab"_s, u"abc"_s, false},
@@ -46,10 +47,9 @@ TEST(TextCompare, IsSameText)
 TEST(TextCompare, StrToBool)
 {
     const std::pair<QString, bool> cases[] = {
-        {u"True"_s, true},   {u"tRuE"_s, true},  {u" TRUE\t"_s, true},
-        {u"Enable"_s, true}, {u"enable"_s, true}, {u"  ENABLE "_s, true},
-        {u"False"_s, false}, {u""_s, false},     {u"1"_s, false},
-        {u"yes"_s, false},   {u"Enabled"_s, false}, {u"T rue"_s, false},
+        {u"True"_s, true},   {u"tRuE"_s, true},      {u" TRUE\t"_s, true},  {u"Enable"_s, true},
+        {u"enable"_s, true}, {u"  ENABLE "_s, true}, {u"False"_s, false},   {u""_s, false},
+        {u"1"_s, false},     {u"yes"_s, false},      {u"Enabled"_s, false}, {u"T rue"_s, false},
     };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -68,7 +68,7 @@ TEST(Vocabularies, FixedOrder)
 
 TEST(Vocabularies, EveryListedTextConvertsToItsNumber)
 {
-    const std::uint32_t rates[] = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
+    const std::uint32_t rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                    19200, 38400, 56000, 57600, 115200, 128000, 256000};
     for (qsizetype i = 0; i < BaudRateList().size(); ++i)
         EXPECT_EQ(StrToBaudRate(BaudRateList()[i]), rates[i]);
@@ -83,9 +83,8 @@ TEST(Vocabularies, EveryListedTextConvertsToItsNumber)
 TEST(Vocabularies, OddTextsAndFallbacks)
 {
     const std::pair<QString, std::uint32_t> rates[] = {
-        {u" 115200 "_s, 115200}, {u"115,200"_s, 9600}, {u""_s, 9600},
-        {u"301"_s, 9600},        {u"0x2580"_s, 9600},  {u"\t56000\n"_s, 56000},
-        {u"+300"_s, 9600},       {u"0300"_s, 9600},
+        {u" 115200 "_s, 115200}, {u"115,200"_s, 9600},    {u""_s, 9600},     {u"301"_s, 9600},
+        {u"0x2580"_s, 9600},     {u"\t56000\n"_s, 56000}, {u"+300"_s, 9600}, {u"0300"_s, 9600},
     };
     for (const auto& [text, rate] : rates) {
         SCOPED_TRACE(text.toStdString());
@@ -99,8 +98,8 @@ TEST(Vocabularies, OddTextsAndFallbacks)
     }
 
     const std::pair<QString, int> parity[] = {
-        {u"even"_s, 2}, {u"EVEN"_s, 2}, {u"N"_s, 0},     {u"mArK"_s, 3},
-        {u"space "_s, 4}, {u"odd"_s, 1}, {u"Spaces"_s, 0}, {u""_s, 0},
+        {u"even"_s, 2},   {u"EVEN"_s, 2}, {u"N"_s, 0},      {u"mArK"_s, 3},
+        {u"space "_s, 4}, {u"odd"_s, 1},  {u"Spaces"_s, 0}, {u""_s, 0},
     };
     for (const auto& [text, code] : parity) {
         SCOPED_TRACE(text.toStdString());

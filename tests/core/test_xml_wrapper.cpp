@@ -14,7 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 class XmlFile : public ::testing::Test
 {
@@ -133,7 +134,8 @@ bool RunUnprivileged(const std::function<bool()>& body)
 
 ino_t Inode(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {};
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 

@@ -18,8 +18,7 @@ struct LineCase
 };
 
 class LineSettingsTest : public testing::TestWithParam<LineCase>
-{
-};
+{};
 
 // A tty as a fresh terminal reports it: cooked, echoing, XON/XOFF on, with
 // hardware flow control and the opposite of every line field we set.
@@ -33,7 +32,7 @@ KernelTermios TerminalDefaults()
     settings.InSpeed = settings.OutSpeed = 38400;
     return settings;
 }
-} // namespace
+}  // namespace
 
 TEST_P(LineSettingsTest, DataBitsParityAndStopBits)
 {
@@ -60,22 +59,19 @@ TEST_P(LineSettingsTest, DataBitsParityAndStopBits)
     EXPECT_EQ(back.StopBits, c.StopBits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LineSettingsTest, testing::Values(
-    LineCase{8, 0, 0, true, CS8, 0, false},
-    LineCase{7, 1, 0, true, CS7, PARENB | PARODD, false},
-    LineCase{6, 2, 2, true, CS6, PARENB, true},
-    LineCase{8, 3, 2, true, CS8, PARENB | PARODD | CMSPAR, true},
-    LineCase{7, 4, 0, true, CS7, PARENB | CMSPAR, false},
-    LineCase{5, 0, 1, true, CS5, 0, true},
-    LineCase{5, 2, 0, true, CS5, PARENB, false},
-    // Windows' stop-bit rule: 1.5 only with 5 data bits, 2 never with 5.
-    LineCase{8, 0, 1, false, 0, 0, false},
-    LineCase{6, 0, 1, false, 0, 0, false},
-    LineCase{5, 0, 2, false, 0, 0, false},
-    LineCase{4, 0, 0, false, 0, 0, false},
-    LineCase{9, 0, 0, false, 0, 0, false},
-    LineCase{8, 5, 0, false, 0, 0, false},
-    LineCase{8, 0, 3, false, 0, 0, false}));
+INSTANTIATE_TEST_SUITE_P(Table, LineSettingsTest,
+                         testing::Values(LineCase{8, 0, 0, true, CS8, 0, false},
+                                         LineCase{7, 1, 0, true, CS7, PARENB | PARODD, false},
+                                         LineCase{6, 2, 2, true, CS6, PARENB, true},
+                                         LineCase{8, 3, 2, true, CS8, PARENB | PARODD | CMSPAR, true},
+                                         LineCase{7, 4, 0, true, CS7, PARENB | CMSPAR, false},
+                                         LineCase{5, 0, 1, true, CS5, 0, true},
+                                         LineCase{5, 2, 0, true, CS5, PARENB, false},
+                                         // Windows' stop-bit rule: 1.5 only with 5 data bits, 2 never with 5.
+                                         LineCase{8, 0, 1, false, 0, 0, false}, LineCase{6, 0, 1, false, 0, 0, false},
+                                         LineCase{5, 0, 2, false, 0, 0, false}, LineCase{4, 0, 0, false, 0, 0, false},
+                                         LineCase{9, 0, 0, false, 0, 0, false}, LineCase{8, 5, 0, false, 0, 0, false},
+                                         LineCase{8, 0, 3, false, 0, 0, false}));
 
 TEST(LineSettings, RawBytesWithFlowControlAndRateAsSet)
 {
@@ -100,14 +96,10 @@ TEST(LineSettings, RawBytesWithFlowControlAndRateAsSet)
 TEST(PortDevicePath, Names)
 {
     const std::pair<std::u16string, std::string> cases[] = {
-        {u"COM1", "/dev/ttyS0"},
-        {u"com3", "/dev/ttyS2"},
-        {u"Com10", "/dev/ttyS9"},
-        {u"/dev/pts/7", "/dev/pts/7"},
-        {u"ttyUSB0", "/dev/ttyUSB0"},
-        {u"COM0", "/dev/COM0"},
-        {u"COMX", "/dev/COMX"},
-        {u"串口", "/dev/\xE4\xB8\xB2\xE5\x8F\xA3"},
+        {u"COM1", "/dev/ttyS0"},      {u"com3", "/dev/ttyS2"},
+        {u"Com10", "/dev/ttyS9"},     {u"/dev/pts/7", "/dev/pts/7"},
+        {u"ttyUSB0", "/dev/ttyUSB0"}, {u"COM0", "/dev/COM0"},
+        {u"COMX", "/dev/COMX"},       {u"串口", "/dev/\xE4\xB8\xB2\xE5\x8F\xA3"},
     };
     for (const auto& [name, path] : cases)
         EXPECT_EQ(PortDevicePath(name), path);

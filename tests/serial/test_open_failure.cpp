@@ -40,7 +40,6 @@ CommParams ParamsFor(const std::string& path)
     return params;
 }
 
-
 std::string ProcessName()
 {
     std::ifstream comm("/proc/self/comm");
@@ -63,17 +62,22 @@ protected:
     std::string Folder;
     CRecordingOwner Owner;
 };
-} // namespace
+}  // namespace
 
 TEST(OpenErrorCodes, SystemErrorsMapToTheReasonsUsersAreTold)
 {
     const std::pair<int, SerialOpenError> cases[] = {
         {0, SerialOpenError::None},
-        {ENOENT, SerialOpenError::NoSuchDevice},  {ENODEV, SerialOpenError::NoSuchDevice},
-        {ENXIO, SerialOpenError::NoSuchDevice},   {EACCES, SerialOpenError::AccessDenied},
-        {EPERM, SerialOpenError::AccessDenied},   {EBUSY, SerialOpenError::Busy},
-        {EWOULDBLOCK, SerialOpenError::Busy},     {ENOTTY, SerialOpenError::NotSerialPort},
-        {EISDIR, SerialOpenError::NotSerialPort}, {EIO, SerialOpenError::Other},
+        {ENOENT, SerialOpenError::NoSuchDevice},
+        {ENODEV, SerialOpenError::NoSuchDevice},
+        {ENXIO, SerialOpenError::NoSuchDevice},
+        {EACCES, SerialOpenError::AccessDenied},
+        {EPERM, SerialOpenError::AccessDenied},
+        {EBUSY, SerialOpenError::Busy},
+        {EWOULDBLOCK, SerialOpenError::Busy},
+        {ENOTTY, SerialOpenError::NotSerialPort},
+        {EISDIR, SerialOpenError::NotSerialPort},
+        {EIO, SerialOpenError::Other},
     };
     for (const auto& [code, reason] : cases)
         EXPECT_EQ(OpenErrorFromSystemCode(code), reason) << "errno " << code;
@@ -171,7 +175,8 @@ TEST_F(OpenFailureTest, PortLockedByAnotherProcessIsBusyAndNamesThatProcess)
 TEST_F(OpenFailureTest, PortTheUserMayNotOpenNamesTheGroupThatMay)
 {
     CTestPty pty;
-    struct stat device {};
+    struct stat device
+    {};
     ASSERT_EQ(stat(pty.Path.c_str(), &device), 0);
     // A pty belongs to the tty group (or, without it, the user's own).
     const std::string group = [&] {
@@ -201,7 +206,7 @@ TEST_F(OpenFailureTest, PortTheUserMayNotOpenNamesTheGroupThatMay)
         const bool opened = port.Open(Port(pty.Path));
         const SerialOpenFailure& failure = port.GetOpenFailure();
         const std::string report = std::string(opened ? "open" : "closed") + " "
-            + std::to_string(static_cast<int>(failure.Error)) + " " + failure.DeviceGroup;
+                                   + std::to_string(static_cast<int>(failure.Error)) + " " + failure.DeviceGroup;
         const bool written = write(answer[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
         _exit(written ? 0 : 1);
     }

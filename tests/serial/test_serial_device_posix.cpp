@@ -58,7 +58,7 @@ TcflushFn RealTcflush()
     static const auto fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
     return fn;
 }
-} // namespace
+}  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...)
 {
@@ -152,9 +152,8 @@ TEST_F(SerialDevicePosixTest, PathsThatAreNoTtyAreRefusedWithoutBeingOpened)
         {"fifo", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
         {"directory", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }},
         // The null device under another name: a character device outside the tty subsystem.
-        {"memory device", [](const std::string& path) {
-             return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-         }},
+        {"memory device",
+         [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -188,7 +187,8 @@ TEST_F(SerialDevicePosixTest, PtysAndLinksToThemAreTtys)
     CTestPty pty;
     dev_t device = 0;
     ASSERT_TRUE(IsTtyDevice(pty.Path, device));
-    struct stat status {};
+    struct stat status
+    {};
     ASSERT_EQ(stat(pty.Path.c_str(), &status), 0);
     EXPECT_EQ(device, status.st_rdev);
 
@@ -250,4 +250,4 @@ TEST_F(SerialDevicePosixTest, CloseLeavesWhatAPtyHandedOverToTheFarSide)
     }
     EXPECT_EQ(received, text);
 }
-} // namespace
+}  // namespace

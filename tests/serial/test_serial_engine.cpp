@@ -29,7 +29,6 @@ namespace
 constexpr auto Deadline = 60s;
 using Pty = CTestPty;
 
-
 int ThreadCount()
 {
     int count = 0;
@@ -55,7 +54,7 @@ double ProcessCpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 CommParams ParamsFor(const Pty& pty, std::uint32_t baud = 115200)
@@ -98,7 +97,7 @@ protected:
     Pty Port;
     CRecordingOwner Owner;
 };
-} // namespace
+}  // namespace
 
 TEST_F(SerialEngineTest, FarSideSeesEveryRateAndStopBits)
 {
@@ -108,8 +107,8 @@ TEST_F(SerialEngineTest, FarSideSeesEveryRateAndStopBits)
         std::uint8_t StopBits;
         bool Cstopb;
     };
-    const std::uint32_t rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
-                                   56000, 57600, 115200, 128000, 256000};
+    const std::uint32_t rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                   19200, 38400, 56000, 57600, 115200, 128000, 256000};
     const StopCase stops[] = {{8, 0, false}, {8, 2, true}, {5, 1, true}};
 
     CSerialComm engine;

@@ -42,13 +42,12 @@ bool NumberAfter(const std::string& text, const char* prefix, unsigned& value)
 
 const char* const Ok = "OK\r\n";
 const char* const Error = "ERROR\r\n";
-} // namespace
+}  // namespace
 
 CSimDevice::CSimDevice(std::string link, std::FILE* transcript)
     : Link(std::move(link))
     , Transcript(transcript)
-{
-}
+{}
 
 CSimDevice::~CSimDevice()
 {
@@ -74,7 +73,8 @@ bool CSimDevice::Plug()
     // Until the program sets the line, nothing is echoed or translated.
     cfmakeraw(&raw);
     tcsetattr(Slave, TCSANOW, &raw);
-    struct stat existing {};
+    struct stat existing
+    {};
     if (lstat(Link.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode))
         unlink(Link.c_str());
     if (symlink(NearEnd.c_str(), Link.c_str()) != 0) {

@@ -25,7 +25,7 @@ int Usage()
     std::fprintf(stderr, "usage: quillon-sim-device --link PATH [--stream LINES_PER_SECOND] [--transcript FILE]\n");
     return 2;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,7 +51,8 @@ int main(int argc, char** argv)
         std::perror(transcriptPath);
         return 1;
     }
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = OnSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

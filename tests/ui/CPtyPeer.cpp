@@ -65,10 +65,12 @@ QByteArray CPtyPeer::ReadAvailable() const
 QByteArray CPtyPeer::Read(qsizetype count) const
 {
     QByteArray bytes;
-    const bool arrived = QTest::qWaitFor([&] {
-        bytes += ReadAvailable();
-        return bytes.size() >= count;
-    }, 20000);
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            bytes += ReadAvailable();
+            return bytes.size() >= count;
+        },
+        20000);
     if (!arrived)
         qWarning("the far end got %d of %d bytes", int(bytes.size()), int(count));
     return bytes;

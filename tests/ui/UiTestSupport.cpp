@@ -5,14 +5,15 @@
 #include <QApplication>
 #include <QDomElement>
 #include <QFile>
-#include <QStringList>
 #include <QMouseEvent>
+#include <QStringList>
 
 void Settle(QObject* receiver)
 {
     for (int round = 0; round < 5; ++round) {
         bool done = false;
-        QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver, [&done] { done = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
     }
 }

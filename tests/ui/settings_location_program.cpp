@@ -13,9 +13,8 @@
 int main(int argc, char** argv)
 {
     const QString text = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    CLogFile::SetMessageBoxHandler([](const QString& message) {
-        std::printf("message %s\n", message.toUtf8().constData());
-    });
+    CLogFile::SetMessageBoxHandler(
+        [](const QString& message) { std::printf("message %s\n", message.toUtf8().constData()); });
     CQuillonApp app(argc, argv);
     app.CreateServices();
     QStringList history;

@@ -45,8 +45,7 @@ MessageBoxSeen RunAnsweringMessageBox(const std::function<void()>& action)
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-        {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             seen.Shown = true;
             seen.Text = box->text();
             seen.Icon = box->icon();
@@ -162,7 +161,7 @@ void CheckRow(const QWidget* widget, int left, int top, int width, int height)
 }
 
 const QRgb DarkBlue = qRgb(0, 0, 128);
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(CommSetting)
 
@@ -223,8 +222,7 @@ void TestSeparatorComboBox::linesArePaintedUnderEntries()
     const QImage image = view->viewport()->grab().toImage();
     const QRgb red = qRgb(255, 0, 0);
 
-    for (int row = 0; row < 5; ++row)
-    {
+    for (int row = 0; row < 5; ++row) {
         // The list lays its entries out wider than it shows them; what counts
         // is the visible part.
         const QRect entry = view->visualRect(combo.model()->index(row, 0)).intersected(image.rect());
@@ -327,15 +325,13 @@ void TestCommSettingDialog::layoutTextsAndLists()
     QVERIFY(dialog.GetNoteLabel()->isHidden());
     const QStringList labelTexts = {"端口 ：", "波特率：", "数据位：", "校验位：", "停止位："};
     QCOMPARE(labels.size(), 5);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         QCOMPARE(labels[i]->text(), labelTexts[i]);
         QVERIFY(labels[i]->alignment() & Qt::AlignRight);
         CheckRow(labels[i], 125, 77 + 28 * i, 80, 15);
     }
     const QList<QComboBox*> lists = Lists(dialog);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         QCOMPARE(lists[i]->geometry().topLeft(), QPoint(210, 74 + 28 * i));
         QCOMPARE(lists[i]->width(), 180);
         QVERIFY(lists[i]->isEditable());
@@ -402,11 +398,10 @@ void TestCommSettingDialog::preselection_data()
         << QStringList{"COM3", "COM4"} << MakeSetting("COM5", "9600", "8", "None", "1") << none << 258;
     QTest::newRow("port names compared with case")
         << QStringList{"com4"} << MakeSetting("COM4", "9600", "8", "None", "1") << none << 257;
-    QTest::newRow("device paths")
-        << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"} << MakeSetting("/dev/ttyACM0", "115200", "8", "Mark", "1")
-        << QStringList{"/dev/ttyACM0", "115200", "8", "Mark", "1"} << 258;
-    QTest::newRow("no system ports")
-        << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1") << none << 256;
+    QTest::newRow("device paths") << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"}
+                                  << MakeSetting("/dev/ttyACM0", "115200", "8", "Mark", "1")
+                                  << QStringList{"/dev/ttyACM0", "115200", "8", "Mark", "1"} << 258;
+    QTest::newRow("no system ports") << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1") << none << 256;
 }
 
 void TestCommSettingDialog::preselection()
@@ -558,8 +553,8 @@ void TestCommSettingDialog::leavingStoresNothing()
         dialog.close();
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), how.startsWith("return") && how != "return-exit" ? int(QDialog::Accepted)
-                                                                                : int(QDialog::Rejected));
+    QCOMPARE(dialog.result(),
+             how.startsWith("return") && how != "return-exit" ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(CommSetting()));
     QCoreApplication::processEvents();
     QVERIFY(MainWnd.Messages.isEmpty());

@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
 #include <QImage>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -12,7 +12,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct MenuState
 {
@@ -108,11 +109,10 @@ void TestEditEx::shownText_data()
     QTest::newRow("CR CR waits for what follows") << QStringList{"a\r\r", "b"} << "a\n\nb";
     QTest::newRow("CR CR then LF later") << QStringList{"a\r\r", "\nb"} << "a\nb";
     QTest::newRow("three CRs then LF") << QStringList{"a\r\r\r\nb"} << "a\n\nb";
-    QTest::newRow("control characters")
-        << QStringList{QString::fromUtf16(u"\0\x01\x1f\x1b\x7f\t", 6)} << "^@^A^_^[^?\t";
-    QTest::newRow("C1 and Latin-1")
-        << QStringList{QString::fromUtf16(u"\x80\x9f\xa0\xe9\xff", 5)}
-        << QString::fromUtf16(u"<80><9F>\xa0\xe9\xff");
+    QTest::newRow("control characters") << QStringList{QString::fromUtf16(u"\0\x01\x1f\x1b\x7f\t", 6)}
+                                        << "^@^A^_^[^?\t";
+    QTest::newRow("C1 and Latin-1") << QStringList{QString::fromUtf16(u"\x80\x9f\xa0\xe9\xff", 5)}
+                                    << QString::fromUtf16(u"<80><9F>\xa0\xe9\xff");
 }
 
 void TestEditEx::shownText()
@@ -156,8 +156,11 @@ void TestEditEx::wideCharactersTakeTwoCells()
     ShownPane shown;
     CEditEx& pane = shown.pane;
     pane.SetDisplayMode({false, false, TextEncoding::Utf8});
-    pane.AppendText(QString::fromLatin1("\xE4\xB8\xAD\xE6\x96\x87" "ab\xF0\x9F\x98\x80" "c\r\n"));
-    QCOMPARE(pane.LineText(0), QString::fromUtf8("中文ab\xF0\x9F\x98\x80" "c"));
+    pane.AppendText(QString::fromLatin1("\xE4\xB8\xAD\xE6\x96\x87"
+                                        "ab\xF0\x9F\x98\x80"
+                                        "c\r\n"));
+    QCOMPARE(pane.LineText(0), QString::fromUtf8("中文ab\xF0\x9F\x98\x80"
+                                                 "c"));
 
     const QRect first = pane.PositionRect(0);
     // c, the last character, starts at cell 8.
@@ -290,26 +293,26 @@ void TestEditEx::keyboardSelection_data()
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     QTest::newRow("shift right across a line end")
-        << 8 << QList{QKeyCombination(shift, Qt::Key_Right), QKeyCombination(shift, Qt::Key_Right),
-                      QKeyCombination(shift, Qt::Key_Right), QKeyCombination(shift, Qt::Key_Right)}
+        << 8
+        << QList{QKeyCombination(shift, Qt::Key_Right), QKeyCombination(shift, Qt::Key_Right),
+                 QKeyCombination(shift, Qt::Key_Right), QKeyCombination(shift, Qt::Key_Right)}
         << "ta\ng" << 12;
     QTest::newRow("shift left") << 3 << QList{QKeyCombination(shift, Qt::Key_Left)} << "p" << 2;
     QTest::newRow("shift down keeps the column")
-        << 3 << QList{QKeyCombination(shift, Qt::Key_Down), QKeyCombination(shift, Qt::Key_Down)}
-        << "ha beta\ngamma\n" << 17;  // column 3 lies in the first half of the tab
+        << 3 << QList{QKeyCombination(shift, Qt::Key_Down), QKeyCombination(shift, Qt::Key_Down)} << "ha beta\ngamma\n"
+        << 17;  // column 3 lies in the first half of the tab
     QTest::newRow("up from a short line") << 16 << QList{QKeyCombination(shift, Qt::Key_Up)} << " beta\ngamma" << 5;
-    QTest::newRow("shift end and home")
-        << 13 << QList{QKeyCombination(shift, Qt::Key_End)} << "mma" << 16;
+    QTest::newRow("shift end and home") << 13 << QList{QKeyCombination(shift, Qt::Key_End)} << "mma" << 16;
     QTest::newRow("home") << 13 << QList{QKeyCombination(Qt::NoModifier, Qt::Key_Home)} << "" << 11;
     QTest::newRow("ctrl+shift+end") << 20 << QList{QKeyCombination(ctrlShift, Qt::Key_End)} << "lta" << 23;
     QTest::newRow("ctrl+shift+home") << 2 << QList{QKeyCombination(ctrlShift, Qt::Key_Home)} << "al" << 0;
     QTest::newRow("ctrl+shift+right by words")
         << 0 << QList{QKeyCombination(ctrlShift, Qt::Key_Right)} << "alpha " << 6;
     QTest::newRow("page down goes to the last line")
-        << 1 << QList{QKeyCombination(shift, Qt::Key_PageDown)} << "lpha beta\ngamma\n" << 17;
+        << 1 << QList{QKeyCombination(shift, Qt::Key_PageDown)} << "lpha beta\ngamma\n"
+        << 17;
     QTest::newRow("a move without shift drops the selection")
-        << 0 << QList{QKeyCombination(shift, Qt::Key_Right), QKeyCombination(Qt::NoModifier, Qt::Key_Right)} << ""
-        << 2;
+        << 0 << QList{QKeyCombination(shift, Qt::Key_Right), QKeyCombination(Qt::NoModifier, Qt::Key_Right)} << "" << 2;
     QTest::newRow("ctrl+a") << 5 << QList{QKeyCombination(Qt::ControlModifier, Qt::Key_A)}
                             << "alpha beta\ngamma\n\tdelta" << 23;
 }
@@ -465,7 +468,8 @@ void TestEditEx::paintedAsAppendedMatchesAFullRepaint()
     auto append = [&] {
         QString text;
         for (int i = 0; i < linesPerAppend; ++i, ++line)
-            text += QStringLiteral("%1 ").arg(line, 5, 10, QLatin1Char('0')) + QString(lineLength, QChar(u'a' + line % 26)) + QStringLiteral("\r\n");
+            text += QStringLiteral("%1 ").arg(line, 5, 10, QLatin1Char('0'))
+                    + QString(lineLength, QChar(u'a' + line % 26)) + QStringLiteral("\r\n");
         // The line in progress grows too.
         text += QStringLiteral("tail%1").arg(line);
         pane.AppendText(text);
@@ -588,19 +592,20 @@ void TestEditEx::accessibleBoundariesMatchWholeText()
                     whole = text->QAccessibleTextInterface::textBeforeOffset(offset, type, &wholeStart, &wholeEnd);
                 else
                     whole = text->QAccessibleTextInterface::textAfterOffset(offset, type, &wholeStart, &wholeEnd);
-                const QByteArray where = QByteArray(kind.Name) + " type " + QByteArray::number(int(type)) +
-                                         " offset " + QByteArray::number(offset);
+                const QByteArray where = QByteArray(kind.Name) + " type " + QByteArray::number(int(type)) + " offset "
+                                         + QByteArray::number(offset);
                 QVERIFY2(local == whole && start == wholeStart && end == wholeEnd,
-                         (where + ": got \"" + local.toUtf8() + "\" " + QByteArray::number(start) + ".." +
-                          QByteArray::number(end) + ", whole text gives \"" + whole.toUtf8() + "\" " +
-                          QByteArray::number(wholeStart) + ".." + QByteArray::number(wholeEnd))
+                         (where + ": got \"" + local.toUtf8() + "\" " + QByteArray::number(start) + ".."
+                          + QByteArray::number(end) + ", whole text gives \"" + whole.toUtf8() + "\" "
+                          + QByteArray::number(wholeStart) + ".." + QByteArray::number(wholeEnd))
                              .constData());
             }
         }
     }
 }
 
-namespace {
+namespace
+{
 
 struct RecordedEvent
 {

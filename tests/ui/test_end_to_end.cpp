@@ -6,9 +6,9 @@
 #include "CPtyPeer.h"
 #include "UiTestSupport.h"
 
+#include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
-#include "app/CFrameSerialOwner.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "dialogs/CDlgCommSetting.h"
@@ -21,8 +21,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDomDocument>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -34,8 +34,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -50,7 +50,7 @@ void TypeText(QWidget* edit, const QString& text)
 }
 
 const QString StoredSendString = QStringLiteral("hello");
-}
+}  // namespace
 
 class TestEndToEnd : public QObject
 {
@@ -62,8 +62,7 @@ public:
         , Far(farEnd)
         , Seen(watcher)
         , ConfigPath(std::move(configPath))
-    {
-    }
+    {}
 
 private slots:
     void initTestCase();
@@ -139,8 +138,9 @@ void TestEndToEnd::receivedBytesShowWithTheLineRules_data()
     QTest::newRow("CR LF ends each line once") << QByteArrayList{"one\r\ntwo\r\n"} << "one\ntwo\n";
     QTest::newRow("CR alone ends each line") << QByteArrayList{"one\rtwo\r"} << "one\ntwo\n";
     QTest::newRow("a line in pieces") << QByteArrayList{"par", "tial\r\n"} << "partial\n";
-    QTest::newRow("bytes above 0x7F are Latin-1")
-        << QByteArrayList{"caf\xE9 \xB0" "C\r\n"} << QStringLiteral("caf\u00E9 \u00B0C\n");
+    QTest::newRow("bytes above 0x7F are Latin-1") << QByteArrayList{"caf\xE9 \xB0"
+                                                                    "C\r\n"}
+                                                  << QStringLiteral("caf\u00E9 \u00B0C\n");
 }
 
 void TestEndToEnd::receivedBytesShowWithTheLineRules()
@@ -262,7 +262,8 @@ void TestEndToEnd::displayModesAndEncodedSending()
 
     const auto restore = qScopeGuard([&] {
         // The later tests expect the default display and Latin-1 sending.
-        for (int command : {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS, CMainFrame::ID_TOOLS_HEX_SEND}) {
+        for (int command :
+             {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS, CMainFrame::ID_TOOLS_HEX_SEND}) {
             if (Frame->GetAction(command)->isChecked())
                 trigger(command);
         }
@@ -346,7 +347,6 @@ void TestEndToEnd::displayModesAndEncodedSending()
     QCOMPARE(App.Config->GetEncoding(), QStringLiteral("UTF-8"));
     QVERIFY(!App.Config->GetHexDisplay());
     QVERIFY(!App.Config->GetTimestamps());
-
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()

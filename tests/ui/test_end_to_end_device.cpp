@@ -35,7 +35,7 @@ QByteArray ReadAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-}
+}  // namespace
 
 class TestDevice : public QObject
 {
@@ -48,8 +48,7 @@ public:
         , Device(device)
         , Folder(std::move(folder))
         , Link(std::move(link))
-    {
-    }
+    {}
 
 private slots:
     void initTestCase();
@@ -278,20 +277,20 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString link = folder.path() + QStringLiteral("/ttySIM0");
     QProcess device;
-    device.start(QStringLiteral(QUILLON_SIM_DEVICE),
-                 {QStringLiteral("--link"), link, QStringLiteral("--transcript"),
-                  folder.path() + QStringLiteral("/device-sent.bin")});
+    device.start(QStringLiteral(QUILLON_SIM_DEVICE), {QStringLiteral("--link"), link, QStringLiteral("--transcript"),
+                                                      folder.path() + QStringLiteral("/device-sent.bin")});
     if (!device.waitForReadyRead(20000) || !device.readLine().startsWith("ready ")) {
         qCritical("the simulated device did not start");
         return 1;
     }
-    const QString config = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
-                                          "<Application>\n"
-                                          "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"115200\" DataBits=\"8\" "
-                                          "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
-                                          "  <Options><Item ID=\"1\" EnterChar=\"True\" LogReceived=\"True\"/></Options>\n"
-                                          "</Application>\n")
-                               .arg(link);
+    const QString config =
+        QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n"
+                       "<Application>\n"
+                       "  <SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"115200\" DataBits=\"8\" "
+                       "Parity=\"None\" StopBits=\"1\"/></SerialPort>\n"
+                       "  <Options><Item ID=\"1\" EnterChar=\"True\" LogReceived=\"True\"/></Options>\n"
+                       "</Application>\n")
+            .arg(link);
     const int status =
         RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
             TestDevice test(app, watcher, device, folder.path(), link);

@@ -50,7 +50,7 @@ int OpenCount(const std::string& path)
 // Called with the target of every rename in this process: the settings file
 // is saved by writing a new file and renaming it over the old one.
 std::function<void(const char*)> OnRename;
-} // namespace
+}  // namespace
 
 extern "C" int rename(const char* from, const char* to)
 {
@@ -70,8 +70,7 @@ public:
         : App(app)
         , Far(farEnd)
         , Folder(std::move(folder))
-    {
-    }
+    {}
 
 private slots:
     void leavingWhileReceivingSavesAfterThePortCloses();

@@ -24,8 +24,7 @@ public:
         , Watcher(watcher)
         , Folder(std::move(folder))
         , Port(std::move(port))
-    {
-    }
+    {}
 
 private slots:
     void startUpShowsClosedStateAndTheDialogOnce();

@@ -58,7 +58,7 @@ private:
     int Type;
     int& Count;
 };
-} // namespace
+}  // namespace
 
 class TestMainFrame : public QObject
 {
@@ -83,10 +83,7 @@ private slots:
     void optionsAndAboutRunTheirDialogs();
 
 private:
-    QString MissingPort() const
-    {
-        return CQuillonApp::Instance()->GetAppFolder() + QStringLiteral("/no-such-port");
-    }
+    QString MissingPort() const { return CQuillonApp::Instance()->GetAppFolder() + QStringLiteral("/no-such-port"); }
 
     std::unique_ptr<CDialogWatcher> Watcher;
     CMainFrame* Frame = nullptr;
@@ -125,7 +122,8 @@ void TestMainFrame::menusCarryTextsAndCommands()
         std::vector<Item> Items;
     };
     const Menu expected[] = {
-        {"文件(&F)", {{"配置串口\tCtrl+P", 32771, "配置串口"}, {"", 0, ""}, {"退出(&X)", 57665, "退出应用程序；提示保存文档"}}},
+        {"文件(&F)",
+         {{"配置串口\tCtrl+P", 32771, "配置串口"}, {"", 0, ""}, {"退出(&X)", 57665, "退出应用程序；提示保存文档"}}},
         {"编辑(&E)",
          {{"复制(&C)\tCtrl+C", 57634, "复制选定内容并将其放到剪贴板上"},
           {"全选", 57642, "选定整个文档"},
@@ -171,7 +169,7 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
 {
     struct Position
     {
-        int Command;  // 0: separator
+        int Command;      // 0: separator
         const char* Tip;  // nullptr: no tooltip
         const char* Prompt;
     };
@@ -207,8 +205,7 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
         // Hovering shows the prompt in pane 0; leaving brings back the idle text.
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
         QCoreApplication::sendEvent(button, &enter);
-        QCOMPARE(Frame->GetPromptText(),
-                 position.Prompt ? QString::fromUtf8(position.Prompt) : QStringLiteral("就绪"));
+        QCOMPARE(Frame->GetPromptText(), position.Prompt ? QString::fromUtf8(position.Prompt) : QStringLiteral("就绪"));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(button, &leave);
         QCOMPARE(Frame->GetPromptText(), QStringLiteral("就绪"));
@@ -362,7 +359,7 @@ void TestMainFrame::stateNewsGoesToTheShowingDialog()
             Settle(Frame);
             buttonTexts << dialog->GetOpenCloseButton()->text();
             buttonTexts << (dialog->GetPortCombo()->isEnabled() ? QStringLiteral("enabled")
-                                                                 : QStringLiteral("disabled"));
+                                                                : QStringLiteral("disabled"));
             dialog->reject();
         });
     };
@@ -443,8 +440,8 @@ void TestMainFrame::ctrlPAndFirstButtonOpenTheDialogOnceAtATime()
     Settle(Frame);
     QCOMPARE(Watcher->Shown, 2);
 
-    auto* first = qobject_cast<QToolButton*>(
-        Frame->GetToolBar()->widgetForAction(Frame->GetAction(CMainFrame::ID_COMM_SETTING)));
+    auto* first =
+        qobject_cast<QToolButton*>(Frame->GetToolBar()->widgetForAction(Frame->GetAction(CMainFrame::ID_COMM_SETTING)));
     QTest::mouseClick(first, Qt::LeftButton);
     Settle(Frame);
     QCOMPARE(Watcher->Shown, 3);

@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 bool IsDarkRed(QRgb pixel)
 {

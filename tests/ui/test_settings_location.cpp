@@ -15,9 +15,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
-struct RunResult {
+struct RunResult
+{
     int Code = -1;
     QString Folder;
     QString History;
@@ -65,8 +67,7 @@ RunResult RunProgram(const QString& program, const QString& home, bool unprivile
 
 QStringList Entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool SetMode(const QString& path, QFile::Permissions mode)
@@ -75,9 +76,9 @@ bool SetMode(const QString& path, QFile::Permissions mode)
 }
 
 constexpr QFile::Permissions ReadExecute = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser
-    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-constexpr QFile::Permissions AllAccess = ReadExecute | QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup
-    | QFile::WriteOther;
+                                           | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+constexpr QFile::Permissions AllAccess =
+    ReadExecute | QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
 
 }  // namespace
 

@@ -38,8 +38,8 @@ void TestSplitter::orientationAndThickness()
 void TestSplitter::dragStaysInRange_data()
 {
     QTest::addColumn<bool>("horizontal");
-    QTest::addColumn<int>("to");      // along the axis, owner coordinates
-    QTest::addColumn<int>("stop");    // where the bar's centre ends
+    QTest::addColumn<int>("to");    // along the axis, owner coordinates
+    QTest::addColumn<int>("stop");  // where the bar's centre ends
 
     // The horizontal bar's centre is at y 102, the vertical one's at x 102.
     QTest::newRow("horizontal, in range") << true << 150 << 150;
@@ -65,9 +65,7 @@ void TestSplitter::dragStaysInRange()
     owner.show();
     QSignalSpy moved(&bar, &CSplitterControl::splitterMoved);
     const QPoint centre = bar.geometry().center();
-    auto inBar = [&](int along) {
-        return bar.mapFrom(&owner, horizontal ? QPoint(200, along) : QPoint(along, 200));
-    };
+    auto inBar = [&](int along) { return bar.mapFrom(&owner, horizontal ? QPoint(200, along) : QPoint(along, 200)); };
 
     // Pressed off centre: the drag still starts from the centre.
     SendMouse(&bar, QEvent::MouseButtonPress, QPoint(0, 0));

@@ -25,7 +25,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // A view of 800 by 500 pixels in a recording window.
 struct Host
@@ -61,7 +62,11 @@ struct Host
 // Rectangles compared by their edges, right and bottom exclusive.
 QString Edges(const QRect& r)
 {
-    return QStringLiteral("(%1, %2, %3, %4)").arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height());
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.left() + r.width())
+        .arg(r.top() + r.height());
 }
 
 }  // namespace
@@ -158,12 +163,10 @@ void TestView::receivedTextPieces_data()
     QTest::newRow("line") << false << "AB\r" << QStringList{"AB\r\r\n"} << false;
     QTest::newRow("CR LF then part") << false << "AB\r\nCD" << QStringList{"AB\r\r\n", "\nCD"} << true;
     QTest::newRow("in a line") << true << "EF\r\n" << QStringList{"EF\r", "\n"} << true;
-    QTest::newRow("no CR LF added while in a line")
-        << true << "G\rH\rI" << QStringList{"G\r", "H\r", "I"} << true;
+    QTest::newRow("no CR LF added while in a line") << true << "G\rH\rI" << QStringList{"G\r", "H\r", "I"} << true;
     QTest::newRow("part line") << false << "XY" << QStringList{"XY"} << true;
-    QTest::newRow("NUL hides nothing")
-        << false << QString::fromUtf16(u"A\0B\rC", 5) << QStringList{QString::fromUtf16(u"A\0B\r\r\n", 6), "C"}
-        << true;
+    QTest::newRow("NUL hides nothing") << false << QString::fromUtf16(u"A\0B\rC", 5)
+                                       << QStringList{QString::fromUtf16(u"A\0B\r\r\n", 6), "C"} << true;
 }
 
 void TestView::receivedTextPieces()

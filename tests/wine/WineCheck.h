@@ -28,13 +28,14 @@ void CheckEqual(const A& actual, const B& expected, const char* text, const char
     if (actual == expected)
         return;
     ++CheckFailures;
-    std::cerr << file << ':' << line << ": " << text << ": got " << Printable(actual) << ", expected " << Printable(expected) << '\n';
+    std::cerr << file << ':' << line << ": " << text << ": got " << Printable(actual) << ", expected "
+              << Printable(expected) << '\n';
 }
 
-#define CHECK(condition)                                                                   \
-    ((condition) ? (void)0                                                                 \
-                 : (void)(++CheckFailures, std::cerr << __FILE__ << ':' << __LINE__        \
-                                                     << ": check failed: " #condition "\n"))
+#define CHECK(condition)                                                                                               \
+    ((condition)                                                                                                       \
+         ? (void)0                                                                                                     \
+         : (void)(++CheckFailures, std::cerr << __FILE__ << ':' << __LINE__ << ": check failed: " #condition "\n"))
 
 #define CHECK_EQ(actual, expected) CheckEqual((actual), (expected), #actual " == " #expected, __FILE__, __LINE__)
 

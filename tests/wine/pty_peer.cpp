@@ -22,9 +22,13 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
-unsigned char Pattern(long i) { return static_cast<unsigned char>((i * 7 + i / 251) & 0xFF); }
+unsigned char Pattern(long i)
+{
+    return static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
+}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -174,7 +178,7 @@ void Relay(int master)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

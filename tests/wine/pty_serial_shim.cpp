@@ -24,7 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using IoctlFn = int (*)(int, unsigned long, ...);
 
@@ -52,7 +53,8 @@ bool IsModemRequest(unsigned long request)
 // Unix 98 pty slaves have majors 136 to 143.
 bool IsPtySlave(int fd)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
         return false;
     const unsigned m = major(st.st_rdev);
@@ -73,7 +75,7 @@ void RecordFlush(int queue)
     close(fd);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...)
 {
@@ -94,10 +96,18 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
 
     int* value = static_cast<int*>(arg);
     switch (request) {
-    case TIOCMGET: *value = ModemLines.load(); break;
-    case TIOCMSET: ModemLines.store(*value); break;
-    case TIOCMBIS: ModemLines.fetch_or(*value); break;
-    case TIOCMBIC: ModemLines.fetch_and(~*value); break;
+    case TIOCMGET:
+        *value = ModemLines.load();
+        break;
+    case TIOCMSET:
+        ModemLines.store(*value);
+        break;
+    case TIOCMBIS:
+        ModemLines.fetch_or(*value);
+        break;
+    case TIOCMBIC:
+        ModemLines.fetch_and(~*value);
+        break;
     }
     errno = savedErrno;
     return 0;

@@ -75,7 +75,7 @@ void ReadingRules()
 
     CHECK_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, TestKey), ERROR_SUCCESS);
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

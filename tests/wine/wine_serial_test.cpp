@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -80,8 +80,8 @@ void Configure(const std::u16string& port)
         // driver's custom divisor, which a pty lacks: it ends up at 38400.
         bool KeptByWine;
     };
-    const Rate rates[] = {{110, true},   {300, true},    {600, true},    {1200, true},   {2400, true},
-                          {4800, true},  {9600, true},   {14400, false}, {19200, true},  {38400, true},
+    const Rate rates[] = {{110, true},    {300, true},   {600, true},    {1200, true},    {2400, true},
+                          {4800, true},   {9600, true},  {14400, false}, {19200, true},   {38400, true},
                           {56000, false}, {57600, true}, {115200, true}, {128000, false}, {256000, false}};
     const bool wine = UnderWine();
     for (const Rate& entry : rates) {
@@ -318,7 +318,7 @@ void CloseFlush(const std::u16string& port)
     CHECK(OutputFlushes(log) > before);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
