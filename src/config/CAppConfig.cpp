@@ -59,6 +59,41 @@ int ToInt(const QString& text)
     return static_cast<int>(value);
 }
 
+// Comments and processing instructions in a hand-edited file are notes for
+// the reader; wherever the loader looks for an element it passes over them.
+bool IsNote(const QDomNode& node)
+{
+    return node.isComment() || node.isProcessingInstruction();
+}
+
+QDomNode NextPastNotes(QDomNode node)
+{
+    while (IsNote(node))
+        node = node.nextSibling();
+    return node;
+}
+
+QDomNode FirstChildPastNotes(const QDomNode& parent)
+{
+    return NextPastNotes(parent.firstChild());
+}
+
+QDomNode NextSiblingPastNotes(const QDomNode& node)
+{
+    return NextPastNotes(node.nextSibling());
+}
+
+// The first child with that name that is not a note (a processing
+// instruction is named by its target).
+QDomNode FindChildPastNotes(const QDomNode& parent, const QString& name)
+{
+    for (QDomNode node = FirstChildPastNotes(parent); !node.isNull(); node = NextSiblingPastNotes(node)) {
+        if (node.nodeName() == name)
+            return node;
+    }
+    return {};
+}
+
 }  // namespace
 
 CAppConfig::CAppConfig(QString configPath)
@@ -146,8 +181,7 @@ void CAppConfig::Load()
         return;
     }
 
-    const QDomNode serialPort = Document->FindChild(root, SerialPortName);
-    const QDomNode serialItem = serialPort.firstChild();
+    const QDomNode serialItem = FirstChildPastNotes(FindChildPastNotes(root, SerialPortName));
     if (!serialItem.isNull()) {
         Setting.Port = CXmlWrapper::GetAttribute(serialItem, PortName);
         Setting.BaudRate = CXmlWrapper::GetAttribute(serialItem, BaudRateName);
@@ -156,7 +190,7 @@ void CAppConfig::Load()
         Setting.StopBits = CXmlWrapper::GetAttribute(serialItem, StopBitsName);
     }
 
-    const QDomNode optionsItem = Document->FindChild(root, OptionsName).firstChild();
+    const QDomNode optionsItem = FirstChildPastNotes(FindChildPastNotes(root, OptionsName));
     if (!optionsItem.isNull()) {
         EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
         // Files written before this option existed lack it: off.
@@ -169,8 +203,8 @@ void CAppConfig::Load()
             Encoding = encoding;
     }
 
-    const QDomNode send = Document->FindChild(root, SendName);
-    for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling()) {
+    const QDomNode send = FindChildPastNotes(root, SendName);
+    for (QDomNode item = FirstChildPastNotes(send); !item.isNull(); item = NextSiblingPastNotes(item)) {
         const int id = ToInt(CXmlWrapper::GetAttribute(item, IdName));
         if (id < 1 || id > MaxSendId)
             break;

@@ -9,9 +9,18 @@
 
 #include <csignal>
 #include <memory>
+#include <ostream>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
+
+// Failures show texts as texts.
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace
 {
@@ -157,13 +166,6 @@ TEST_F(ConfigFile, LoaderRules)
          u"COM3||7|Even|2"_s,
          true,
          {}},
-        {"comment before the Item empties all five",
-         "<Application><SerialPort><!-- x -->"
-         "<Item Port=\"COM3\" BaudRate=\"115200\" DataBits=\"7\" Parity=\"Even\" StopBits=\"2\"/>"
-         "</SerialPort></Application>",
-         u"||||"_s,
-         true,
-         {}},
         {"text before the Item empties all five",
          "<Application><SerialPort>x<Item Port=\"COM3\"/>"
          "</SerialPort></Application>",
@@ -222,9 +224,6 @@ TEST_F(ConfigFile, LoaderRules)
              + "<Item SendString=\"x\"/>"
                "</Send></Application>",
          defaults, true, Numbered(1, 1)},
-        {"comment in Send stops",
-         "<Application><Send>" + SendItems(1, 1) + "<!-- c -->" + SendItems(2, 1) + "</Send></Application>", defaults,
-         true, Numbered(1, 1)},
         {"missing SendString appends an empty text",
          "<Application><Send><Item ID=\"1\"/>" + SendItems(2, 1) + "</Send></Application>",
          defaults,
@@ -245,6 +244,47 @@ TEST_F(ConfigFile, LoaderRules)
         EXPECT_EQ(config.GetEnterChar(), c.EnterChar);
         EXPECT_EQ(SendStrings(config), c.Send);
     }
+}
+
+// A hand-edited file may carry comments and processing instructions anywhere.
+// Were one taken for the Item, the setting would load empty, EnterChar off and
+// the history cut short, and the next exit would write that loss to the file.
+TEST_F(ConfigFile, CommentsAndProcessingInstructionsAreNotes)
+{
+    const QByteArray serial = "<Item ID=\"1\" Port=\"COM3\" BaudRate=\"115200\" DataBits=\"7\" Parity=\"Even\""
+                              " StopBits=\"2\"/>";
+    const QByteArray options = "<Item ID=\"1\" EnterChar=\"False\" HexDisplay=\"True\"/>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"comments first in each element", "<Application><SerialPort><!-- note -->" + serial
+                                               + "</SerialPort><Options><!-- off: CR is sent by the device -->"
+                                               + options + "</Options><Send><!-- modem -->" + SendItems(1, 1)
+                                               + "<!-- sensor -->" + SendItems(2, 2) + "</Send></Application>"},
+        {"processing instructions and several notes in a row",
+         "<Application><?SerialPort x?><SerialPort><?edited by hand?><!-- a --><!-- b -->" + serial
+             + "</SerialPort><Options><?x?>" + options + "</Options><Send>" + SendItems(1, 1) + "<?x?><!-- c -->"
+             + SendItems(2, 2) + "<!-- end --></Send></Application>"},
+        {"notes between the elements of the root",
+         "<Application><!-- port -->\n<SerialPort>" + serial + "</SerialPort><!-- options --><Options>" + options
+             + "</Options><?x?><Send>" + SendItems(1, 3) + "</Send></Application>"},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        Write(Declaration + file);
+        for (int run = 0; run < 2; ++run) {  // as read, then as the exit wrote it
+            CAppConfig config(Path());
+            EXPECT_EQ(Summary(config.GetCommSetting()), u"COM3|115200|7|Even|2"_s);
+            EXPECT_FALSE(config.GetEnterChar());
+            EXPECT_TRUE(config.GetHexDisplay());
+            EXPECT_EQ(SendStrings(config), Numbered(1, 3));
+        }
+    }
+
+    // Text is no note: it still stands where the Item is looked for.
+    Write("<Application><SerialPort>x<!-- a --><Item Port=\"COM3\"/></SerialPort><Send>" + SendItems(1, 1) + "y"
+          + SendItems(2, 1) + "</Send></Application>");
+    CAppConfig config(Path());
+    EXPECT_EQ(Summary(config.GetCommSetting()), u"||||"_s);
+    EXPECT_EQ(SendStrings(config), Numbered(1, 1));
 }
 
 TEST_F(ConfigFile, SavesTheDocumentInOrder)
