@@ -6,6 +6,7 @@
 #include "config/TextCompare.h"
 
 #include <climits>
+#include <optional>
 
 namespace
 {
@@ -24,6 +25,7 @@ const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
 const QString LogReceivedName = QStringLiteral("LogReceived");
 const QString SendStringName = QStringLiteral("SendString");
+const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
 const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
 const QString EncodingName = QStringLiteral("Encoding");
@@ -92,6 +94,63 @@ QDomNode FindChildPastNotes(const QDomNode& parent, const QString& name)
             return node;
     }
     return {};
+}
+
+// A send string exactly, for the entries SendString cannot hold whole (a
+// control character, a lone surrogate): four hex digits per UTF-16 unit,
+// which is what the send path turns into bytes.
+QString ToUtf16Hex(const QString& text)
+{
+    QByteArray units;
+    units.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        units.append(char(c.unicode() >> 8));
+        units.append(char(c.unicode() & 0xFF));
+    }
+    return QString::fromLatin1(units.toHex());
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+std::optional<QString> FromUtf16Hex(const QString& hex)
+{
+    if (hex.size() % 4 != 0)
+        return std::nullopt;
+    QString text;
+    text.reserve(hex.size() / 4);
+    for (qsizetype i = 0; i < hex.size(); i += 4) {
+        int unit = 0;
+        for (qsizetype k = i; k < i + 4; ++k) {
+            const int digit = HexDigit(hex[k]);
+            if (digit < 0)
+                return std::nullopt;
+            unit = unit * 16 + digit;
+        }
+        text.append(QChar(char16_t(unit)));
+    }
+    return text;
+}
+
+// The exact form wins when it is well formed and still agrees with
+// SendString; a SendString edited by hand since wins over a stale one.
+QString ReadSendString(const QDomNode& item)
+{
+    const QString shown = CXmlWrapper::GetAttribute(item, SendStringName);
+    const QString exactHex = CXmlWrapper::GetAttribute(item, SendStringUtf16Name);
+    if (exactHex.isEmpty())
+        return shown;
+    const std::optional<QString> exact = FromUtf16Hex(exactHex);
+    return exact && CXmlWrapper::Storable(*exact) == shown ? *exact : shown;
 }
 
 }  // namespace
@@ -208,7 +267,7 @@ void CAppConfig::Load()
         const int id = ToInt(CXmlWrapper::GetAttribute(item, IdName));
         if (id < 1 || id > MaxSendId)
             break;
-        SendStrings.append(CXmlWrapper::GetAttribute(item, SendStringName));
+        SendStrings.append(ReadSendString(item));
     }
 
     Document.reset();
@@ -261,7 +320,11 @@ void CAppConfig::Save()
     for (qsizetype i = first; i < count; ++i) {
         QDomNode item = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
         doc.SetAttribute(item, IdName, int(i - first + 1));
-        doc.SetAttribute(item, SendStringName, SendStrings[i]);
+        const QString& text = SendStrings[i];
+        doc.SetAttribute(item, SendStringName, text);
+        // SendString stays what an older program reads; this keeps the rest.
+        if (CXmlWrapper::Storable(text) != text)
+            doc.SetAttribute(item, SendStringUtf16Name, ToUtf16Hex(text));
         doc.AppendChild(send, item);
     }
 

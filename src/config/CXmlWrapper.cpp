@@ -169,9 +169,11 @@ bool IsXmlChar(char32_t c)
            || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+}  // namespace
+
 // XML 1.0 cannot hold control characters, not even as character references,
 // and the DOM writes them raw; dropping them keeps the file readable.
-QString XmlSafe(const QString& text)
+QString CXmlWrapper::Storable(const QString& text)
 {
     QString safe;
     safe.reserve(text.size());
@@ -186,8 +188,6 @@ QString XmlSafe(const QString& text)
     }
     return safe;
 }
-
-}  // namespace
 
 CXmlWrapper::CXmlWrapper()
     : Doc(std::make_unique<QDomDocument>())
@@ -351,7 +351,7 @@ QDomNode CXmlWrapper::CreateNode(const QString& text, int kind)
     case ElementNode:
         return Doc->createElement(text);
     case TextNode:
-        return Doc->createTextNode(XmlSafe(text));
+        return Doc->createTextNode(Storable(text));
     case CDataNode:
         return Doc->createCDATASection(text);
     case ProcessingInstructionNode:
@@ -405,7 +405,7 @@ bool CXmlWrapper::SetAttribute(QDomNode node, const QString& name, const QString
 {
     if (!Doc || !node.isElement())
         return false;
-    node.toElement().setAttribute(name, XmlSafe(value));
+    node.toElement().setAttribute(name, Storable(value));
     const auto found = std::find_if(AttributeOrder.begin(), AttributeOrder.end(),
                                     [&](const AttributeNames& entry) { return entry.Element == node; });
     if (found == AttributeOrder.end())

@@ -59,6 +59,11 @@ public:
     bool SetAttribute(QDomNode node, const QString& name, const QString& value);
     bool SetAttribute(QDomNode node, const QString& name, int value);
 
+    // The text as an attribute or text node keeps it: without the characters
+    // XML 1.0 cannot hold (most control characters, lone surrogates, U+FFFE
+    // and U+FFFF), which are dropped when set.
+    static QString Storable(const QString& text);
+
     bool HasDoc() const { return Doc != nullptr; }
     QDomNode GetRoot() const { return Root; }
     const QString& GetPath() const { return Path; }

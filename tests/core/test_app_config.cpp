@@ -431,19 +431,84 @@ TEST_F(ConfigFile, ReceiveCaptureOptionIsOffUnlessStoredOn)
     EXPECT_EQ(Read(), DefaultFile);
 }
 
-TEST_F(ConfigFile, CharactersXmlCannotHoldAreDroppedNotFatal)
+// XML 1.0 cannot hold most control characters: SendString keeps the rest of
+// the line, and would alone send other bytes after a restart. Such entries
+// carry their exact text beside it.
+TEST_F(ConfigFile, SendStringsWithControlCharactersComeBackExactly)
 {
+    struct Case
+    {
+        const char* Name;
+        QString Text;
+        QByteArray SendString;  // as an older reader sees it
+        QByteArray Exact;       // SendStringUtf16, empty when not written
+    };
+    const Case cases[] = {
+        {"plain", u"AT+CSQ"_s, "AT+CSQ", ""},
+        {"tab, CR, LF and DEL are held", u"a\tb\r\n\x7f"_s, "a&#9;b&#13;&#10;\x7f", ""},
+        {"SOH, ESC and DEL",
+         u"A\x01"
+         "B\x1b[0mC\x7f"
+         "D"_s,
+         "AB[0mC\x7f"
+         "D",
+         "004100010042001b005b0030006d0043007f0044"},
+        {"NUL and the C0 controls", QString(QChar(0)) + u"\x02\x03\x04\x1f"_s, "", "0000000200030004001f"},
+        {"lone surrogates and non-characters",
+         u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xDFFF) + QChar(0xFFFE) + QChar(0xFFFF), "xy",
+         "0078d8000079dffffffeffff"},
+        {"with quotes and CJK", u"\u4e32\x03\"&"_s, "\xe4\xb8\xb2&quot;&amp;", "4e32000300220026"},
+    };
     {
         CAppConfig config(Path());
         CommSetting setting;
-        setting.Port = u"COM2"_s;
+        setting.Port = u"COM\x01"
+                       "2"_s;  // dropped there, and the file still loads
         config.SetCommSetting(setting);
-        config.AddSendString(u"\x1b[0m\x01"_s);
-        config.AddSendString(u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xFFFE));
+        for (const Case& c : cases)
+            config.AddSendString(c.Text);
+    }
+    const QByteArray file = Read();
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray item = "<Item ID=\"" + QByteArray::number(++id) + "\" SendString=\"" + c.SendString + "\"";
+        if (!c.Exact.isEmpty())
+            item += " SendStringUtf16=\"" + c.Exact + "\"";
+        EXPECT_TRUE(file.contains(item + "/>")) << item.toStdString();
     }
     CAppConfig config(Path());
     EXPECT_EQ(config.GetCommSetting().Port, u"COM2"_s);
-    EXPECT_EQ(SendStrings(config), (QStringList{u"[0m"_s, u"xy"_s}));
+    QStringList expected;
+    for (const Case& c : cases)
+        expected.append(c.Text);
+    EXPECT_EQ(SendStrings(config), expected);
+}
+
+TEST_F(ConfigFile, MalformedOrStaleExactSendStringsGiveWayToSendString)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"SendStringUtf16=\"004100010042\"", u"A\x01"
+                                             "B"_s},
+        {"SendStringUtf16=\"0041001B0042\"", u"A\x1b"
+                                             "B"_s},    // either letter case
+        {"SendStringUtf16=\"00410001004\"", u"AB"_s},   // not whole units
+        {"SendStringUtf16=\"0041000g0042\"", u"AB"_s},  // not hex
+        {"SendStringUtf16=\"0x41000100420\"", u"AB"_s},
+        {"SendStringUtf16=\" 00410001004\"", u"AB"_s},
+        {"SendStringUtf16=\"\"", u"AB"_s},
+        {"SendStringUtf16=\"004100010043\"", u"AB"_s},  // SendString edited by hand since
+    };
+    QByteArray items;
+    QStringList expected;
+    int id = 0;
+    for (const auto& [exact, text] : cases) {
+        items += "<Item ID=\"" + QByteArray::number(++id) + "\" SendString=\"AB\" " + exact + "/>";
+        expected.append(text);
+    }
+    Write("<Application><Send>" + items + "</Send></Application>");
+    CAppConfig config(Path());
+    EXPECT_EQ(SendStrings(config), expected);
 }
 
 TEST_F(ConfigFile, SavesTheFiftyNewest)
