@@ -5,6 +5,10 @@
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <climits>
 #include <optional>
 
@@ -163,7 +167,8 @@ CAppConfig::CAppConfig(QString configPath)
 
 CAppConfig::~CAppConfig()
 {
-    Save();
+    if (!SaveCalled)
+        Save();
 }
 
 CommSetting CAppConfig::GetCommSetting() const
@@ -237,8 +242,13 @@ void CAppConfig::Load()
     const QDomNode root = Document->GetRoot();
     if (!Document->HasDoc() || root.isNull()) {
         Document.reset();
+        if (QFileInfo(ConfigPath).isFile()) {
+            Loaded = LoadOutcome::Refused;
+            KeepRefusedFile();
+        }
         return;
     }
+    Loaded = LoadOutcome::Loaded;
 
     const QDomNode serialItem = FirstChildPastNotes(FindChildPastNotes(root, SerialPortName));
     if (!serialItem.isNull()) {
@@ -273,7 +283,34 @@ void CAppConfig::Load()
     Document.reset();
 }
 
-void CAppConfig::Save()
+// The exit would write the defaults over a file the start refused: it is
+// moved aside first. Where it cannot be, it stays, and so must the run.
+void CAppConfig::KeepRefusedFile()
+{
+    if (ReadOnly)
+        return;
+    const QString copy = ConfigPath + QStringLiteral(".bad");
+    // QFile renames onto no existing file.
+    QFile::remove(copy);
+    if (QFile::rename(ConfigPath, copy))
+        RefusedCopyPath = copy;
+    else
+        ReadOnly = true;
+}
+
+QString CAppConfig::GetStartNotice() const
+{
+    const QString file = QDir::toNativeSeparators(ConfigPath);
+    if (Loaded != LoadOutcome::Refused)
+        return {};
+    if (!RefusedCopyPath.isEmpty()) {
+        return QStringLiteral("无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置")
+            .arg(file, QDir::toNativeSeparators(RefusedCopyPath));
+    }
+    return QStringLiteral("无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存").arg(file);
+}
+
+void CAppConfig::BuildDocument(qsizetype first)
 {
     Document = std::make_unique<CXmlWrapper>();
     CXmlWrapper& doc = *Document;
@@ -315,9 +352,7 @@ void CAppConfig::Save()
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);
     doc.AppendChild(root, send);
-    const qsizetype count = SendStrings.size();
-    const qsizetype first = count > MaxSavedSendStrings ? count - MaxSavedSendStrings : 0;
-    for (qsizetype i = first; i < count; ++i) {
+    for (qsizetype i = first; i < SendStrings.size(); ++i) {
         QDomNode item = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
         doc.SetAttribute(item, IdName, int(i - first + 1));
         const QString& text = SendStrings[i];
@@ -327,7 +362,59 @@ void CAppConfig::Save()
             doc.SetAttribute(item, SendStringUtf16Name, ToUtf16Hex(text));
         doc.AppendChild(send, item);
     }
+}
 
-    doc.SaveFileAs(ConfigPath);
+ConfigSaveResult CAppConfig::Save()
+{
+    SaveCalled = true;
+    ConfigSaveResult result;
+    if (ReadOnly) {
+        result.Result = ConfigSaveResult::Outcome::NotWritten;
+        return result;
+    }
+    const QString file = QDir::toNativeSeparators(ConfigPath);
+    const auto fail = [&](const QString& reason) {
+        Document.reset();
+        result.Result = ConfigSaveResult::Outcome::Failed;
+        result.Reason = QStringLiteral("无法保存设置到 %1：%2").arg(file, reason);
+        return result;
+    };
+
+    // The 50 newest, fewer when they would make a file the next start
+    // refuses (its size cap): whole entries are left out, oldest first, so
+    // that every entry kept sends what it sent.
+    const qsizetype count = SendStrings.size();
+    const qsizetype newest = count > MaxSavedSendStrings ? count - MaxSavedSendStrings : 0;
+    BuildDocument(newest);
+    if (!Document)
+        return fail(QStringLiteral("无法建立文档"));
+    QDomNode send = Document->FindChild(Document->GetRoot(), SendName);
+    qsizetype first = newest;
+    for (;;) {
+        const QByteArray bytes = Document->ToBytes();
+        if (CXmlWrapper::IsLoadable(bytes))
+            break;
+        if (first == count)
+            return fail(QStringLiteral("内容超出启动时可读取的上限"));
+        // Leave out as many of the oldest as make up the excess; the IDs
+        // then counted again never lengthen the entries that stay.
+        qint64 excess = bytes.size() - CXmlWrapper::MaxFileSize;
+        do {
+            QDomNode oldest = send.firstChild();
+            excess -= Document->ToBytes(oldest).size();
+            send.removeChild(oldest);
+            ++first;
+        } while (excess > 0 && first < count);
+        int id = 0;
+        for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling())
+            Document->SetAttribute(item, IdName, ++id);
+    }
+    result.SendStringsLeftOut = int(first - newest);
+
+    const bool written = Document->SaveFileAs(ConfigPath);
+    const QString error = Document->GetSaveError();
     Document.reset();
+    if (!written)
+        return fail(error);
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -556,6 +557,62 @@ private:
     void (*OldHandler)(int) = nullptr;
 };
 
+// Fifty long entries (a quote takes six bytes in the file, a CJK character
+// three, a control character four more in the exact form) can make a file
+// over the loader's size cap: the next start would refuse it and lose the
+// port and the options with the history. The oldest entries are left out
+// whole instead, no more of them than needed.
+TEST_F(ConfigFile, HistoryTooLargeForTheLoaderLosesItsOldestEntriesNotTheFile)
+{
+    struct Case
+    {
+        const char* Name;
+        QString Unit;  // each entry is this, repeated, with its number
+        int Repeat;
+        bool AllKept;
+    };
+    // The send line holds up to 32767 UTF-16 units.
+    const Case cases[] = {
+        {"quotes, within the cap", u"\""_s, 12000, true},
+        {"quotes at the send line's length", u"\""_s, 32765, false},
+        {"CJK at the send line's length", u"\u4e32\u53e3"_s, 16382, false},
+        {"control characters and CJK", u"\x01\u4e32"_s, 16382, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList entries;
+        for (int i = 0; i < 50; ++i)
+            entries.append(QString::number(i) + c.Unit.repeated(c.Repeat));
+        ConfigSaveResult result;
+        {
+            CAppConfig config(Path());
+            CommSetting setting;
+            setting.Port = u"/dev/ttyUSB3"_s;
+            config.SetCommSetting(setting);
+            config.SetEnterChar(false);
+            config.ClearSendStrings();
+            for (const QString& entry : entries)
+                config.AddSendString(entry);
+            result = config.Save();
+        }
+        EXPECT_EQ(result.Result, ConfigSaveResult::Outcome::Saved);
+        const qint64 size = QFileInfo(Path()).size();
+        EXPECT_LE(size, CXmlWrapper::MaxFileSize);
+        const int kept = 50 - result.SendStringsLeftOut;
+        EXPECT_EQ(result.SendStringsLeftOut == 0, c.AllKept);
+        if (!c.AllKept) {
+            EXPECT_GT(kept, 0);
+            EXPECT_GT(size + size / kept, CXmlWrapper::MaxFileSize) << "more left out than needed";
+        }
+
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Loaded);
+        EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB3 9600-8-None-1"_s);
+        EXPECT_FALSE(config.GetEnterChar());
+        EXPECT_TRUE(SendStrings(config) == entries.mid(50 - kept));
+    }
+}
+
 TEST_F(ConfigFile, FailedSaveLeavesThePreviousFile)
 {
     {
@@ -686,6 +743,7 @@ TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
                                                    "<!ENTITY e \"COM9\">]><Application><SerialPort>"
                                                    "<Item Port=\"&e;\"/></SerialPort></Application>"},
     };
+    const QString bad = Path() + u".bad"_s;
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         Write(bytes);
@@ -694,9 +752,52 @@ TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
             EXPECT_EQ(config.GetPortSummary(), u"COM1 9600-8-None-1"_s);
             EXPECT_TRUE(config.GetEnterChar());
             EXPECT_TRUE(SendStrings(config).isEmpty());
+            // Kept before anything could write over it, replacing the last.
+            EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Refused);
+            EXPECT_EQ(config.GetRefusedCopyPath(), bad);
+            EXPECT_FALSE(QFileInfo::exists(Path()));
+            EXPECT_FALSE(config.IsReadOnly());
+            EXPECT_EQ(config.GetStartNotice(),
+                      u"无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置"_s.arg(Path(), bad));
         }
         EXPECT_EQ(Read(), DefaultFile);
+        QFile kept(bad);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == bytes);
     }
+}
+
+TEST_F(ConfigFile, ARefusedFileThatCannotBeMovedAsideIsLeftAlone)
+{
+    const QByteArray refused = Declaration + "<Application><SerialPort><Item Port=\"COM9\"/></SerialPort>";
+    Write(refused);
+    // A folder in the way of the copy, with something in it.
+    const QString bad = Path() + u".bad"_s;
+    ASSERT_TRUE(QDir().mkpath(bad + u"/x"_s));
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Refused);
+        EXPECT_TRUE(config.GetRefusedCopyPath().isEmpty());
+        EXPECT_TRUE(config.IsReadOnly());
+        EXPECT_EQ(config.GetStartNotice(),
+                  u"无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存"_s.arg(Path()));
+        config.AddSendString(u"AT"_s);
+        EXPECT_EQ(config.Save().Result, ConfigSaveResult::Outcome::NotWritten);
+    }
+    EXPECT_EQ(Read(), refused);
+    EXPECT_TRUE(QFileInfo(bad + u"/x"_s).isDir());
+
+    // Nothing to tell after a start that loaded the file or found none.
+    QFile::remove(Path());
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Missing);
+        EXPECT_TRUE(config.GetStartNotice().isEmpty());
+    }
+    CAppConfig config(Path());
+    EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Loaded);
+    EXPECT_TRUE(config.GetStartNotice().isEmpty());
+    EXPECT_FALSE(config.IsReadOnly());
 }
 
 }  // namespace
