@@ -168,6 +168,18 @@ bool IsPlainDocument(const QByteArray& bytes)
     return !reader.hasError();
 }
 
+// A short write sets no error; the next one tells why (a full disk).
+bool WriteAll(QFileDevice& file, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 bool SyncToDisk([[maybe_unused]] QFile& file)
 {
 #ifdef Q_OS_WIN
@@ -271,7 +283,7 @@ bool CXmlWrapper::SaveFile()
     // Unbuffered, so that a short write (disk full) shows in write's result:
     // a buffered QSaveFile in Qt 6.4 commits a cut file after a short flush.
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (file.write(bytes) == bytes.size() && file.commit())
+        if (WriteAll(file, bytes) && file.commit())
             return true;
         SaveError = file.errorString();
         file.cancelWriting();
@@ -294,8 +306,8 @@ bool CXmlWrapper::WriteInPlace(const QByteArray& bytes)
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;  // the reason QSaveFile gave stands
     const QByteArray old = file.readAll();
-    if (file.error() == QFileDevice::NoError && file.seek(0) && file.write(bytes) == bytes.size()
-        && file.resize(bytes.size()) && SyncToDisk(file)) {
+    if (file.error() == QFileDevice::NoError && file.seek(0) && WriteAll(file, bytes) && file.resize(bytes.size())
+        && SyncToDisk(file)) {
         SaveError.clear();
         return true;
     }

@@ -9,9 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -613,44 +620,195 @@ TEST_F(ConfigFile, HistoryTooLargeForTheLoaderLosesItsOldestEntriesNotTheFile)
     }
 }
 
-TEST_F(ConfigFile, FailedSaveLeavesThePreviousFile)
+// What a failing save left: its outcome and reason, whether the previous
+// file is as it was, and what else lies in the folder.
+struct SaveAftermath
 {
+    ConfigSaveResult::Outcome Outcome = ConfigSaveResult::Outcome::Saved;
+    QString Reason;
+    bool PreviousIntact = false;
+    QStringList Files;
+
+    QByteArray Encode() const
     {
-        CAppConfig config(Path());
+        return QStringList{QString::number(int(Outcome)), Reason, PreviousIntact ? u"1"_s : u"0"_s, Files.join(u'/')}
+            .join(u'\n')
+            .toUtf8();
+    }
+    static SaveAftermath Decode(const QByteArray& bytes)
+    {
+        const QStringList fields = QString::fromUtf8(bytes).split(u'\n');
+        SaveAftermath aftermath;
+        if (fields.size() != 4)
+            return aftermath;
+        aftermath.Outcome = ConfigSaveResult::Outcome(fields[0].toInt());
+        aftermath.Reason = fields[1];
+        aftermath.PreviousIntact = fields[2] == u"1"_s;
+        aftermath.Files = fields[3].split(u'/', Qt::SkipEmptyParts);
+        return aftermath;
+    }
+};
+
+// Writes a small config.xml into folder, makes the place unfit with spoil,
+// then saves 50 long send strings over it.
+SaveAftermath SaveIntoSpoiledPlace(const QString& folder, const std::function<void()>& spoil)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u"/config.xml"_s;
+    {
+        CAppConfig config(path);
         config.AddSendString(u"AT"_s);
     }
-    const QByteArray before = Read();
-    ASSERT_FALSE(before.isEmpty());
-    auto config = std::make_unique<CAppConfig>(Path());
-    for (const QString& s : Numbered(0, 50))
-        config->AddSendString(s + QString(200, u'x'));
+    QFile file(path);
+    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    SaveAftermath aftermath;
     {
-        FileSizeLimit limit(before.size() / 2);
-        config.reset();  // saves
+        CAppConfig config(path);
+        for (const QString& s : Numbered(0, 50))
+            config.AddSendString(s + QString(200, u'x'));
+        spoil();
+        const ConfigSaveResult result = config.Save();
+        aftermath.Outcome = result.Result;
+        aftermath.Reason = result.Reason;
     }
-    EXPECT_EQ(Read(), before);
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"config.xml"_s});
+    aftermath.PreviousIntact = !before.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == before;
+    aftermath.Files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return aftermath;
 }
 
-TEST_F(ConfigFile, UnwritablePlacesFailQuietly)
+// Runs body in a child process and hands back what it returned; the exit
+// code 77 means the child could not set itself up (skip, with its words).
+std::pair<int, QByteArray> RunInChild(const std::function<QByteArray()>& body)
 {
-    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"config.xml"_s));  // the target is a folder
-    {
-        CAppConfig config(Path());
-        config.AddSendString(u"AT"_s);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {-1, {}};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        const QByteArray report = body();
+        const char* data = report.constData();
+        for (qsizetype left = report.size(); left > 0;) {
+            const ssize_t n = write(pipeFds[1], data, size_t(left));
+            if (n <= 0)
+                _exit(1);
+            data += n;
+            left -= n;
+        }
+        _exit(report.startsWith("skip:") ? 77 : 0);
     }
-    EXPECT_TRUE(QFileInfo(Path()).isDir());
+    close(pipeFds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return {-1, report};
+    return {WEXITSTATUS(status), report};
+}
 
-    const QString notAFolder = Dir.filePath(u"plain"_s);
-    QFile file(notAFolder);
+// A small tmpfs, in a mount namespace of the child's own, so that nothing
+// outlives it. Needs the right to mount (root, or a user namespace).
+TEST_F(ConfigFile, SaveOnAFullDiskFailsWithTheReasonAndKeepsThePreviousFile)
+{
+    const QString mountPoint = Dir.filePath(u"small"_s);
+    ASSERT_TRUE(QDir().mkdir(mountPoint));
+    const auto [code, report] = RunInChild([&]() -> QByteArray {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+            return "skip: cannot mount a tmpfs here (" + QByteArray(std::strerror(errno)) + ")";
+        return SaveIntoSpoiledPlace(mountPoint,
+                                    [&] {
+                                        // Fill the disk, then free a little: room for the old
+                                        // file's size, not for the new one.
+                                        QFile filler(mountPoint + u"/filler"_s);
+                                        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                                            return;
+                                        while (filler.write(QByteArray(512, 'f')) == 512) {
+                                        }
+                                        filler.resize(filler.size() > 4096 ? filler.size() - 4096 : 0);
+                                    })
+            .Encode();
+    });
+    if (code == 77)
+        GTEST_SKIP() << report.toStdString();
+    ASSERT_EQ(code, 0) << report.toStdString();
+    const SaveAftermath aftermath = SaveAftermath::Decode(report);
+    EXPECT_EQ(aftermath.Outcome, ConfigSaveResult::Outcome::Failed);
+    EXPECT_EQ(aftermath.Reason, u"无法保存设置到 %1/config.xml：No space left on device"_s.arg(mountPoint));
+    EXPECT_TRUE(aftermath.PreviousIntact);
+    EXPECT_EQ(aftermath.Files, (QStringList{u"config.xml"_s, u"filler"_s}));
+}
+
+TEST_F(ConfigFile, FailedSavesSayWhyAndKeepThePreviousFile)
+{
+    // Writes fail as on a full disk while the limit is lowered; root is not exempt.
+    {
+        SCOPED_TRACE("file size limit");
+        std::unique_ptr<FileSizeLimit> limit;
+        const SaveAftermath aftermath = SaveIntoSpoiledPlace(
+            Dir.path(), [&] { limit = std::make_unique<FileSizeLimit>(QFileInfo(Path()).size()); });
+        limit.reset();
+        EXPECT_EQ(aftermath.Outcome, ConfigSaveResult::Outcome::Failed);
+        EXPECT_EQ(aftermath.Reason, u"无法保存设置到 %1：File too large"_s.arg(Path()));
+        EXPECT_TRUE(aftermath.PreviousIntact);
+        EXPECT_EQ(aftermath.Files, QStringList{u"config.xml"_s});
+    }
+    // A folder that takes no new file and a file that may not be written:
+    // permissions hold for an unprivileged user only.
+    {
+        SCOPED_TRACE("read-only folder and file");
+        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+        const QString folder = Dir.filePath(u"read-only"_s);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        const auto [code, report] = RunInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return QByteArray("skip: cannot become nobody");
+            return SaveIntoSpoiledPlace(folder,
+                                        [&] {
+                                            chmod(QFile::encodeName(folder + u"/config.xml"_s).constData(), 0444);
+                                            chmod(QFile::encodeName(folder).constData(), 0555);
+                                        })
+                .Encode();
+        });
+        chmod(QFile::encodeName(folder).constData(), 0755);
+        ASSERT_EQ(code, 0) << report.toStdString();
+        const SaveAftermath aftermath = SaveAftermath::Decode(report);
+        EXPECT_EQ(aftermath.Outcome, ConfigSaveResult::Outcome::Failed);
+        const QString prefix = u"无法保存设置到 %1/config.xml："_s.arg(folder);
+        EXPECT_TRUE(aftermath.Reason.startsWith(prefix) && aftermath.Reason.size() > prefix.size())
+            << aftermath.Reason.toStdString();
+        EXPECT_TRUE(aftermath.PreviousIntact);
+        EXPECT_EQ(aftermath.Files, QStringList{u"config.xml"_s});
+    }
+    // Places no file can be: a folder where the file should be, a file
+    // where its folder should be.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder"_s));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder/config.xml"_s));
+    const QString plain = Dir.filePath(u"plain"_s);
+    QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    {
-        CAppConfig config(notAFolder + u"/config.xml"_s);
-        EXPECT_EQ(config.GetPortSummary(), u"COM1 9600-8-None-1"_s);
+    for (const QString& path : {Dir.filePath(u"folder/config.xml"_s), plain + u"/config.xml"_s}) {
+        SCOPED_TRACE(path.toStdString());
+        CAppConfig config(path);
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Missing);
+        config.AddSendString(u"AT"_s);
+        const ConfigSaveResult result = config.Save();
+        EXPECT_EQ(result.Result, ConfigSaveResult::Outcome::Failed);
+        const QString prefix = u"无法保存设置到 %1："_s.arg(path);
+        EXPECT_TRUE(result.Reason.startsWith(prefix) && result.Reason.size() > prefix.size())
+            << result.Reason.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(notAFolder).isFile());
-    EXPECT_EQ(QFileInfo(notAFolder).size(), 0);
+    EXPECT_TRUE(QFileInfo(Dir.filePath(u"folder/config.xml"_s)).isDir());
+    EXPECT_TRUE(QFileInfo(plain).isFile());
+    EXPECT_EQ(QFileInfo(plain).size(), 0);
 }
 
 // count attributes a0="x" a1="x" ..., each with a leading space.
