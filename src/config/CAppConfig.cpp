@@ -1,5 +1,6 @@
 #include "config/CAppConfig.h"
 
+#include "config/CSettingsLock.h"
 #include "config/CXmlWrapper.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <climits>
 #include <optional>
@@ -161,7 +163,9 @@ QString ReadSendString(const QDomNode& item)
 
 CAppConfig::CAppConfig(QString configPath)
     : ConfigPath(configPath.isEmpty() ? GetSettingsFolder() + QStringLiteral("/config.xml") : std::move(configPath))
+    , Lock(std::make_unique<CSettingsLock>(ConfigPath))
 {
+    ReadOnly = Lock->GetState() == CSettingsLock::State::HeldElsewhere;
     Load();
 }
 
@@ -301,13 +305,31 @@ void CAppConfig::KeepRefusedFile()
 QString CAppConfig::GetStartNotice() const
 {
     const QString file = QDir::toNativeSeparators(ConfigPath);
-    if (Loaded != LoadOutcome::Refused)
-        return {};
-    if (!RefusedCopyPath.isEmpty()) {
-        return QStringLiteral("无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置")
-            .arg(file, QDir::toNativeSeparators(RefusedCopyPath));
+    QStringList notices;
+    const bool heldElsewhere = Lock->GetState() == CSettingsLock::State::HeldElsewhere;
+    if (heldElsewhere) {
+        QString holder = QStringLiteral("另一个 Quillon");
+        if (Lock->GetHolderPid() > 0) {
+            const QString& host = Lock->GetHolderHost();
+            holder += host.isEmpty() || host == QSysInfo::machineHostName()
+                          ? QStringLiteral("（进程 %1）").arg(Lock->GetHolderPid())
+                          : QStringLiteral("（计算机 %1 上的进程 %2）").arg(host).arg(Lock->GetHolderPid());
+        }
+        notices.append(QStringLiteral("设置为只读：%1正在使用 %2，本次的更改不会保存").arg(holder, file));
     }
-    return QStringLiteral("无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存").arg(file);
+    if (Loaded == LoadOutcome::Refused) {
+        if (!RefusedCopyPath.isEmpty()) {
+            notices.append(QStringLiteral("无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置")
+                               .arg(file, QDir::toNativeSeparators(RefusedCopyPath)));
+        } else if (heldElsewhere) {
+            notices.append(QStringLiteral("无法读取设置文件 %1，本次使用默认设置").arg(file));
+        } else {
+            notices.append(
+                QStringLiteral("无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存")
+                    .arg(file));
+        }
+    }
+    return notices.join(QStringLiteral("；"));
 }
 
 void CAppConfig::BuildDocument(qsizetype first)

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CSettingsLock;
 class CXmlWrapper;
 
 // How a save of config.xml went.
@@ -30,6 +31,7 @@ struct ConfigSaveResult
 // The application's settings: the serial setting as texts, the EnterChar
 // option, the display and send options and the send history. Loads config.xml
 // when constructed and saves it at exit; nothing in between touches the file.
+// Of the runs started on one folder, only the first writes it.
 class CAppConfig
 {
 public:
@@ -90,7 +92,9 @@ public:
     // refused, or could not be moved aside (the run is then read-only).
     const QString& GetRefusedCopyPath() const { return RefusedCopyPath; }
     // A read-only run keeps its changes in memory and leaves config.xml as
-    // it found it.
+    // it found it: another run holds the settings of the folder (the first
+    // to start does, until it ends), or a refused file could not be moved
+    // aside.
     bool IsReadOnly() const { return ReadOnly; }
     // What the start has to tell the user, one line for the status bar; empty
     // when the file loaded or was missing and the run may write it.
@@ -103,6 +107,8 @@ private:
     void BuildDocument(qsizetype first);
 
     QString ConfigPath;
+    // First, so that it is released last, after the save.
+    std::unique_ptr<CSettingsLock> Lock;
     LoadOutcome Loaded = LoadOutcome::Missing;
     QString RefusedCopyPath;
     bool ReadOnly = false;

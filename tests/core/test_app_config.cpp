@@ -1,6 +1,7 @@
 #include "config/CAppConfig.h"
 #include "config/CXmlWrapper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -785,7 +787,8 @@ TEST_F(ConfigFile, FailedSavesSayWhyAndKeepThePreviousFile)
         EXPECT_TRUE(aftermath.Reason.startsWith(prefix) && aftermath.Reason.size() > prefix.size())
             << aftermath.Reason.toStdString();
         EXPECT_TRUE(aftermath.PreviousIntact);
-        EXPECT_EQ(aftermath.Files, QStringList{u"config.xml"_s});
+        // The run's lock file cannot go either; the next run takes it over.
+        EXPECT_EQ(aftermath.Files, (QStringList{u"config.xml"_s, u"config.xml.lock"_s}));
     }
     // Places no file can be: a folder where the file should be, a file
     // where its folder should be.
@@ -809,6 +812,141 @@ TEST_F(ConfigFile, FailedSavesSayWhyAndKeepThePreviousFile)
     EXPECT_TRUE(QFileInfo(Dir.filePath(u"folder/config.xml"_s)).isDir());
     EXPECT_TRUE(QFileInfo(plain).isFile());
     EXPECT_EQ(QFileInfo(plain).size(), 0);
+}
+
+// The settings of path in a child process, as another run of the program
+// would hold them: it adds a send string, says whether it is read-only, and
+// lives until it is told to end (and saves) or is killed.
+class OtherRun
+{
+public:
+    OtherRun(const QString& path, const QString& sendString)
+    {
+        int ready[2];
+        int end[2];
+        if (pipe(ready) != 0 || pipe(end) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(ready[0]);
+            close(end[1]);
+            {
+                CAppConfig config(path);
+                config.AddSendString(sendString);
+                const char state = config.IsReadOnly() ? 'r' : 'w';
+                (void)!write(ready[1], &state, 1);
+                char byte;
+                (void)!read(end[0], &byte, 1);  // until the parent ends it
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(end[0]);
+        EndFd = end[1];
+        if (Pid < 0 || read(ready[0], &State, 1) != 1)
+            State = 0;
+        close(ready[0]);
+    }
+    ~OtherRun() { Kill(); }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+
+    pid_t GetPid() const { return Pid; }
+    // 'w' holding the settings, 'r' read-only, 0 when it did not start.
+    char GetState() const { return State; }
+
+    // An orderly exit: true when it ended normally.
+    bool End()
+    {
+        close(std::exchange(EndFd, -1));
+        return Wait();
+    }
+    void Kill()
+    {
+        if (Pid > 0)
+            kill(Pid, SIGKILL);
+        Wait();
+    }
+
+private:
+    bool Wait()
+    {
+        if (EndFd >= 0)
+            close(std::exchange(EndFd, -1));
+        int status = 0;
+        const bool ended = Pid > 0 && waitpid(Pid, &status, 0) == Pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        Pid = -1;
+        return ended;
+    }
+
+    pid_t Pid = -1;
+    int EndFd = -1;
+    char State = 0;
+};
+
+QString HeldElsewhereNotice(qint64 pid, const QString& path)
+{
+    return u"设置为只读：另一个 Quillon（进程 %1）正在使用 %2，本次的更改不会保存"_s.arg(pid).arg(path);
+}
+
+// Two runs on one folder would write config.xml in turn at exit, the later
+// over the earlier. The first to start holds the settings; a later one is
+// read-only and leaves the file alone, whichever ends last.
+TEST_F(ConfigFile, OnlyTheFirstRunOnAFolderWritesTheSettings)
+{
+    Write(Declaration + "<Application><Send>" + SendItems(1, 1) + "</Send></Application>");
+    {
+        OtherRun first(Path(), u"first"_s);
+        ASSERT_EQ(first.GetState(), 'w');
+        EXPECT_TRUE(QFileInfo::exists(Path() + u".lock"_s));
+        {
+            CAppConfig second(Path());
+            EXPECT_TRUE(second.IsReadOnly());
+            EXPECT_EQ(second.GetStartNotice(), HeldElsewhereNotice(first.GetPid(), Path()));
+            EXPECT_EQ(SendStrings(second), Numbered(1, 1));  // read all the same
+            second.AddSendString(u"second"_s);
+            EXPECT_EQ(second.Save().Result, ConfigSaveResult::Outcome::NotWritten);
+        }
+        EXPECT_TRUE(first.End());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path() + u".lock"_s));
+    {
+        CAppConfig first(Path());
+        EXPECT_FALSE(first.IsReadOnly());
+        EXPECT_TRUE(first.GetStartNotice().isEmpty());
+        EXPECT_EQ(SendStrings(first), (QStringList{u"s1"_s, u"first"_s}));
+        first.AddSendString(u"again"_s);
+
+        // The second ends last, within this process too.
+        OtherRun second(Path(), u"second"_s);
+        EXPECT_EQ(second.GetState(), 'r');
+        auto third = std::make_unique<CAppConfig>(Path());
+        EXPECT_TRUE(third->IsReadOnly());
+        EXPECT_EQ(third->GetStartNotice(), HeldElsewhereNotice(QCoreApplication::applicationPid(), Path()));
+        EXPECT_EQ(first.Save().Result, ConfigSaveResult::Outcome::Saved);
+        EXPECT_TRUE(second.End());
+        third->AddSendString(u"third"_s);
+        third.reset();
+    }
+    CAppConfig config(Path());
+    EXPECT_EQ(SendStrings(config), (QStringList{u"s1"_s, u"first"_s, u"again"_s}));
+}
+
+TEST_F(ConfigFile, ALockLeftByAKilledRunIsTakenOver)
+{
+    OtherRun killed(Path(), u"lost"_s);
+    ASSERT_EQ(killed.GetState(), 'w');
+    killed.Kill();
+    ASSERT_TRUE(QFileInfo::exists(Path() + u".lock"_s));
+    {
+        CAppConfig config(Path());
+        EXPECT_FALSE(config.IsReadOnly());
+        EXPECT_TRUE(config.GetStartNotice().isEmpty());
+        config.AddSendString(u"kept"_s);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path() + u".lock"_s));
+    CAppConfig config(Path());
+    EXPECT_EQ(SendStrings(config), QStringList{u"kept"_s});
 }
 
 // count attributes a0="x" a1="x" ..., each with a leading space.
