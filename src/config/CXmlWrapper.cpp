@@ -203,9 +203,20 @@ bool IsXmlChar(char32_t c)
 // and the DOM writes them raw; dropping them keeps the file readable.
 QString CXmlWrapper::Storable(const QString& text)
 {
-    QString safe;
+    // Most texts hold nothing to drop: those are handed back unchanged.
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate() || !IsXmlChar(c.unicode()))
+            break;
+    }
+    if (i == text.size())
+        return text;
+    QString safe = text.first(i);
     safe.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             safe.append(c);
@@ -297,9 +308,10 @@ bool CXmlWrapper::SaveFile()
 
 // QSaveFile's own fallback truncates first, so a write that fails half way
 // leaves a cut file. Here the new bytes go over the old ones and the file is
-// cut to length only after they all went in; a failure can only come from
-// growing past the old length, and the old bytes are then put back into
-// room the file already had.
+// cut to length only after they all went in. Where blocks are overwritten in
+// place (not on copy-on-write file systems) a full disk stops the write only
+// past the old length, and the old bytes then go back into room the file
+// already had.
 bool CXmlWrapper::WriteInPlace(const QByteArray& bytes)
 {
     QFile file(Path);

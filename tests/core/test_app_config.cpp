@@ -998,7 +998,7 @@ TEST_F(ConfigFile, DocumentTypesWithoutEntitiesAndFilesWithinBoundsLoad)
     }
 }
 
-TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
+TEST_F(ConfigFile, RefusedFilesAreKeptAsBadWhileTheDefaultsHold)
 {
     const QByteArray valid = Declaration
                              + "<Application><SerialPort><Item Port=\"COM9\" BaudRate=\"300\"/>"
