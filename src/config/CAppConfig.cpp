@@ -1,11 +1,18 @@
 #include "config/CAppConfig.h"
 
+#include "config/CSettingsLock.h"
 #include "config/CXmlWrapper.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include <climits>
+#include <optional>
 
 namespace
 {
@@ -24,6 +31,7 @@ const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
 const QString LogReceivedName = QStringLiteral("LogReceived");
 const QString SendStringName = QStringLiteral("SendString");
+const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
 const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
 const QString EncodingName = QStringLiteral("Encoding");
@@ -59,17 +67,112 @@ int ToInt(const QString& text)
     return static_cast<int>(value);
 }
 
+// Comments and processing instructions in a hand-edited file are notes for
+// the reader; wherever the loader looks for an element it passes over them.
+bool IsNote(const QDomNode& node)
+{
+    return node.isComment() || node.isProcessingInstruction();
+}
+
+QDomNode NextPastNotes(QDomNode node)
+{
+    while (IsNote(node))
+        node = node.nextSibling();
+    return node;
+}
+
+QDomNode FirstChildPastNotes(const QDomNode& parent)
+{
+    return NextPastNotes(parent.firstChild());
+}
+
+QDomNode NextSiblingPastNotes(const QDomNode& node)
+{
+    return NextPastNotes(node.nextSibling());
+}
+
+// The first child with that name that is not a note (a processing
+// instruction is named by its target).
+QDomNode FindChildPastNotes(const QDomNode& parent, const QString& name)
+{
+    for (QDomNode node = FirstChildPastNotes(parent); !node.isNull(); node = NextSiblingPastNotes(node)) {
+        if (node.nodeName() == name)
+            return node;
+    }
+    return {};
+}
+
+// A send string exactly, for the entries SendString cannot hold whole (a
+// control character, a lone surrogate): four hex digits per UTF-16 unit,
+// which is what the send path turns into bytes.
+QString ToUtf16Hex(const QString& text)
+{
+    QByteArray units;
+    units.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        units.append(char(c.unicode() >> 8));
+        units.append(char(c.unicode() & 0xFF));
+    }
+    return QString::fromLatin1(units.toHex());
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+std::optional<QString> FromUtf16Hex(const QString& hex)
+{
+    if (hex.size() % 4 != 0)
+        return std::nullopt;
+    QString text;
+    text.reserve(hex.size() / 4);
+    for (qsizetype i = 0; i < hex.size(); i += 4) {
+        int unit = 0;
+        for (qsizetype k = i; k < i + 4; ++k) {
+            const int digit = HexDigit(hex[k]);
+            if (digit < 0)
+                return std::nullopt;
+            unit = unit * 16 + digit;
+        }
+        text.append(QChar(char16_t(unit)));
+    }
+    return text;
+}
+
+// The exact form wins when it is well formed and still agrees with
+// SendString; a SendString edited by hand since wins over a stale one.
+QString ReadSendString(const QDomNode& item)
+{
+    const QString shown = CXmlWrapper::GetAttribute(item, SendStringName);
+    const QString exactHex = CXmlWrapper::GetAttribute(item, SendStringUtf16Name);
+    if (exactHex.isEmpty())
+        return shown;
+    const std::optional<QString> exact = FromUtf16Hex(exactHex);
+    return exact && CXmlWrapper::Storable(*exact) == shown ? *exact : shown;
+}
+
 }  // namespace
 
 CAppConfig::CAppConfig(QString configPath)
     : ConfigPath(configPath.isEmpty() ? GetSettingsFolder() + QStringLiteral("/config.xml") : std::move(configPath))
+    , Lock(std::make_unique<CSettingsLock>(ConfigPath))
 {
+    ReadOnly = Lock->GetState() == CSettingsLock::State::HeldElsewhere;
     Load();
 }
 
 CAppConfig::~CAppConfig()
 {
-    Save();
+    if (!SaveCalled)
+        Save();
 }
 
 CommSetting CAppConfig::GetCommSetting() const
@@ -143,11 +246,15 @@ void CAppConfig::Load()
     const QDomNode root = Document->GetRoot();
     if (!Document->HasDoc() || root.isNull()) {
         Document.reset();
+        if (QFileInfo(ConfigPath).isFile()) {
+            Loaded = LoadOutcome::Refused;
+            KeepRefusedFile();
+        }
         return;
     }
+    Loaded = LoadOutcome::Loaded;
 
-    const QDomNode serialPort = Document->FindChild(root, SerialPortName);
-    const QDomNode serialItem = serialPort.firstChild();
+    const QDomNode serialItem = FirstChildPastNotes(FindChildPastNotes(root, SerialPortName));
     if (!serialItem.isNull()) {
         Setting.Port = CXmlWrapper::GetAttribute(serialItem, PortName);
         Setting.BaudRate = CXmlWrapper::GetAttribute(serialItem, BaudRateName);
@@ -156,7 +263,7 @@ void CAppConfig::Load()
         Setting.StopBits = CXmlWrapper::GetAttribute(serialItem, StopBitsName);
     }
 
-    const QDomNode optionsItem = Document->FindChild(root, OptionsName).firstChild();
+    const QDomNode optionsItem = FirstChildPastNotes(FindChildPastNotes(root, OptionsName));
     if (!optionsItem.isNull()) {
         EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
         // Files written before this option existed lack it: off.
@@ -169,18 +276,63 @@ void CAppConfig::Load()
             Encoding = encoding;
     }
 
-    const QDomNode send = Document->FindChild(root, SendName);
-    for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling()) {
+    const QDomNode send = FindChildPastNotes(root, SendName);
+    for (QDomNode item = FirstChildPastNotes(send); !item.isNull(); item = NextSiblingPastNotes(item)) {
         const int id = ToInt(CXmlWrapper::GetAttribute(item, IdName));
         if (id < 1 || id > MaxSendId)
             break;
-        SendStrings.append(CXmlWrapper::GetAttribute(item, SendStringName));
+        SendStrings.append(ReadSendString(item));
     }
 
     Document.reset();
 }
 
-void CAppConfig::Save()
+// The exit would write the defaults over a file the start refused: it is
+// moved aside first. Where it cannot be, it stays, and so must the run.
+void CAppConfig::KeepRefusedFile()
+{
+    if (ReadOnly)
+        return;
+    const QString copy = ConfigPath + QStringLiteral(".bad");
+    // QFile renames onto no existing file.
+    QFile::remove(copy);
+    if (QFile::rename(ConfigPath, copy))
+        RefusedCopyPath = copy;
+    else
+        ReadOnly = true;
+}
+
+QString CAppConfig::GetStartNotice() const
+{
+    const QString file = QDir::toNativeSeparators(ConfigPath);
+    QStringList notices;
+    const bool heldElsewhere = Lock->GetState() == CSettingsLock::State::HeldElsewhere;
+    if (heldElsewhere) {
+        QString holder = QStringLiteral("另一个 Quillon");
+        if (Lock->GetHolderPid() > 0) {
+            const QString& host = Lock->GetHolderHost();
+            holder += host.isEmpty() || host == QSysInfo::machineHostName()
+                          ? QStringLiteral("（进程 %1）").arg(Lock->GetHolderPid())
+                          : QStringLiteral("（计算机 %1 上的进程 %2）").arg(host).arg(Lock->GetHolderPid());
+        }
+        notices.append(QStringLiteral("设置为只读：%1正在使用 %2，本次的更改不会保存").arg(holder, file));
+    }
+    if (Loaded == LoadOutcome::Refused) {
+        if (!RefusedCopyPath.isEmpty()) {
+            notices.append(QStringLiteral("无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置")
+                               .arg(file, QDir::toNativeSeparators(RefusedCopyPath)));
+        } else if (heldElsewhere) {
+            notices.append(QStringLiteral("无法读取设置文件 %1，本次使用默认设置").arg(file));
+        } else {
+            notices.append(
+                QStringLiteral("无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存")
+                    .arg(file));
+        }
+    }
+    return notices.join(QStringLiteral("；"));
+}
+
+void CAppConfig::BuildDocument(qsizetype first)
 {
     Document = std::make_unique<CXmlWrapper>();
     CXmlWrapper& doc = *Document;
@@ -222,15 +374,69 @@ void CAppConfig::Save()
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);
     doc.AppendChild(root, send);
-    const qsizetype count = SendStrings.size();
-    const qsizetype first = count > MaxSavedSendStrings ? count - MaxSavedSendStrings : 0;
-    for (qsizetype i = first; i < count; ++i) {
+    for (qsizetype i = first; i < SendStrings.size(); ++i) {
         QDomNode item = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
         doc.SetAttribute(item, IdName, int(i - first + 1));
-        doc.SetAttribute(item, SendStringName, SendStrings[i]);
+        const QString& text = SendStrings[i];
+        doc.SetAttribute(item, SendStringName, text);
+        // SendString stays what an older program reads; this keeps the rest.
+        if (CXmlWrapper::Storable(text) != text)
+            doc.SetAttribute(item, SendStringUtf16Name, ToUtf16Hex(text));
         doc.AppendChild(send, item);
     }
+}
 
-    doc.SaveFileAs(ConfigPath);
+ConfigSaveResult CAppConfig::Save()
+{
+    SaveCalled = true;
+    ConfigSaveResult result;
+    if (ReadOnly) {
+        result.Result = ConfigSaveResult::Outcome::NotWritten;
+        return result;
+    }
+    const QString file = QDir::toNativeSeparators(ConfigPath);
+    const auto fail = [&](const QString& reason) {
+        Document.reset();
+        result.Result = ConfigSaveResult::Outcome::Failed;
+        result.Reason = QStringLiteral("无法保存设置到 %1：%2").arg(file, reason);
+        return result;
+    };
+
+    // The 50 newest, fewer when they would make a file the next start
+    // refuses (its size cap): whole entries are left out, oldest first, so
+    // that every entry kept sends what it sent.
+    const qsizetype count = SendStrings.size();
+    const qsizetype newest = count > MaxSavedSendStrings ? count - MaxSavedSendStrings : 0;
+    BuildDocument(newest);
+    if (!Document)
+        return fail(QStringLiteral("无法建立文档"));
+    QDomNode send = Document->FindChild(Document->GetRoot(), SendName);
+    qsizetype first = newest;
+    for (;;) {
+        const QByteArray bytes = Document->ToBytes();
+        if (CXmlWrapper::IsLoadable(bytes))
+            break;
+        if (first == count)
+            return fail(QStringLiteral("内容超出启动时可读取的上限"));
+        // Leave out as many of the oldest as make up the excess; the IDs
+        // then counted again never lengthen the entries that stay.
+        qint64 excess = bytes.size() - CXmlWrapper::MaxFileSize;
+        do {
+            QDomNode oldest = send.firstChild();
+            excess -= Document->ToBytes(oldest).size();
+            send.removeChild(oldest);
+            ++first;
+        } while (excess > 0 && first < count);
+        int id = 0;
+        for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling())
+            Document->SetAttribute(item, IdName, ++id);
+    }
+    result.SendStringsLeftOut = int(first - newest);
+
+    const bool written = Document->SaveFileAs(ConfigPath);
+    const QString error = Document->GetSaveError();
     Document.reset();
+    if (!written)
+        return fail(error);
+    return result;
 }

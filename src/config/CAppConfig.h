@@ -8,16 +8,44 @@
 
 #include <memory>
 
+class CSettingsLock;
 class CXmlWrapper;
 
+// How a save of config.xml went.
+struct ConfigSaveResult
+{
+    enum class Outcome
+    {
+        Saved,
+        NotWritten,  // a read-only run: the file was left as it was
+        Failed,      // the file was left as it was
+    };
+    Outcome Result = Outcome::Saved;
+    // When Failed: one line for the user naming the file and the reason.
+    QString Reason;
+    // Entries among the 50 newest send strings that were left out, oldest
+    // first, so that the file stays within what the loader reads.
+    int SendStringsLeftOut = 0;
+};
+
 // The application's settings: the serial setting as texts, the EnterChar
-// option, the display and send options and the send history. Loads config.xml when constructed and saves
-// it when destroyed; nothing in between touches the file.
+// option, the display and send options and the send history. Loads config.xml
+// when constructed and saves it at exit; nothing in between touches the file.
+// Of the runs started on one folder, only the first writes it.
 class CAppConfig
 {
 public:
+    // What the start found in config.xml.
+    enum class LoadOutcome
+    {
+        Loaded,
+        Missing,
+        Refused,  // there, but not read: the defaults hold
+    };
+
     // configPath defaults to config.xml in the settings folder (GetSettingsFolder).
     explicit CAppConfig(QString configPath = {});
+    // Saves, unless Save was called.
     ~CAppConfig();
 
     CAppConfig(const CAppConfig&) = delete;
@@ -54,11 +82,37 @@ public:
 
     const QString& GetConfigPath() const { return ConfigPath; }
 
+    // Writes config.xml now and says how that went; a read-only run writes
+    // nothing. Called at exit by whoever can tell the user of a failure.
+    ConfigSaveResult Save();
+
+    LoadOutcome GetLoadOutcome() const { return Loaded; }
+    // Where a refused file was kept (config.xml.bad beside it, replacing an
+    // older one) before anything could write over it; empty when it was not
+    // refused, or could not be moved aside (the run is then read-only).
+    const QString& GetRefusedCopyPath() const { return RefusedCopyPath; }
+    // A read-only run keeps its changes in memory and leaves config.xml as
+    // it found it: another run holds the settings of the folder (the first
+    // to start does, until it ends), or a refused file could not be moved
+    // aside.
+    bool IsReadOnly() const { return ReadOnly; }
+    // What the start has to tell the user, one line for the status bar; empty
+    // when the file loaded or was missing and the run may write it.
+    QString GetStartNotice() const;
+
 private:
     void Load();
-    void Save();
+    void KeepRefusedFile();
+    // Builds the document with the send strings from index first on.
+    void BuildDocument(qsizetype first);
 
     QString ConfigPath;
+    // First, so that it is released last, after the save.
+    std::unique_ptr<CSettingsLock> Lock;
+    LoadOutcome Loaded = LoadOutcome::Missing;
+    QString RefusedCopyPath;
+    bool ReadOnly = false;
+    bool SaveCalled = false;
     std::unique_ptr<CXmlWrapper> Document;
     CommSetting Setting;
     QStringList SendStrings;

@@ -2,12 +2,17 @@
 
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cstring>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -163,19 +168,55 @@ bool IsPlainDocument(const QByteArray& bytes)
     return !reader.hasError();
 }
 
+// A short write sets no error; the next one tells why (a full disk).
+bool WriteAll(QFileDevice& file, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+bool SyncToDisk([[maybe_unused]] QFile& file)
+{
+#ifdef Q_OS_WIN
+    // QFile keeps no C descriptor to sync there; closing hands the bytes to
+    // the system as QFile always does.
+    return true;
+#else
+    return fsync(file.handle()) == 0;
+#endif
+}
+
 bool IsXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
            || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+}  // namespace
+
 // XML 1.0 cannot hold control characters, not even as character references,
 // and the DOM writes them raw; dropping them keeps the file readable.
-QString XmlSafe(const QString& text)
+QString CXmlWrapper::Storable(const QString& text)
 {
-    QString safe;
+    // Most texts hold nothing to drop: those are handed back unchanged.
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate() || !IsXmlChar(c.unicode()))
+            break;
+    }
+    if (i == text.size())
+        return text;
+    QString safe = text.first(i);
     safe.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             safe.append(c);
@@ -186,8 +227,6 @@ QString XmlSafe(const QString& text)
     }
     return safe;
 }
-
-}  // namespace
 
 CXmlWrapper::CXmlWrapper()
     : Doc(std::make_unique<QDomDocument>())
@@ -214,11 +253,8 @@ bool CXmlWrapper::LoadFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
         return false;
     const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize)
-        return false;
-
     auto doc = std::make_unique<QDomDocument>();
-    if (!IsPlainDocument(bytes) || !doc->setContent(bytes))
+    if (!IsLoadable(bytes) || !doc->setContent(bytes))
         return false;
     const QDomElement root = doc->documentElement();
     if (root.isNull())
@@ -226,6 +262,11 @@ bool CXmlWrapper::LoadFile(const QString& path)
     Doc = std::move(doc);
     Root = root;
     return true;
+}
+
+bool CXmlWrapper::IsLoadable(const QByteArray& bytes)
+{
+    return bytes.size() <= MaxFileSize && IsPlainDocument(bytes);
 }
 
 void CXmlWrapper::Close()
@@ -243,22 +284,49 @@ bool CXmlWrapper::SetPath(const QString& path)
 
 bool CXmlWrapper::SaveFile()
 {
-    if (!Doc || Path.isEmpty())
+    SaveError.clear();
+    if (!Doc || Path.isEmpty()) {
+        SaveError = QStringLiteral("no document");
         return false;
+    }
+    const QByteArray bytes = ToBytes();
     QSaveFile file(Path);
-    // Atomic needs a new file beside the old one. Where the folder cannot
-    // take one but the file itself may be written, it is written in place.
-    file.setDirectWriteFallback(true);
     // Unbuffered, so that a short write (disk full) shows in write's result:
     // a buffered QSaveFile in Qt 6.4 commits a cut file after a short flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size()) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (WriteAll(file, bytes) && file.commit())
+            return true;
+        SaveError = file.errorString();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    SaveError = file.errorString();
+    // Atomic needs a new file beside the old one. Where the folder cannot
+    // take one but the file itself may be written, it is written in place.
+    return QFileInfo(Path).isFile() && WriteInPlace(bytes);
+}
+
+// QSaveFile's own fallback truncates first, so a write that fails half way
+// leaves a cut file. Here the new bytes go over the old ones and the file is
+// cut to length only after they all went in. Where blocks are overwritten in
+// place (not on copy-on-write file systems) a full disk stops the write only
+// past the old length, and the old bytes then go back into room the file
+// already had.
+bool CXmlWrapper::WriteInPlace(const QByteArray& bytes)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;  // the reason QSaveFile gave stands
+    const QByteArray old = file.readAll();
+    if (file.error() == QFileDevice::NoError && file.seek(0) && WriteAll(file, bytes) && file.resize(bytes.size())
+        && SyncToDisk(file)) {
+        SaveError.clear();
+        return true;
+    }
+    SaveError = file.errorString();
+    if (file.seek(0) && file.write(old) == old.size())
+        file.resize(old.size());
+    return false;
 }
 
 bool CXmlWrapper::SaveFileAs(const QString& path)
@@ -275,6 +343,16 @@ QByteArray CXmlWrapper::ToBytes() const
     QXmlStreamWriter writer(&bytes);
     for (QDomNode node = Doc->firstChild(); !node.isNull(); node = node.nextSibling())
         WriteNode(writer, node);
+    return bytes;
+}
+
+QByteArray CXmlWrapper::ToBytes(const QDomNode& node) const
+{
+    QByteArray bytes;
+    if (!Doc || node.isNull())
+        return bytes;
+    QXmlStreamWriter writer(&bytes);
+    WriteNode(writer, node);
     return bytes;
 }
 
@@ -351,7 +429,7 @@ QDomNode CXmlWrapper::CreateNode(const QString& text, int kind)
     case ElementNode:
         return Doc->createElement(text);
     case TextNode:
-        return Doc->createTextNode(XmlSafe(text));
+        return Doc->createTextNode(Storable(text));
     case CDataNode:
         return Doc->createCDATASection(text);
     case ProcessingInstructionNode:
@@ -405,7 +483,7 @@ bool CXmlWrapper::SetAttribute(QDomNode node, const QString& name, const QString
 {
     if (!Doc || !node.isElement())
         return false;
-    node.toElement().setAttribute(name, XmlSafe(value));
+    node.toElement().setAttribute(name, Storable(value));
     const auto found = std::find_if(AttributeOrder.begin(), AttributeOrder.end(),
                                     [&](const AttributeNames& entry) { return entry.Element == node; });
     if (found == AttributeOrder.end())

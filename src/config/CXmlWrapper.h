@@ -43,12 +43,20 @@ public:
     CXmlWrapper& operator=(const CXmlWrapper&) = delete;
 
     bool LoadFile(const QString& path);
+    // Whether LoadFile accepts a file of these bytes: within the size cap and
+    // the bounds on nodes, attributes and depth, without entity declarations,
+    // and well-formed. A writer checks its bytes here before it writes them.
+    static bool IsLoadable(const QByteArray& bytes);
     void Close();
     bool SetPath(const QString& path);
     // Replaces the file atomically: a failed save leaves the old file intact.
-    // In a folder where no new file can be made, writes the file in place.
+    // In a folder where no new file can be made, writes the file in place,
+    // and puts the old content back when that fails.
     bool SaveFile();
     bool SaveFileAs(const QString& path);
+    // Why the last SaveFile failed, in the system's words; empty after one
+    // that succeeded.
+    const QString& GetSaveError() const { return SaveError; }
 
     bool CreateRoot(const QString& name);
     QDomNode CreateNode(const QString& text, int kind);
@@ -59,11 +67,18 @@ public:
     bool SetAttribute(QDomNode node, const QString& name, const QString& value);
     bool SetAttribute(QDomNode node, const QString& name, int value);
 
+    // The text as an attribute or text node keeps it: without the characters
+    // XML 1.0 cannot hold (most control characters, lone surrogates, U+FFFE
+    // and U+FFFF), which are dropped when set.
+    static QString Storable(const QString& text);
+
     bool HasDoc() const { return Doc != nullptr; }
     QDomNode GetRoot() const { return Root; }
     const QString& GetPath() const { return Path; }
     // The document as written by SaveFile; empty without a document.
     QByteArray ToBytes() const;
+    // One node of it, as it stands in those bytes.
+    QByteArray ToBytes(const QDomNode& node) const;
 
 private:
     // The DOM keeps attributes unordered; the file gets them in the order
@@ -74,10 +89,12 @@ private:
         QStringList Names;
     };
 
+    bool WriteInPlace(const QByteArray& bytes);
     void WriteNode(QXmlStreamWriter& writer, const QDomNode& node) const;
     const QStringList* FindAttributeNames(const QDomNode& element) const;
 
     QString Path;
+    QString SaveError;
     std::unique_ptr<QDomDocument> Doc;
     QDomNode Root;
     std::vector<AttributeNames> AttributeOrder;

@@ -1,17 +1,36 @@
 #include "config/CAppConfig.h"
 #include "config/CXmlWrapper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+// Failures show texts as texts.
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace
 {
@@ -157,13 +176,6 @@ TEST_F(ConfigFile, LoaderRules)
          u"COM3||7|Even|2"_s,
          true,
          {}},
-        {"comment before the Item empties all five",
-         "<Application><SerialPort><!-- x -->"
-         "<Item Port=\"COM3\" BaudRate=\"115200\" DataBits=\"7\" Parity=\"Even\" StopBits=\"2\"/>"
-         "</SerialPort></Application>",
-         u"||||"_s,
-         true,
-         {}},
         {"text before the Item empties all five",
          "<Application><SerialPort>x<Item Port=\"COM3\"/>"
          "</SerialPort></Application>",
@@ -222,9 +234,6 @@ TEST_F(ConfigFile, LoaderRules)
              + "<Item SendString=\"x\"/>"
                "</Send></Application>",
          defaults, true, Numbered(1, 1)},
-        {"comment in Send stops",
-         "<Application><Send>" + SendItems(1, 1) + "<!-- c -->" + SendItems(2, 1) + "</Send></Application>", defaults,
-         true, Numbered(1, 1)},
         {"missing SendString appends an empty text",
          "<Application><Send><Item ID=\"1\"/>" + SendItems(2, 1) + "</Send></Application>",
          defaults,
@@ -245,6 +254,47 @@ TEST_F(ConfigFile, LoaderRules)
         EXPECT_EQ(config.GetEnterChar(), c.EnterChar);
         EXPECT_EQ(SendStrings(config), c.Send);
     }
+}
+
+// A hand-edited file may carry comments and processing instructions anywhere.
+// Were one taken for the Item, the setting would load empty, EnterChar off and
+// the history cut short, and the next exit would write that loss to the file.
+TEST_F(ConfigFile, CommentsAndProcessingInstructionsAreNotes)
+{
+    const QByteArray serial = "<Item ID=\"1\" Port=\"COM3\" BaudRate=\"115200\" DataBits=\"7\" Parity=\"Even\""
+                              " StopBits=\"2\"/>";
+    const QByteArray options = "<Item ID=\"1\" EnterChar=\"False\" HexDisplay=\"True\"/>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"comments first in each element", "<Application><SerialPort><!-- note -->" + serial
+                                               + "</SerialPort><Options><!-- off: CR is sent by the device -->"
+                                               + options + "</Options><Send><!-- modem -->" + SendItems(1, 1)
+                                               + "<!-- sensor -->" + SendItems(2, 2) + "</Send></Application>"},
+        {"processing instructions and several notes in a row",
+         "<Application><?SerialPort x?><SerialPort><?edited by hand?><!-- a --><!-- b -->" + serial
+             + "</SerialPort><Options><?x?>" + options + "</Options><Send>" + SendItems(1, 1) + "<?x?><!-- c -->"
+             + SendItems(2, 2) + "<!-- end --></Send></Application>"},
+        {"notes between the elements of the root",
+         "<Application><!-- port -->\n<SerialPort>" + serial + "</SerialPort><!-- options --><Options>" + options
+             + "</Options><?x?><Send>" + SendItems(1, 3) + "</Send></Application>"},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        Write(Declaration + file);
+        for (int run = 0; run < 2; ++run) {  // as read, then as the exit wrote it
+            CAppConfig config(Path());
+            EXPECT_EQ(Summary(config.GetCommSetting()), u"COM3|115200|7|Even|2"_s);
+            EXPECT_FALSE(config.GetEnterChar());
+            EXPECT_TRUE(config.GetHexDisplay());
+            EXPECT_EQ(SendStrings(config), Numbered(1, 3));
+        }
+    }
+
+    // Text is no note: it still stands where the Item is looked for.
+    Write("<Application><SerialPort>x<!-- a --><Item Port=\"COM3\"/></SerialPort><Send>" + SendItems(1, 1) + "y"
+          + SendItems(2, 1) + "</Send></Application>");
+    CAppConfig config(Path());
+    EXPECT_EQ(Summary(config.GetCommSetting()), u"||||"_s);
+    EXPECT_EQ(SendStrings(config), Numbered(1, 1));
 }
 
 TEST_F(ConfigFile, SavesTheDocumentInOrder)
@@ -391,19 +441,84 @@ TEST_F(ConfigFile, ReceiveCaptureOptionIsOffUnlessStoredOn)
     EXPECT_EQ(Read(), DefaultFile);
 }
 
-TEST_F(ConfigFile, CharactersXmlCannotHoldAreDroppedNotFatal)
+// XML 1.0 cannot hold most control characters: SendString keeps the rest of
+// the line, and would alone send other bytes after a restart. Such entries
+// carry their exact text beside it.
+TEST_F(ConfigFile, SendStringsWithControlCharactersComeBackExactly)
 {
+    struct Case
+    {
+        const char* Name;
+        QString Text;
+        QByteArray SendString;  // as an older reader sees it
+        QByteArray Exact;       // SendStringUtf16, empty when not written
+    };
+    const Case cases[] = {
+        {"plain", u"AT+CSQ"_s, "AT+CSQ", ""},
+        {"tab, CR, LF and DEL are held", u"a\tb\r\n\x7f"_s, "a&#9;b&#13;&#10;\x7f", ""},
+        {"SOH, ESC and DEL",
+         u"A\x01"
+         "B\x1b[0mC\x7f"
+         "D"_s,
+         "AB[0mC\x7f"
+         "D",
+         "004100010042001b005b0030006d0043007f0044"},
+        {"NUL and the C0 controls", QString(QChar(0)) + u"\x02\x03\x04\x1f"_s, "", "0000000200030004001f"},
+        {"lone surrogates and non-characters",
+         u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xDFFF) + QChar(0xFFFE) + QChar(0xFFFF), "xy",
+         "0078d8000079dffffffeffff"},
+        {"with quotes and CJK", u"\u4e32\x03\"&"_s, "\xe4\xb8\xb2&quot;&amp;", "4e32000300220026"},
+    };
     {
         CAppConfig config(Path());
         CommSetting setting;
-        setting.Port = u"COM2"_s;
+        setting.Port = u"COM\x01"
+                       "2"_s;  // dropped there, and the file still loads
         config.SetCommSetting(setting);
-        config.AddSendString(u"\x1b[0m\x01"_s);
-        config.AddSendString(u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xFFFE));
+        for (const Case& c : cases)
+            config.AddSendString(c.Text);
+    }
+    const QByteArray file = Read();
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray item = "<Item ID=\"" + QByteArray::number(++id) + "\" SendString=\"" + c.SendString + "\"";
+        if (!c.Exact.isEmpty())
+            item += " SendStringUtf16=\"" + c.Exact + "\"";
+        EXPECT_TRUE(file.contains(item + "/>")) << item.toStdString();
     }
     CAppConfig config(Path());
     EXPECT_EQ(config.GetCommSetting().Port, u"COM2"_s);
-    EXPECT_EQ(SendStrings(config), (QStringList{u"[0m"_s, u"xy"_s}));
+    QStringList expected;
+    for (const Case& c : cases)
+        expected.append(c.Text);
+    EXPECT_EQ(SendStrings(config), expected);
+}
+
+TEST_F(ConfigFile, MalformedOrStaleExactSendStringsGiveWayToSendString)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"SendStringUtf16=\"004100010042\"", u"A\x01"
+                                             "B"_s},
+        {"SendStringUtf16=\"0041001B0042\"", u"A\x1b"
+                                             "B"_s},    // either letter case
+        {"SendStringUtf16=\"00410001004\"", u"AB"_s},   // not whole units
+        {"SendStringUtf16=\"0041000g0042\"", u"AB"_s},  // not hex
+        {"SendStringUtf16=\"0x41000100420\"", u"AB"_s},
+        {"SendStringUtf16=\" 00410001004\"", u"AB"_s},
+        {"SendStringUtf16=\"\"", u"AB"_s},
+        {"SendStringUtf16=\"004100010043\"", u"AB"_s},  // SendString edited by hand since
+    };
+    QByteArray items;
+    QStringList expected;
+    int id = 0;
+    for (const auto& [exact, text] : cases) {
+        items += "<Item ID=\"" + QByteArray::number(++id) + "\" SendString=\"AB\" " + exact + "/>";
+        expected.append(text);
+    }
+    Write("<Application><Send>" + items + "</Send></Application>");
+    CAppConfig config(Path());
+    EXPECT_EQ(SendStrings(config), expected);
 }
 
 TEST_F(ConfigFile, SavesTheFiftyNewest)
@@ -451,44 +566,387 @@ private:
     void (*OldHandler)(int) = nullptr;
 };
 
-TEST_F(ConfigFile, FailedSaveLeavesThePreviousFile)
+// Fifty long entries (a quote takes six bytes in the file, a CJK character
+// three, a control character four more in the exact form) can make a file
+// over the loader's size cap: the next start would refuse it and lose the
+// port and the options with the history. The oldest entries are left out
+// whole instead, no more of them than needed.
+TEST_F(ConfigFile, HistoryTooLargeForTheLoaderLosesItsOldestEntriesNotTheFile)
 {
+    struct Case
     {
+        const char* Name;
+        QString Unit;  // each entry is this, repeated, with its number
+        int Repeat;
+        bool AllKept;
+    };
+    // The send line holds up to 32767 UTF-16 units.
+    const Case cases[] = {
+        {"quotes, within the cap", u"\""_s, 12000, true},
+        {"quotes at the send line's length", u"\""_s, 32765, false},
+        {"CJK at the send line's length", u"\u4e32\u53e3"_s, 16382, false},
+        {"control characters and CJK", u"\x01\u4e32"_s, 16382, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList entries;
+        for (int i = 0; i < 50; ++i)
+            entries.append(QString::number(i) + c.Unit.repeated(c.Repeat));
+        ConfigSaveResult result;
+        {
+            CAppConfig config(Path());
+            CommSetting setting;
+            setting.Port = u"/dev/ttyUSB3"_s;
+            config.SetCommSetting(setting);
+            config.SetEnterChar(false);
+            config.ClearSendStrings();
+            for (const QString& entry : entries)
+                config.AddSendString(entry);
+            result = config.Save();
+        }
+        EXPECT_EQ(result.Result, ConfigSaveResult::Outcome::Saved);
+        const qint64 size = QFileInfo(Path()).size();
+        EXPECT_LE(size, CXmlWrapper::MaxFileSize);
+        const int kept = 50 - result.SendStringsLeftOut;
+        EXPECT_EQ(result.SendStringsLeftOut == 0, c.AllKept);
+        if (!c.AllKept) {
+            EXPECT_GT(kept, 0);
+            EXPECT_GT(size + size / kept, CXmlWrapper::MaxFileSize) << "more left out than needed";
+        }
+
         CAppConfig config(Path());
-        config.AddSendString(u"AT"_s);
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Loaded);
+        EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB3 9600-8-None-1"_s);
+        EXPECT_FALSE(config.GetEnterChar());
+        EXPECT_TRUE(SendStrings(config) == entries.mid(50 - kept));
     }
-    const QByteArray before = Read();
-    ASSERT_FALSE(before.isEmpty());
-    auto config = std::make_unique<CAppConfig>(Path());
-    for (const QString& s : Numbered(0, 50))
-        config->AddSendString(s + QString(200, u'x'));
-    {
-        FileSizeLimit limit(before.size() / 2);
-        config.reset();  // saves
-    }
-    EXPECT_EQ(Read(), before);
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"config.xml"_s});
 }
 
-TEST_F(ConfigFile, UnwritablePlacesFailQuietly)
+// What a failing save left: its outcome and reason, whether the previous
+// file is as it was, and what else lies in the folder.
+struct SaveAftermath
 {
-    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"config.xml"_s));  // the target is a folder
+    ConfigSaveResult::Outcome Outcome = ConfigSaveResult::Outcome::Saved;
+    QString Reason;
+    bool PreviousIntact = false;
+    QStringList Files;
+
+    QByteArray Encode() const
     {
-        CAppConfig config(Path());
+        return QStringList{QString::number(int(Outcome)), Reason, PreviousIntact ? u"1"_s : u"0"_s, Files.join(u'/')}
+            .join(u'\n')
+            .toUtf8();
+    }
+    static SaveAftermath Decode(const QByteArray& bytes)
+    {
+        const QStringList fields = QString::fromUtf8(bytes).split(u'\n');
+        SaveAftermath aftermath;
+        if (fields.size() != 4)
+            return aftermath;
+        aftermath.Outcome = ConfigSaveResult::Outcome(fields[0].toInt());
+        aftermath.Reason = fields[1];
+        aftermath.PreviousIntact = fields[2] == u"1"_s;
+        aftermath.Files = fields[3].split(u'/', Qt::SkipEmptyParts);
+        return aftermath;
+    }
+};
+
+// Writes a small config.xml into folder, makes the place unfit with spoil,
+// then saves 50 long send strings over it.
+SaveAftermath SaveIntoSpoiledPlace(const QString& folder, const std::function<void()>& spoil)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u"/config.xml"_s;
+    {
+        CAppConfig config(path);
         config.AddSendString(u"AT"_s);
     }
-    EXPECT_TRUE(QFileInfo(Path()).isDir());
+    QFile file(path);
+    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    SaveAftermath aftermath;
+    {
+        CAppConfig config(path);
+        for (const QString& s : Numbered(0, 50))
+            config.AddSendString(s + QString(200, u'x'));
+        spoil();
+        const ConfigSaveResult result = config.Save();
+        aftermath.Outcome = result.Result;
+        aftermath.Reason = result.Reason;
+    }
+    aftermath.PreviousIntact = !before.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == before;
+    aftermath.Files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return aftermath;
+}
 
-    const QString notAFolder = Dir.filePath(u"plain"_s);
-    QFile file(notAFolder);
+// Runs body in a child process and hands back what it returned; the exit
+// code 77 means the child could not set itself up (skip, with its words).
+std::pair<int, QByteArray> RunInChild(const std::function<QByteArray()>& body)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {-1, {}};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        const QByteArray report = body();
+        const char* data = report.constData();
+        for (qsizetype left = report.size(); left > 0;) {
+            const ssize_t n = write(pipeFds[1], data, size_t(left));
+            if (n <= 0)
+                _exit(1);
+            data += n;
+            left -= n;
+        }
+        _exit(report.startsWith("skip:") ? 77 : 0);
+    }
+    close(pipeFds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return {-1, report};
+    return {WEXITSTATUS(status), report};
+}
+
+// A small tmpfs, in a mount namespace of the child's own, so that nothing
+// outlives it. Needs the right to mount (root, or a user namespace).
+TEST_F(ConfigFile, SaveOnAFullDiskFailsWithTheReasonAndKeepsThePreviousFile)
+{
+    const QString mountPoint = Dir.filePath(u"small"_s);
+    ASSERT_TRUE(QDir().mkdir(mountPoint));
+    const auto [code, report] = RunInChild([&]() -> QByteArray {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+            return "skip: cannot mount a tmpfs here (" + QByteArray(std::strerror(errno)) + ")";
+        return SaveIntoSpoiledPlace(mountPoint,
+                                    [&] {
+                                        // Fill the disk, then free a little: room for the old
+                                        // file's size, not for the new one.
+                                        QFile filler(mountPoint + u"/filler"_s);
+                                        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                                            return;
+                                        while (filler.write(QByteArray(512, 'f')) == 512) {
+                                        }
+                                        filler.resize(filler.size() > 4096 ? filler.size() - 4096 : 0);
+                                    })
+            .Encode();
+    });
+    if (code == 77)
+        GTEST_SKIP() << report.toStdString();
+    ASSERT_EQ(code, 0) << report.toStdString();
+    const SaveAftermath aftermath = SaveAftermath::Decode(report);
+    EXPECT_EQ(aftermath.Outcome, ConfigSaveResult::Outcome::Failed);
+    EXPECT_EQ(aftermath.Reason, u"无法保存设置到 %1/config.xml：No space left on device"_s.arg(mountPoint));
+    EXPECT_TRUE(aftermath.PreviousIntact);
+    EXPECT_EQ(aftermath.Files, (QStringList{u"config.xml"_s, u"filler"_s}));
+}
+
+TEST_F(ConfigFile, FailedSavesSayWhyAndKeepThePreviousFile)
+{
+    // Writes fail as on a full disk while the limit is lowered; root is not exempt.
+    {
+        SCOPED_TRACE("file size limit");
+        std::unique_ptr<FileSizeLimit> limit;
+        const SaveAftermath aftermath = SaveIntoSpoiledPlace(
+            Dir.path(), [&] { limit = std::make_unique<FileSizeLimit>(QFileInfo(Path()).size()); });
+        limit.reset();
+        EXPECT_EQ(aftermath.Outcome, ConfigSaveResult::Outcome::Failed);
+        EXPECT_EQ(aftermath.Reason, u"无法保存设置到 %1：File too large"_s.arg(Path()));
+        EXPECT_TRUE(aftermath.PreviousIntact);
+        EXPECT_EQ(aftermath.Files, QStringList{u"config.xml"_s});
+    }
+    // A folder that takes no new file and a file that may not be written:
+    // permissions hold for an unprivileged user only.
+    {
+        SCOPED_TRACE("read-only folder and file");
+        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+        const QString folder = Dir.filePath(u"read-only"_s);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        const auto [code, report] = RunInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return QByteArray("skip: cannot become nobody");
+            return SaveIntoSpoiledPlace(folder,
+                                        [&] {
+                                            chmod(QFile::encodeName(folder + u"/config.xml"_s).constData(), 0444);
+                                            chmod(QFile::encodeName(folder).constData(), 0555);
+                                        })
+                .Encode();
+        });
+        chmod(QFile::encodeName(folder).constData(), 0755);
+        ASSERT_EQ(code, 0) << report.toStdString();
+        const SaveAftermath aftermath = SaveAftermath::Decode(report);
+        EXPECT_EQ(aftermath.Outcome, ConfigSaveResult::Outcome::Failed);
+        const QString prefix = u"无法保存设置到 %1/config.xml："_s.arg(folder);
+        EXPECT_TRUE(aftermath.Reason.startsWith(prefix) && aftermath.Reason.size() > prefix.size())
+            << aftermath.Reason.toStdString();
+        EXPECT_TRUE(aftermath.PreviousIntact);
+        // The run's lock file cannot go either; the next run takes it over.
+        EXPECT_EQ(aftermath.Files, (QStringList{u"config.xml"_s, u"config.xml.lock"_s}));
+    }
+    // Places no file can be: a folder where the file should be, a file
+    // where its folder should be.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder"_s));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder/config.xml"_s));
+    const QString plain = Dir.filePath(u"plain"_s);
+    QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    {
-        CAppConfig config(notAFolder + u"/config.xml"_s);
-        EXPECT_EQ(config.GetPortSummary(), u"COM1 9600-8-None-1"_s);
+    for (const QString& path : {Dir.filePath(u"folder/config.xml"_s), plain + u"/config.xml"_s}) {
+        SCOPED_TRACE(path.toStdString());
+        CAppConfig config(path);
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Missing);
+        config.AddSendString(u"AT"_s);
+        const ConfigSaveResult result = config.Save();
+        EXPECT_EQ(result.Result, ConfigSaveResult::Outcome::Failed);
+        const QString prefix = u"无法保存设置到 %1："_s.arg(path);
+        EXPECT_TRUE(result.Reason.startsWith(prefix) && result.Reason.size() > prefix.size())
+            << result.Reason.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(notAFolder).isFile());
-    EXPECT_EQ(QFileInfo(notAFolder).size(), 0);
+    EXPECT_TRUE(QFileInfo(Dir.filePath(u"folder/config.xml"_s)).isDir());
+    EXPECT_TRUE(QFileInfo(plain).isFile());
+    EXPECT_EQ(QFileInfo(plain).size(), 0);
+}
+
+// The settings of path in a child process, as another run of the program
+// would hold them: it adds a send string, says whether it is read-only, and
+// lives until it is told to end (and saves) or is killed.
+class OtherRun
+{
+public:
+    OtherRun(const QString& path, const QString& sendString)
+    {
+        int ready[2];
+        int end[2];
+        if (pipe(ready) != 0 || pipe(end) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(ready[0]);
+            close(end[1]);
+            {
+                CAppConfig config(path);
+                config.AddSendString(sendString);
+                const char state = config.IsReadOnly() ? 'r' : 'w';
+                (void)!write(ready[1], &state, 1);
+                char byte;
+                (void)!read(end[0], &byte, 1);  // until the parent ends it
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(end[0]);
+        EndFd = end[1];
+        if (Pid < 0 || read(ready[0], &State, 1) != 1)
+            State = 0;
+        close(ready[0]);
+    }
+    ~OtherRun() { Kill(); }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+
+    pid_t GetPid() const { return Pid; }
+    // 'w' holding the settings, 'r' read-only, 0 when it did not start.
+    char GetState() const { return State; }
+
+    // An orderly exit: true when it ended normally.
+    bool End()
+    {
+        close(std::exchange(EndFd, -1));
+        return Wait();
+    }
+    void Kill()
+    {
+        if (Pid > 0)
+            kill(Pid, SIGKILL);
+        Wait();
+    }
+
+private:
+    bool Wait()
+    {
+        if (EndFd >= 0)
+            close(std::exchange(EndFd, -1));
+        int status = 0;
+        const bool ended = Pid > 0 && waitpid(Pid, &status, 0) == Pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        Pid = -1;
+        return ended;
+    }
+
+    pid_t Pid = -1;
+    int EndFd = -1;
+    char State = 0;
+};
+
+QString HeldElsewhereNotice(qint64 pid, const QString& path)
+{
+    return u"设置为只读：另一个 Quillon（进程 %1）正在使用 %2，本次的更改不会保存"_s.arg(pid).arg(path);
+}
+
+// Two runs on one folder would write config.xml in turn at exit, the later
+// over the earlier. The first to start holds the settings; a later one is
+// read-only and leaves the file alone, whichever ends last.
+TEST_F(ConfigFile, OnlyTheFirstRunOnAFolderWritesTheSettings)
+{
+    Write(Declaration + "<Application><Send>" + SendItems(1, 1) + "</Send></Application>");
+    {
+        OtherRun first(Path(), u"first"_s);
+        ASSERT_EQ(first.GetState(), 'w');
+        EXPECT_TRUE(QFileInfo::exists(Path() + u".lock"_s));
+        {
+            CAppConfig second(Path());
+            EXPECT_TRUE(second.IsReadOnly());
+            EXPECT_EQ(second.GetStartNotice(), HeldElsewhereNotice(first.GetPid(), Path()));
+            EXPECT_EQ(SendStrings(second), Numbered(1, 1));  // read all the same
+            second.AddSendString(u"second"_s);
+            EXPECT_EQ(second.Save().Result, ConfigSaveResult::Outcome::NotWritten);
+        }
+        EXPECT_TRUE(first.End());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path() + u".lock"_s));
+    {
+        CAppConfig first(Path());
+        EXPECT_FALSE(first.IsReadOnly());
+        EXPECT_TRUE(first.GetStartNotice().isEmpty());
+        EXPECT_EQ(SendStrings(first), (QStringList{u"s1"_s, u"first"_s}));
+        first.AddSendString(u"again"_s);
+
+        // The second ends last, within this process too.
+        OtherRun second(Path(), u"second"_s);
+        EXPECT_EQ(second.GetState(), 'r');
+        auto third = std::make_unique<CAppConfig>(Path());
+        EXPECT_TRUE(third->IsReadOnly());
+        EXPECT_EQ(third->GetStartNotice(), HeldElsewhereNotice(QCoreApplication::applicationPid(), Path()));
+        EXPECT_EQ(first.Save().Result, ConfigSaveResult::Outcome::Saved);
+        EXPECT_TRUE(second.End());
+        third->AddSendString(u"third"_s);
+        third.reset();
+    }
+    CAppConfig config(Path());
+    EXPECT_EQ(SendStrings(config), (QStringList{u"s1"_s, u"first"_s, u"again"_s}));
+}
+
+TEST_F(ConfigFile, ALockLeftByAKilledRunIsTakenOver)
+{
+    OtherRun killed(Path(), u"lost"_s);
+    ASSERT_EQ(killed.GetState(), 'w');
+    killed.Kill();
+    ASSERT_TRUE(QFileInfo::exists(Path() + u".lock"_s));
+    {
+        CAppConfig config(Path());
+        EXPECT_FALSE(config.IsReadOnly());
+        EXPECT_TRUE(config.GetStartNotice().isEmpty());
+        config.AddSendString(u"kept"_s);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path() + u".lock"_s));
+    CAppConfig config(Path());
+    EXPECT_EQ(SendStrings(config), QStringList{u"kept"_s});
 }
 
 // count attributes a0="x" a1="x" ..., each with a leading space.
@@ -540,7 +998,7 @@ TEST_F(ConfigFile, DocumentTypesWithoutEntitiesAndFilesWithinBoundsLoad)
     }
 }
 
-TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
+TEST_F(ConfigFile, RefusedFilesAreKeptAsBadWhileTheDefaultsHold)
 {
     const QByteArray valid = Declaration
                              + "<Application><SerialPort><Item Port=\"COM9\" BaudRate=\"300\"/>"
@@ -581,6 +1039,7 @@ TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
                                                    "<!ENTITY e \"COM9\">]><Application><SerialPort>"
                                                    "<Item Port=\"&e;\"/></SerialPort></Application>"},
     };
+    const QString bad = Path() + u".bad"_s;
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         Write(bytes);
@@ -589,9 +1048,52 @@ TEST_F(ConfigFile, BadInputKeepsDefaultsAndIsReplacedOnExit)
             EXPECT_EQ(config.GetPortSummary(), u"COM1 9600-8-None-1"_s);
             EXPECT_TRUE(config.GetEnterChar());
             EXPECT_TRUE(SendStrings(config).isEmpty());
+            // Kept before anything could write over it, replacing the last.
+            EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Refused);
+            EXPECT_EQ(config.GetRefusedCopyPath(), bad);
+            EXPECT_FALSE(QFileInfo::exists(Path()));
+            EXPECT_FALSE(config.IsReadOnly());
+            EXPECT_EQ(config.GetStartNotice(),
+                      u"无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置"_s.arg(Path(), bad));
         }
         EXPECT_EQ(Read(), DefaultFile);
+        QFile kept(bad);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == bytes);
     }
+}
+
+TEST_F(ConfigFile, ARefusedFileThatCannotBeMovedAsideIsLeftAlone)
+{
+    const QByteArray refused = Declaration + "<Application><SerialPort><Item Port=\"COM9\"/></SerialPort>";
+    Write(refused);
+    // A folder in the way of the copy, with something in it.
+    const QString bad = Path() + u".bad"_s;
+    ASSERT_TRUE(QDir().mkpath(bad + u"/x"_s));
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Refused);
+        EXPECT_TRUE(config.GetRefusedCopyPath().isEmpty());
+        EXPECT_TRUE(config.IsReadOnly());
+        EXPECT_EQ(config.GetStartNotice(),
+                  u"无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存"_s.arg(Path()));
+        config.AddSendString(u"AT"_s);
+        EXPECT_EQ(config.Save().Result, ConfigSaveResult::Outcome::NotWritten);
+    }
+    EXPECT_EQ(Read(), refused);
+    EXPECT_TRUE(QFileInfo(bad + u"/x"_s).isDir());
+
+    // Nothing to tell after a start that loaded the file or found none.
+    QFile::remove(Path());
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Missing);
+        EXPECT_TRUE(config.GetStartNotice().isEmpty());
+    }
+    CAppConfig config(Path());
+    EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Loaded);
+    EXPECT_TRUE(config.GetStartNotice().isEmpty());
+    EXPECT_FALSE(config.IsReadOnly());
 }
 
 }  // namespace

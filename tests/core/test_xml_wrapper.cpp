@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +135,31 @@ bool RunUnprivileged(const std::function<bool()>& body)
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Writes fail as on a full disk while the limit is lowered; root is not exempt.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &Old);
+        rlimit lowered = Old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit Old{};
+    void (*OldHandler)(int) = nullptr;
+};
+
 ino_t Inode(const QString& path)
 {
     struct stat status
@@ -139,20 +167,23 @@ ino_t Inode(const QString& path)
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
-TEST_F(XmlFile, SaveIsAtomicWhereTheFolderAllowsElseInPlace)
+TEST_F(XmlFile, SaveIsAtomicWhereTheFolderAllowsElseInPlaceAndAFailureKeepsTheOldFile)
 {
     struct Case
     {
         const char* What;
         mode_t FolderMode;
         mode_t FileMode;
+        bool Bigger;  // than the old file, and the disk takes no more
         bool Saved;
         bool InPlace;
     };
     const Case cases[] = {
-        {"writable folder", 0777, 0666, true, false},
-        {"read-only folder, writable file", 0555, 0666, true, true},
-        {"read-only folder and file", 0555, 0444, false, true},
+        {"writable folder", 0777, 0666, false, true, false},
+        {"read-only folder, writable file", 0555, 0666, false, true, true},
+        {"read-only folder and file", 0555, 0444, false, false, true},
+        {"writable folder, disk full", 0777, 0666, true, false, true},
+        {"read-only folder, writable file, disk full", 0555, 0666, true, false, true},
     };
     ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
     const QByteArray old = "<Old>" + QByteArray(4000, 'x') + "</Old>";
@@ -172,8 +203,16 @@ TEST_F(XmlFile, SaveIsAtomicWhereTheFolderAllowsElseInPlace)
 
         CXmlWrapper doc;
         ASSERT_TRUE(doc.CreateRoot(u"Application"_s));
+        if (c.Bigger)
+            doc.SetAttribute(doc.GetRoot(), u"a"_s, QString(8000, u'y'));
         doc.SetPath(path);
-        EXPECT_TRUE(RunUnprivileged([&doc, &c] { return doc.SaveFile() == c.Saved; }));
+        EXPECT_TRUE(RunUnprivileged([&] {
+            // Past the old file's size, writes fail as on a full disk.
+            std::optional<FileSizeLimit> limit;
+            if (c.Bigger)
+                limit.emplace(old.size() + 100);
+            return doc.SaveFile() == c.Saved && doc.GetSaveError().isEmpty() == c.Saved;
+        }));
 
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
