@@ -2,6 +2,7 @@
 // at all, and what it does to unsent output when it closes. The program's
 // calls to ioctl and tcflush are seen through this executable's own
 // definitions of them, which forward to the system's.
+#include "CNextSymbol.h"
 #include "CTestPty.h"
 
 #include "serial/CDeviceEvent.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -44,20 +44,8 @@ std::vector<FlushCall> FlushCalls;
 std::atomic<int> QueuedFd{-1};
 std::atomic<int> QueuedBytes{0};
 
-using IoctlFn = int (*)(int, unsigned long, ...);
-using TcflushFn = int (*)(int, int);
-
-IoctlFn RealIoctl()
-{
-    static const auto fn = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
-    return fn;
-}
-
-TcflushFn RealTcflush()
-{
-    static const auto fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
-    return fn;
-}
+constinit const CNextSymbol<int(int, unsigned long, ...)> RealIoctl("ioctl");
+constinit const CNextSymbol<int(int, int)> RealTcflush("tcflush");
 }  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...)
@@ -72,7 +60,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
         *static_cast<int*>(arg) = QueuedBytes.load();
         return 0;
     }
-    return RealIoctl()(fd, request, arg);
+    return RealIoctl(fd, request, arg);
 }
 
 extern "C" int tcflush(int fd, int queue)
@@ -81,7 +69,7 @@ extern "C" int tcflush(int fd, int queue)
         std::lock_guard lock(CallsLock);
         FlushCalls.push_back({fd, queue, fcntl(fd, F_GETFD) != -1});
     }
-    return RealTcflush()(fd, queue);
+    return RealTcflush(fd, queue);
 }
 
 namespace

@@ -10,7 +10,8 @@
 //   an output flush on a pty slave discards nothing, as on a drained port.
 // When QUILLON_SHIM_FLUSH_LOG names a file, every flush of a pty slave adds
 // a line to it ("out", "in" or "both"), for the tests to see the flushes.
-#include <dlfcn.h>
+#include "CNextSymbol.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -27,23 +28,10 @@
 namespace
 {
 
-using IoctlFn = int (*)(int, unsigned long, ...);
-
 std::atomic<int> ModemLines{TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR};
 
-using TcflushFn = int (*)(int, int);
-
-IoctlFn RealIoctl()
-{
-    static const IoctlFn fn = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
-    return fn;
-}
-
-TcflushFn RealTcflush()
-{
-    static const TcflushFn fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
-    return fn;
-}
+constinit const CNextSymbol<int(int, unsigned long, ...)> RealIoctl("ioctl");
+constinit const CNextSymbol<int(int, int)> RealTcflush("tcflush");
 
 bool IsModemRequest(unsigned long request)
 {
@@ -84,13 +72,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     void* arg = va_arg(ap, void*);
     va_end(ap);
 
-    IoctlFn real = RealIoctl();
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
     const int savedErrno = errno;
-    const int result = real(fd, request, arg);
+    const int result = RealIoctl(fd, request, arg);
     if (result != -1 || errno != ENOTTY || !IsModemRequest(request) || !IsPtySlave(fd))
         return result;
 
@@ -115,11 +98,6 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
 
 extern "C" int tcflush(int fd, int queue)
 {
-    TcflushFn real = RealTcflush();
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
     const bool ptySlave = IsPtySlave(fd);
     if (ptySlave)
         RecordFlush(queue);
@@ -128,5 +106,5 @@ extern "C" int tcflush(int fd, int queue)
             return 0;
         queue = TCIFLUSH;
     }
-    return real(fd, queue);
+    return RealTcflush(fd, queue);
 }
