@@ -10,6 +10,8 @@
 //   an output flush on a pty slave discards nothing, as on a drained port.
 // When QUILLON_SHIM_FLUSH_LOG names a file, every flush of a pty slave adds
 // a line to it ("out", "in" or "both"), for the tests to see the flushes.
+// When QUILLON_SHIM_WRITE_ERRNO holds an errno value, every write to a pty
+// slave fails with it, as a driver that refuses a write would.
 #include "CNextSymbol.h"
 
 #include <fcntl.h>
@@ -32,6 +34,7 @@ std::atomic<int> ModemLines{TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOC
 
 constinit const CNextSymbol<int(int, unsigned long, ...)> RealIoctl("ioctl");
 constinit const CNextSymbol<int(int, int)> RealTcflush("tcflush");
+constinit const CNextSymbol<ssize_t(int, const void*, size_t)> RealWrite("write");
 
 bool IsModemRequest(unsigned long request)
 {
@@ -49,6 +52,16 @@ bool IsPtySlave(int fd)
     return m >= 136 && m <= 143;
 }
 
+// The errno that writes to a pty slave fail with; 0 when they do not.
+int WriteErrno()
+{
+    static const int code = [] {
+        const char* text = std::getenv("QUILLON_SHIM_WRITE_ERRNO");
+        return text ? std::atoi(text) : 0;
+    }();
+    return code;
+}
+
 void RecordFlush(int queue)
 {
     const char* log = std::getenv("QUILLON_SHIM_FLUSH_LOG");
@@ -58,7 +71,7 @@ void RecordFlush(int queue)
     if (fd < 0)
         return;
     const char* line = queue == TCOFLUSH ? "out\n" : queue == TCIFLUSH ? "in\n" : "both\n";
-    const ssize_t written = write(fd, line, std::strlen(line));
+    const ssize_t written = RealWrite(fd, line, std::strlen(line));
     (void)written;
     close(fd);
 }
@@ -107,4 +120,13 @@ extern "C" int tcflush(int fd, int queue)
         queue = TCIFLUSH;
     }
     return RealTcflush(fd, queue);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    if (const int code = WriteErrno(); code != 0 && IsPtySlave(fd)) {
+        errno = code;
+        return -1;
+    }
+    return RealWrite(fd, data, size);
 }
