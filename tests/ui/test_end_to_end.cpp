@@ -547,17 +547,12 @@ void TestEndToEnd::exitClosesThePortAndWritesTheSettings()
 
 int main(int argc, char** argv)
 {
-    CPtyPeer farEnd;
-    if (!farEnd.IsOpen()) {
-        qCritical("no pty available");
-        return 1;
-    }
-    QTemporaryDir folder;
-    const QString config = PortConfigXml(farEnd.Path, StoredSendString);
-    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
-        TestEndToEnd test(app, farEnd, watcher, folder.path() + QStringLiteral("/config.xml"));
-        return QTest::qExec(&test, argc, argv);
-    });
+    return RunWholeProgramOnPty(
+        argc, argv, StoredSendString,
+        [&](CQuillonApp& app, CDialogWatcher& watcher, CPtyPeer& farEnd, const QString& folder) {
+            TestEndToEnd test(app, farEnd, watcher, folder + QStringLiteral("/config.xml"));
+            return QTest::qExec(&test, argc, argv);
+        });
 }
 
 #include "test_end_to_end.moc"
