@@ -6,7 +6,8 @@ QString SerialErrorText(const QString& operation, long systemCode)
 {
     if (systemCode == 0)
         return operation;
-    // strerror on POSIX, FormatMessage on Windows, in the user's language.
+    // The standard library asks strerror on POSIX and FormatMessage on
+    // Windows: the user's language, in the local 8-bit encoding.
     const QString message =
         QString::fromLocal8Bit(std::system_category().message(static_cast<int>(systemCode))).trimmed();
     if (message.isEmpty())
