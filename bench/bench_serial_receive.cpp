@@ -136,7 +136,7 @@ public:
             Reached.notify_all();
     }
     void PostPortStateChanged() override {}
-    void PostError(const char*) override {}
+    void PostError(const char*, long) override {}
 
     // Before the bytes are written.
     void Expect(std::size_t more)

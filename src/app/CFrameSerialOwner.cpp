@@ -90,10 +90,10 @@ void CFrameSerialOwner::PostPortStateChanged()
         CUserMessageEvent::Post(Target, WM_PORT_STATE_CHANGED, 0, 0);
 }
 
-void CFrameSerialOwner::PostError(const char* operation)
+void CFrameSerialOwner::PostError(const char* operation, long systemCode)
 {
     const QString text = QString::fromUtf8(operation);
     std::lock_guard guard(Lock);
     if (Target)
-        CUserMessageEvent::Post(Target, WM_SERIAL_ERROR, 0, 0, text);
+        CUserMessageEvent::Post(Target, WM_SERIAL_ERROR, 0, systemCode, text);
 }

@@ -57,7 +57,7 @@ public:
     // Worker thread.
     void PostRxBytes(const std::uint8_t* data, std::size_t size) override;
     void PostPortStateChanged() override;
-    void PostError(const char* operation) override;
+    void PostError(const char* operation, long systemCode) override;
     bool IsBacklogged() const override;
 
 private:

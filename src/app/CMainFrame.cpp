@@ -4,6 +4,7 @@
 #include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
 #include "app/OpenFailureText.h"
+#include "app/SerialErrorText.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
 #include "dialogs/CDlgCommSetting.h"
@@ -459,7 +460,7 @@ bool CMainFrame::event(QEvent* event)
         OnRxChar();
         break;
     case WM_SERIAL_ERROR:
-        OnSerialError(message->Text());
+        OnSerialError(message->Text(), static_cast<long>(message->LParam()));
         break;
     default:
         break;
@@ -646,9 +647,10 @@ void CMainFrame::OnRxChar()
         CUserMessageEvent::Post(this, WM_RX_CHAR);
 }
 
-void CMainFrame::OnSerialError(const QString& operation)
+void CMainFrame::OnSerialError(const QString& operation, long systemCode)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), operation, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), SerialErrorText(operation, systemCode),
+                    QMessageBox::Ok, this);
     box.setProperty(SerialErrorProperty, true);
     box.exec();
 }

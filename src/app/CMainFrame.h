@@ -111,7 +111,7 @@ private:
     void OnPortOpenClose(quintptr wParam, qintptr lParam);
     void OnPortStateChanged();
     void OnRxChar();
-    void OnSerialError(const QString& operation);
+    void OnSerialError(const QString& operation, long systemCode);
     void OnOptions();
     // Pane 0 and the showing settings dialog tell why the port is closed.
     void SetPortNote(const QString& note);

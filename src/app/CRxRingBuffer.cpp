@@ -16,17 +16,6 @@ void CRxRingBuffer::Reset()
     Full = false;
 }
 
-void CRxRingBuffer::Push(std::uint8_t byte)
-{
-    std::lock_guard guard(Lock);
-    if (Tail == Head && Full)
-        return;
-    Tail = (Tail + 1) % Capacity;
-    Data[Tail] = byte;
-    if (Tail == Head)
-        Full = true;
-}
-
 int CRxRingBuffer::Push(const std::uint8_t* data, int size)
 {
     std::lock_guard guard(Lock);
@@ -50,14 +39,6 @@ int CRxRingBuffer::WaitingLocked() const
     if (Head == Tail)
         return Full ? Capacity : 0;
     return (Tail - Head + Capacity) % Capacity;
-}
-
-bool CRxRingBuffer::IsFull()
-{
-    std::lock_guard guard(Lock);
-    // Full stays set through partial drains; it counts only where the two
-    // indices meet.
-    return Tail == Head && Full;
 }
 
 bool CRxRingBuffer::IsEmpty()

@@ -17,13 +17,9 @@ public:
     CRxRingBuffer();
 
     void Reset();
-    // Drops the byte when the buffer is full.
-    void Push(std::uint8_t byte);
     // Stores as many of the bytes as there is room for, in order, in one
     // copy; returns how many were stored. The rest are the caller's to keep.
     int Push(const std::uint8_t* data, int size);
-    // True when the next Push would drop its byte.
-    bool IsFull();
     bool IsEmpty();
     // Replaces text with at most MaxDrain waiting bytes, one UTF-16 unit per
     // byte of the same value; returns how many were moved.

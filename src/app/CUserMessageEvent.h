@@ -8,7 +8,7 @@
 class QObject;
 
 // A posted user message with its two parameters; Text carries the failed
-// operation of a WM_SERIAL_ERROR.
+// operation of a WM_SERIAL_ERROR, and LParam the system's code for it.
 class CUserMessageEvent : public QEvent
 {
 public:

@@ -150,18 +150,20 @@ void CSerialComm::WorkerProc()
 {
     auto previousRead = std::chrono::steady_clock::now();
     for (;;) {
-        bool queried = true;
+        IoFailure queryFailure;
         bool nothingWaiting = false;
         {
             std::lock_guard lock(Lock);
             if (Device.StartEventWait() == SerialEventWait::Completed) {
                 SerialStatus status;
-                queried = Device.GetStatus(status);
-                nothingWaiting = queried && status.InQueue == 0;
+                if (!Device.GetStatus(status))
+                    queryFailure = {ReadFailed, Device.GetLastSystemCode()};
+                else
+                    nothingWaiting = status.InQueue == 0;
             }
         }
-        if (!queried) {
-            EndWithDeviceGone(ReadFailed);
+        if (queryFailure) {
+            EndWithDeviceGone(queryFailure);
             return;
         }
         if (nothingWaiting)
@@ -179,7 +181,7 @@ void CSerialComm::WorkerProc()
             if (mask & EventRxChar) {
                 bool heldBack = false;
                 std::size_t received = 0;
-                if (const char* failure = ReceiveBytes(heldBack, received)) {
+                if (const IoFailure failure = ReceiveBytes(heldBack, received)) {
                     EndWithDeviceGone(failure);
                     return;
                 }
@@ -201,7 +203,7 @@ void CSerialComm::WorkerProc()
             break;
         case SerialWaitSlot::Failed:
             // Waiting again would fail again at once.
-            EndWithDeviceGone(ReadFailed);
+            EndWithDeviceGone({ReadFailed, Device.GetLastSystemCode()});
             return;
         }
     }
@@ -233,7 +235,7 @@ bool CSerialComm::WaitWhileBacklogged()
         // EV_RXCHAR for new bytes only), so they are read now.
         bool heldBack = false;
         std::size_t received = 0;
-        if (const char* failure = ReceiveBytes(heldBack, received)) {
+        if (const IoFailure failure = ReceiveBytes(heldBack, received)) {
             EndWithDeviceGone(failure);
             return false;
         }
@@ -262,56 +264,58 @@ bool CSerialComm::HoldOff()
 bool CSerialComm::ServeWrite()
 {
     bool deviceGone = false;
-    const char* failure = WriteBytes(deviceGone);
+    const IoFailure failure = WriteBytes(deviceGone);
     if (deviceGone) {
         EndWithDeviceGone(failure);
         return false;
     }
     if (failure && Owner)
-        Owner->PostError(failure);
+        Owner->PostError(failure.Operation, failure.SystemCode);
     return true;
 }
 
-const char* CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& total)
+CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& total)
 {
     heldBack = false;
     total = 0;
     for (;;) {
         // A device that never pauses must not keep Close waiting.
         if (ShutdownEvent.IsSet())
-            return nullptr;
+            return {};
         SerialStatus status;
         {
             std::lock_guard lock(Lock);
             // A device that cannot be asked, or that reports end of file, is
             // gone; going round again would spin.
             if (!Device.GetStatus(status))
-                return ReadFailed;
+                return {ReadFailed, Device.GetLastSystemCode()};
         }
         if (status.InQueue == 0)
-            return nullptr;
+            return {};
         // Nor may it flood an owner that cannot keep up. The owner is asked
         // only with bytes to hand it, never after the last one handed over.
         if (IsOwnerBacklogged()) {
             heldBack = true;
-            return nullptr;
+            return {};
         }
         std::size_t received = 0;
         SerialIoResult result;
+        long code = 0;
         {
             std::lock_guard lock(Lock);
             result = Device.Read(ReadBuffer.data(), std::min<std::size_t>(status.InQueue, ReadBuffer.size()), received);
+            code = Device.GetLastSystemCode();
         }
         switch (result) {
         case SerialIoResult::Done:
             break;
         case SerialIoResult::CompletionFailed:
-            return ReadCompletionFailed;
+            return {ReadCompletionFailed, code};
         default:
-            return ReadFailed;
+            return {ReadFailed, code};
         }
         if (received == 0)
-            return nullptr;
+            return {};
         total += received;
         if (Owner)
             Owner->PostRxBytes(ReadBuffer.data(), received);
@@ -320,18 +324,18 @@ const char* CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& total)
         // once; asking again here would cost a round of calls on every
         // arrival.
         if (received == status.InQueue)
-            return nullptr;
+            return {};
     }
 }
 
-const char* CSerialComm::WriteBytes(bool& deviceGone)
+CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
 {
     std::string bytes;
     {
         std::lock_guard queue(QueueLock);
         if (PendingWrites.empty()) {
             WriteEvent.Reset();
-            return nullptr;
+            return {};
         }
         bytes = std::move(PendingWrites.front());
         PendingWrites.pop_front();
@@ -345,16 +349,16 @@ const char* CSerialComm::WriteBytes(bool& deviceGone)
     std::size_t written = 0;
     const SerialIoResult result =
         Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
-    const char* failure = nullptr;
+    IoFailure failure{nullptr, Device.GetLastSystemCode()};
     switch (result) {
     case SerialIoResult::Done:
     case SerialIoResult::Cancelled:
-        return nullptr;
+        return {};
     case SerialIoResult::CompletionFailed:
-        failure = WriteCompletionFailed;
+        failure.Operation = WriteCompletionFailed;
         break;
     default:
-        failure = WriteFailed;
+        failure.Operation = WriteFailed;
         break;
     }
     SerialStatus status;
@@ -362,7 +366,7 @@ const char* CSerialComm::WriteBytes(bool& deviceGone)
     return failure;
 }
 
-void CSerialComm::EndWithDeviceGone(const char* operation)
+void CSerialComm::EndWithDeviceGone(const IoFailure& failure)
 {
     {
         std::lock_guard lock(Lock);
@@ -370,7 +374,7 @@ void CSerialComm::EndWithDeviceGone(const char* operation)
         PortOpen = false;
     }
     if (Owner) {
-        Owner->PostError(operation);
+        Owner->PostError(failure.Operation, failure.SystemCode);
         Owner->PostPortStateChanged();
     }
     WorkerRunning = false;

@@ -62,6 +62,16 @@ public:
     static constexpr SerialTimeouts PortTimeouts{1000, 1000, 1000, 1000, 1000};
 
 private:
+    // A failed read or write: the name of the failed operation (null when
+    // none failed) and the system's code for the failure.
+    struct IoFailure
+    {
+        const char* Operation = nullptr;
+        long SystemCode = 0;
+
+        explicit operator bool() const { return Operation != nullptr; }
+    };
+
     bool OpenDevice(const std::u16string& name);
     bool ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits);
     void StopWorker();
@@ -79,14 +89,14 @@ private:
     // Worker: writes the oldest queued text and reports a failure. False
     // when the device went away and the worker has ended.
     bool ServeWrite();
-    // Null when all went well, else the name of the failed operation; the
-    // device is then unusable. heldBack: it stopped with bytes still waiting
-    // because the owner is backlogged. total: the bytes handed over.
-    const char* ReceiveBytes(bool& heldBack, std::size_t& total);
-    // Writes the oldest queued text. Null, or the name of the failed operation.
-    const char* WriteBytes(bool& deviceGone);
+    // No failure when all went well; after one the device is unusable.
+    // heldBack: it stopped with bytes still waiting because the owner is
+    // backlogged. total: the bytes handed over.
+    IoFailure ReceiveBytes(bool& heldBack, std::size_t& total);
+    // Writes the oldest queued text.
+    IoFailure WriteBytes(bool& deviceGone);
     // Worker: closes the port after the device failed, then tells the owner.
-    void EndWithDeviceGone(const char* operation);
+    void EndWithDeviceGone(const IoFailure& failure);
 
     // Guards Device and PortOpen; held across each whole device call.
     std::recursive_mutex Lock;

@@ -145,6 +145,10 @@ public:
     SerialWaitSlot WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent& write);
     // ClearCommError. False when the device can no longer be queried (gone).
     bool GetStatus(SerialStatus& status);
+    // The system's code (errno on POSIX, GetLastError on Windows) for the
+    // last failed GetStatus, Read, Write or WaitForEvents; 0 when the
+    // failure came with none.
+    long GetLastSystemCode() const;
 
     // ReadFile of up to size bytes, then GetOverlappedResult(TRUE) when pending.
     SerialIoResult Read(std::uint8_t* buffer, std::size_t size, std::size_t& read);

@@ -23,6 +23,7 @@ struct CSerialDevice::Native
     SerialTimeouts Timeouts;
     std::uint32_t EventMask = 0;
     SerialOpenFailure OpenFailure;
+    long LastError = 0;
 };
 
 namespace
@@ -30,6 +31,13 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr short HangUp = POLLHUP | POLLERR | POLLNVAL;
+
+// poll tells of a hang-up without an errno. A hung-up tty answers reads with
+// end of file and every other call with EIO, so that is its code.
+int HangUpCode(short revents)
+{
+    return (revents & POLLNVAL) ? EBADF : EIO;
+}
 
 int Descriptor(const CDeviceEvent& event)
 {
@@ -53,8 +61,9 @@ enum class Readiness
     Broken
 };
 
-// Waits until fd accepts output, cancel is set or the deadline passes.
-Readiness WaitWritable(int fd, int cancel, const Clock::time_point* deadline)
+// Waits until fd accepts output, cancel is set or the deadline passes. When
+// Broken, code is the system's code for it.
+Readiness WaitWritable(int fd, int cancel, const Clock::time_point* deadline, long& code)
 {
     for (;;) {
         pollfd entries[2] = {{cancel, POLLIN, 0}, {fd, POLLOUT, 0}};
@@ -62,12 +71,15 @@ Readiness WaitWritable(int fd, int cancel, const Clock::time_point* deadline)
         if (result < 0) {
             if (errno == EINTR)
                 continue;
+            code = errno;
             return Readiness::Broken;
         }
         if (entries[0].revents)
             return Readiness::Cancelled;
-        if (entries[1].revents & HangUp)
+        if (entries[1].revents & HangUp) {
+            code = HangUpCode(entries[1].revents);
             return Readiness::Broken;
+        }
         if (entries[1].revents & POLLOUT)
             return Readiness::Ready;
         if (deadline && Clock::now() >= *deadline)
@@ -77,8 +89,9 @@ Readiness WaitWritable(int fd, int cancel, const Clock::time_point* deadline)
 
 // A Windows write completes once the bytes have left; a tty write returns when
 // they are queued. Waiting for the queue to empty keeps the purge before the
-// next write from discarding what this one handed over.
-SerialIoResult WaitDrained(int fd, std::uint32_t baud, int cancel, const Clock::time_point* deadline)
+// next write from discarding what this one handed over. When the wait
+// fails, code is the system's code for it.
+SerialIoResult WaitDrained(int fd, std::uint32_t baud, int cancel, const Clock::time_point* deadline, long& code)
 {
     for (;;) {
         int queued = 0;
@@ -97,8 +110,10 @@ SerialIoResult WaitDrained(int fd, std::uint32_t baud, int cancel, const Clock::
         const int result = poll(&entry, 1, slice);
         if (result > 0)
             return SerialIoResult::Cancelled;
-        if (result < 0 && errno != EINTR)
+        if (result < 0 && errno != EINTR) {
+            code = errno;
             return SerialIoResult::CompletionFailed;
+        }
     }
 }
 }  // namespace
@@ -304,6 +319,7 @@ SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const 
         if (poll(entries, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
+            State->LastError = errno;
             return SerialWaitSlot::Failed;
         }
         // A hung-up port polls readable for ever; it is reported as I/O so
@@ -319,15 +335,24 @@ SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const 
 
 bool CSerialDevice::GetStatus(SerialStatus& status)
 {
+    State->LastError = 0;
     if (State->Fd < 0)
         return false;
     pollfd entry{State->Fd, 0, 0};
-    if (poll(&entry, 1, 0) < 0 || (entry.revents & HangUp))
+    if (poll(&entry, 1, 0) < 0) {
+        State->LastError = errno;
         return false;
+    }
+    if (entry.revents & HangUp) {
+        State->LastError = HangUpCode(entry.revents);
+        return false;
+    }
     int input = 0;
     int output = 0;
-    if (ioctl(State->Fd, TIOCINQ, &input) != 0)
+    if (ioctl(State->Fd, TIOCINQ, &input) != 0) {
+        State->LastError = errno;
         return false;
+    }
     if (ioctl(State->Fd, TIOCOUTQ, &output) != 0)
         output = 0;
     status.Errors = 0;
@@ -336,9 +361,15 @@ bool CSerialDevice::GetStatus(SerialStatus& status)
     return true;
 }
 
+long CSerialDevice::GetLastSystemCode() const
+{
+    return State->LastError;
+}
+
 SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t& read)
 {
     read = 0;
+    State->LastError = 0;
     if (size == 0)
         return SerialIoResult::Done;
     for (;;) {
@@ -347,12 +378,16 @@ SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::
             read = static_cast<std::size_t>(result);
             return SerialIoResult::Done;
         }
-        if (result == 0)
+        if (result == 0) {
+            // End of file on a tty: it hung up.
+            State->LastError = EIO;
             return SerialIoResult::EndOfFile;
+        }
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return SerialIoResult::Done;
+        State->LastError = errno;
         return SerialIoResult::Failed;
     }
 }
@@ -361,6 +396,7 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
                                     const CDeviceEvent& cancel)
 {
     written = 0;
+    State->LastError = 0;
     if (State->Fd < 0)
         return SerialIoResult::Failed;
     const SerialTimeouts& timeouts = State->Timeouts;
@@ -383,10 +419,12 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
         }
         if (result < 0 && errno == EINTR)
             continue;
-        if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            State->LastError = errno;
             return waited ? SerialIoResult::CompletionFailed : SerialIoResult::Failed;
+        }
         waited = true;
-        switch (WaitWritable(State->Fd, Descriptor(cancel), deadline)) {
+        switch (WaitWritable(State->Fd, Descriptor(cancel), deadline, State->LastError)) {
         case Readiness::Ready:
             break;
         case Readiness::Cancelled:
@@ -397,5 +435,5 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
             return SerialIoResult::CompletionFailed;
         }
     }
-    return WaitDrained(State->Fd, State->Kept.OutSpeed, Descriptor(cancel), deadline);
+    return WaitDrained(State->Fd, State->Kept.OutSpeed, Descriptor(cancel), deadline, State->LastError);
 }

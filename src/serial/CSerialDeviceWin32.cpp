@@ -22,6 +22,7 @@ struct CSerialDevice::Native
     DCB Kept{};
     SerialTimeouts Timeouts;
     SerialOpenFailure OpenFailure;
+    long LastError = 0;
 
     Native()
     {
@@ -39,6 +40,14 @@ struct CSerialDevice::Native
 
     Native(const Native&) = delete;
     Native& operator=(const Native&) = delete;
+
+    // Keeps the system's code for the call that just failed; passes result on.
+    template <typename Result>
+    Result Fail(Result result)
+    {
+        LastError = static_cast<long>(GetLastError());
+        return result;
+    }
 
     bool EventWaitOutstanding() const { return EventWaitPending && !HasOverlappedIoCompleted(&Overlapped); }
 };
@@ -294,7 +303,7 @@ SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const 
     case WAIT_OBJECT_0 + 2:
         return SerialWaitSlot::Write;
     default:
-        return SerialWaitSlot::Failed;
+        return State->Fail(SerialWaitSlot::Failed);
     }
 }
 
@@ -302,17 +311,26 @@ bool CSerialDevice::GetStatus(SerialStatus& status)
 {
     DWORD errors = 0;
     COMSTAT comStat{};
-    if (!IsOpen() || !ClearCommError(State->Port, &errors, &comStat))
+    State->LastError = 0;
+    if (!IsOpen())
         return false;
+    if (!ClearCommError(State->Port, &errors, &comStat))
+        return State->Fail(false);
     status.Errors = errors;
     status.InQueue = comStat.cbInQue;
     status.OutQueue = comStat.cbOutQue;
     return true;
 }
 
+long CSerialDevice::GetLastSystemCode() const
+{
+    return State->LastError;
+}
+
 SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t& read)
 {
     read = 0;
+    State->LastError = 0;
     if (!IsOpen())
         return SerialIoResult::Failed;
     // Only what is already queued is read, so the read completes at once
@@ -320,7 +338,7 @@ SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::
     DWORD errors = 0;
     COMSTAT comStat{};
     if (!ClearCommError(State->Port, &errors, &comStat))
-        return SerialIoResult::EndOfFile;
+        return State->Fail(SerialIoResult::EndOfFile);
     const DWORD wanted = std::min(ClampSize(size), comStat.cbInQue);
     if (wanted == 0 || State->EventWaitOutstanding())
         return SerialIoResult::Done;
@@ -330,11 +348,11 @@ SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::
     DWORD got = 0;
     if (!ReadFile(State->Port, buffer, wanted, nullptr, &State->Overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING)
-            return SerialIoResult::Failed;
+            return State->Fail(SerialIoResult::Failed);
         if (!GetOverlappedResult(State->Port, &State->Overlapped, &got, TRUE))
-            return SerialIoResult::CompletionFailed;
+            return State->Fail(SerialIoResult::CompletionFailed);
     } else if (!GetOverlappedResult(State->Port, &State->Overlapped, &got, FALSE)) {
-        return SerialIoResult::Failed;
+        return State->Fail(SerialIoResult::Failed);
     }
     read = got;
     return SerialIoResult::Done;
@@ -344,6 +362,7 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
                                     const CDeviceEvent& cancel)
 {
     written = 0;
+    State->LastError = 0;
     if (!IsOpen())
         return SerialIoResult::Failed;
     OVERLAPPED& overlapped = State->WriteOverlapped;
@@ -361,22 +380,26 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
         return WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline);
     }
     if (GetLastError() != ERROR_IO_PENDING)
-        return SerialIoResult::Failed;
+        return State->Fail(SerialIoResult::Failed);
 
     const HANDLE handles[2] = {ToHandle(cancel), overlapped.hEvent};
     const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) {
         if (!GetOverlappedResult(State->Port, &overlapped, &done, FALSE))
-            return SerialIoResult::CompletionFailed;
+            return State->Fail(SerialIoResult::CompletionFailed);
         written = done;
         return WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline);
     }
     // Cancelled (or the wait failed): the record must be free again before
     // the next write, so wait for the cancellation to land.
+    const long waitError = woken == WAIT_FAILED ? static_cast<long>(GetLastError()) : 0;
     CancelIoEx(State->Port, &overlapped);
     const bool completed = GetOverlappedResult(State->Port, &overlapped, &done, TRUE);
     written = done;
     if (completed && done == length)
         return SerialIoResult::Done;
-    return woken == WAIT_OBJECT_0 ? SerialIoResult::Cancelled : SerialIoResult::CompletionFailed;
+    if (woken == WAIT_OBJECT_0)
+        return SerialIoResult::Cancelled;
+    State->LastError = waitError;
+    return SerialIoResult::CompletionFailed;
 }

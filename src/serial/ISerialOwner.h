@@ -16,8 +16,10 @@ public:
     virtual void PostRxBytes(const std::uint8_t* data, std::size_t size) = 0;
     // The port closed itself (the device went away).
     virtual void PostPortStateChanged() = 0;
-    // A read or write failed; operation names the failed call, e.g. "ReadFile()".
-    virtual void PostError(const char* operation) = 0;
+    // A read or write failed; operation names the failed call, e.g.
+    // "ReadFile()", and systemCode is the system's code for the failure
+    // (errno on POSIX, GetLastError on Windows), 0 when it gave none.
+    virtual void PostError(const char* operation, long systemCode) = 0;
 
     // True while the owner has more received bytes on its hands than it
     // wants queued: the worker then stops reading the port (the bytes wait

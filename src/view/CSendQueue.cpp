@@ -38,24 +38,10 @@ CSendQueue::CSendQueue()
     Strings.clear();
 }
 
-void CSendQueue::PushBack(const QString& text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = char(text[i].unicode() & 0xFF);
-    PushBack(text, std::move(bytes));
-}
-
 void CSendQueue::PushBack(const QString& text, QByteArray bytes)
 {
     std::lock_guard guard(Lock);
     Strings.push_back({text, std::move(bytes)});
-}
-
-bool CSendQueue::PopFront(QString& text)
-{
-    QByteArray bytes;
-    return PopFront(text, bytes);
 }
 
 bool CSendQueue::PopFront(QString& text, QByteArray& bytes)

@@ -20,14 +20,10 @@ public:
     CSendQueue(const CSendQueue&) = delete;
     CSendQueue& operator=(const CSendQueue&) = delete;
 
-    // The text goes out as its Latin-1 bytes, each UTF-16 unit as its low 8
-    // bits.
-    void PushBack(const QString& text);
     // The text is what the panel lists; bytes are what goes out.
     void PushBack(const QString& text, QByteArray bytes);
-    // Moves the front string into text; false, with text untouched, when
-    // nothing waits.
-    bool PopFront(QString& text);
+    // Moves the front string into text and bytes; false, with both untouched,
+    // when nothing waits.
     bool PopFront(QString& text, QByteArray& bytes);
     QStringList Waiting();
     bool IsEmpty();

@@ -2,25 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
 {
 
-QString Expected(const std::vector<int>& bytes)
+using Bytes = std::vector<std::uint8_t>;
+
+QString Expected(const Bytes& bytes)
 {
     QString text;
-    for (int b : bytes)
+    for (std::uint8_t b : bytes)
         text.append(QChar(char16_t(b)));
     return text;
 }
 
-std::vector<int> Sequence(int first, int count)
+Bytes Sequence(int first, int count)
 {
-    std::vector<int> bytes;
+    Bytes bytes;
     for (int i = 0; i < count; ++i)
-        bytes.push_back((first + i) % 256);
+        bytes.push_back(std::uint8_t((first + i) % 256));
     return bytes;
+}
+
+int Push(CRxRingBuffer& buffer, const Bytes& bytes)
+{
+    return buffer.Push(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Everything waiting, drained as the view does.
+QString DrainAll(CRxRingBuffer& buffer)
+{
+    QString all;
+    QString text;
+    while (buffer.Drain(text) > 0)
+        all += text;
+    return all;
 }
 
 }  // namespace
@@ -36,8 +55,7 @@ TEST(RxRingBuffer, EmptyDrainGivesNothing)
 TEST(RxRingBuffer, DrainsInCappedChunksInArrivalOrder)
 {
     CRxRingBuffer buffer;
-    for (int b : Sequence(0, 3000))
-        buffer.Push(std::uint8_t(b));
+    ASSERT_EQ(Push(buffer, Sequence(0, 3000)), 3000);
     QString text;
     EXPECT_EQ(buffer.Drain(text), 1025);
     EXPECT_EQ(text, Expected(Sequence(0, 1025)));
@@ -48,66 +66,70 @@ TEST(RxRingBuffer, DrainsInCappedChunksInArrivalOrder)
     EXPECT_EQ(buffer.Drain(text), 0);
 }
 
-TEST(RxRingBuffer, FullBufferDropsNewBytesUntilDrained)
+TEST(RxRingBuffer, FullBufferTakesNoMoreUntilDrained)
 {
     CRxRingBuffer buffer;
-    for (int b : Sequence(0, CRxRingBuffer::Capacity - 1))
-        buffer.Push(std::uint8_t(b));
-    EXPECT_FALSE(buffer.IsFull());
-    buffer.Push(std::uint8_t((CRxRingBuffer::Capacity - 1) % 256));
-    EXPECT_TRUE(buffer.IsFull());
-    buffer.Push(0xEE);  // dropped
+    EXPECT_EQ(Push(buffer, Sequence(0, CRxRingBuffer::Capacity - 1)), CRxRingBuffer::Capacity - 1);
+    // Room for one of the two: the other stays the caller's.
+    EXPECT_EQ(Push(buffer, Sequence(CRxRingBuffer::Capacity - 1, 2)), 1);
+    EXPECT_EQ(Push(buffer, {0xEE}), 0);
 
     QString text;
     ASSERT_EQ(buffer.Drain(text), 1025);
     EXPECT_EQ(text, Expected(Sequence(0, 1025)));
-    EXPECT_FALSE(buffer.IsFull());
+    EXPECT_EQ(Push(buffer, Sequence(7, 1026)), 1025);
+    EXPECT_EQ(Push(buffer, {0xEE}), 0);
 
-    for (int b : Sequence(7, 1026))  // room for 1025; the last is dropped
-        buffer.Push(std::uint8_t(b));
-
-    int total = 0;
-    QString all;
-    while (int n = buffer.Drain(text)) {
-        total += n;
-        all += text;
-    }
-    EXPECT_EQ(total, CRxRingBuffer::Capacity);
-    std::vector<int> rest = Sequence(1025, CRxRingBuffer::Capacity - 1025);
-    const std::vector<int> refill = Sequence(7, 1025);
+    Bytes rest = Sequence(1025, CRxRingBuffer::Capacity - 1025);
+    const Bytes refill = Sequence(7, 1025);
     rest.insert(rest.end(), refill.begin(), refill.end());
-    EXPECT_EQ(all, Expected(rest));
+    EXPECT_EQ(DrainAll(buffer), Expected(rest));
+    EXPECT_EQ(Push(buffer, {0xEF}), 1);
 }
 
-TEST(RxRingBuffer, WrapsAroundTheEndInOrder)
+// One push whose run meets the end of the slots: the bytes before the last
+// slot and those from slot 0 on come out as one run, in order.
+TEST(RxRingBuffer, OnePushAcrossTheEndOfTheSlotsKeepsItsOrder)
 {
-    CRxRingBuffer buffer;
-    QString text;
-    // Walk the indices close to the end of the slots, then push across it.
-    for (int round = 0; round < 97; ++round) {
-        for (int i = 0; i < 1025; ++i)
-            buffer.Push(0);
-        buffer.Drain(text);
+    struct Case
+    {
+        const char* What;
+        int Before;  // bytes pushed and drained first: the run starts at slot Before + 1
+        int Size;
+    };
+    constexpr int Last = CRxRingBuffer::Capacity - 1;
+    const Case cases[] = {
+        {"crosses the end", Last - 574, 1000},
+        {"ends in the last slot", Last - 1000, 1000},
+        {"starts in slot 0", Last, 1000},
+        {"fills every slot across the end", 50'000, CRxRingBuffer::Capacity + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CRxRingBuffer buffer;
+        ASSERT_EQ(Push(buffer, Sequence(0, c.Before)), c.Before);
+        DrainAll(buffer);
+
+        const Bytes bytes = Sequence(1, c.Size);
+        const int stored = std::min(c.Size, CRxRingBuffer::Capacity);
+        EXPECT_EQ(Push(buffer, bytes), stored);
+        EXPECT_EQ(DrainAll(buffer), Expected(Bytes(bytes.begin(), bytes.begin() + stored)));
+        // The indices and the full flag agree again afterwards.
+        EXPECT_EQ(Push(buffer, {0x5A}), 1);
+        EXPECT_EQ(DrainAll(buffer), Expected({0x5A}));
     }
-    const std::vector<int> bytes = Sequence(1, 1000);
-    for (int b : bytes)
-        buffer.Push(std::uint8_t(b));
-    EXPECT_EQ(buffer.Drain(text), 1000);
-    EXPECT_EQ(text, Expected(bytes));
 }
 
 TEST(RxRingBuffer, ZeroByteIsACharacterAndResetDiscards)
 {
     CRxRingBuffer buffer;
-    buffer.Push('A');
-    buffer.Push(0);
-    buffer.Push(0xE9);
+    Push(buffer, {'A', 0, 0xE9});
     QString text;
     ASSERT_EQ(buffer.Drain(text), 3);
     EXPECT_EQ(text.size(), 3);
     EXPECT_EQ(text, Expected({'A', 0, 0xE9}));
 
-    buffer.Push('B');
+    Push(buffer, {'B'});
     buffer.Reset();
     EXPECT_EQ(buffer.Drain(text), 0);
 }

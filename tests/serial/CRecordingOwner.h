@@ -9,8 +9,23 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// A failed read or write as the worker reported it.
+struct ReportedError
+{
+    std::string Operation;
+    long SystemCode = 0;
+
+    bool operator==(const ReportedError&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ReportedError& error)
+{
+    return out << error.Operation << " (system code " << error.SystemCode << ')';
+}
 
 // A serial owner that keeps everything the worker reports, for the tests to
 // wait on and inspect from their own thread.
@@ -32,10 +47,10 @@ public:
         Changed.notify_all();
     }
 
-    void PostError(const char* operation) override
+    void PostError(const char* operation, long systemCode) override
     {
         std::lock_guard lock(Mutex);
-        Errors.emplace_back(operation);
+        Errors.push_back({operation, systemCode});
         Changed.notify_all();
     }
 
@@ -64,6 +79,12 @@ public:
         return Changed.wait_for(lock, deadline, [&] { return StateChanges > 0; });
     }
 
+    bool WaitForError(std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, deadline, [&] { return !Errors.empty(); });
+    }
+
     std::string Received()
     {
         std::lock_guard lock(Mutex);
@@ -76,7 +97,7 @@ public:
         Bytes.clear();
     }
 
-    std::vector<std::string> ErrorsReported()
+    std::vector<ReportedError> ErrorsReported()
     {
         std::lock_guard lock(Mutex);
         return Errors;
@@ -99,7 +120,7 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed;
     std::string Bytes;
-    std::vector<std::string> Errors;
+    std::vector<ReportedError> Errors;
     int StateChanges = 0;
     int Runs = 0;
 };

@@ -1,16 +1,19 @@
 // The POSIX serial device against real ptys and files: which paths it opens
-// at all, and what it does to unsent output when it closes. The program's
-// calls to ioctl and tcflush are seen through this executable's own
-// definitions of them, which forward to the system's.
+// at all, what it does to unsent output when it closes, and what it reports
+// when reads and writes fail. The program's calls to ioctl, tcflush and
+// write are seen through this executable's own definitions of them, which
+// forward to the system's.
+#include "CNextSymbol.h"
+#include "CRecordingOwner.h"
 #include "CTestPty.h"
 
 #include "serial/CDeviceEvent.h"
+#include "serial/CSerialComm.h"
 #include "serial/CSerialDevice.h"
 #include "serial/SerialLinePosix.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <filesystem>
 #include <functional>
@@ -43,21 +47,13 @@ std::vector<FlushCall> FlushCalls;
 // The descriptor whose output queue is reported as holding QueuedBytes.
 std::atomic<int> QueuedFd{-1};
 std::atomic<int> QueuedBytes{0};
+// Writes to the tty with this device number fail with WriteErrno.
+std::atomic<dev_t> FailingWritesTo{0};
+std::atomic<int> WriteErrno{0};
 
-using IoctlFn = int (*)(int, unsigned long, ...);
-using TcflushFn = int (*)(int, int);
-
-IoctlFn RealIoctl()
-{
-    static const auto fn = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
-    return fn;
-}
-
-TcflushFn RealTcflush()
-{
-    static const auto fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
-    return fn;
-}
+constinit const CNextSymbol<int(int, unsigned long, ...)> RealIoctl("ioctl");
+constinit const CNextSymbol<int(int, int)> RealTcflush("tcflush");
+constinit const CNextSymbol<ssize_t(int, const void*, size_t)> RealWrite("write");
 }  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...)
@@ -72,7 +68,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
         *static_cast<int*>(arg) = QueuedBytes.load();
         return 0;
     }
-    return RealIoctl()(fd, request, arg);
+    return RealIoctl(fd, request, arg);
 }
 
 extern "C" int tcflush(int fd, int queue)
@@ -81,7 +77,19 @@ extern "C" int tcflush(int fd, int queue)
         std::lock_guard lock(CallsLock);
         FlushCalls.push_back({fd, queue, fcntl(fd, F_GETFD) != -1});
     }
-    return RealTcflush()(fd, queue);
+    return RealTcflush(fd, queue);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    const dev_t failing = FailingWritesTo.load();
+    struct stat status
+    {};
+    if (failing != 0 && fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == failing) {
+        errno = WriteErrno.load();
+        return -1;
+    }
+    return RealWrite(fd, data, size);
 }
 
 namespace
@@ -113,7 +121,11 @@ protected:
         std::lock_guard lock(CallsLock);
         FlushCalls.clear();
     }
-    void TearDown() override { QueuedFd = -1; }
+    void TearDown() override
+    {
+        QueuedFd = -1;
+        FailingWritesTo = 0;
+    }
 
     std::vector<FlushCall> Flushes()
     {
@@ -249,5 +261,60 @@ TEST_F(SerialDevicePosixTest, CloseLeavesWhatAPtyHandedOverToTheFarSide)
         received.append(buffer, static_cast<std::size_t>(n));
     }
     EXPECT_EQ(received, text);
+}
+
+// A tty whose far end has gone (a pty's master closed, an adapter pulled):
+// the calls fail with the code the system gives for a hung-up tty.
+TEST_F(SerialDevicePosixTest, HungUpPortFailsWithTheSystemsCode)
+{
+    CTestPty pty;
+    CSerialDevice serial;
+    ASSERT_TRUE(serial.Open(pty.Port()));
+    pty.Write("never read");
+    pty.CloseMaster();
+
+    SerialStatus status;
+    EXPECT_FALSE(serial.GetStatus(status));
+    EXPECT_EQ(serial.GetLastSystemCode(), EIO);
+    std::uint8_t buffer[16];
+    std::size_t read = 0;
+    EXPECT_EQ(serial.Read(buffer, sizeof buffer, read), SerialIoResult::EndOfFile);
+    EXPECT_EQ(serial.GetLastSystemCode(), EIO);
+    CDeviceEvent cancel;
+    std::size_t written = 0;
+    const std::uint8_t byte = 'x';
+    EXPECT_EQ(serial.Write(&byte, 1, written, cancel), SerialIoResult::Failed);
+    EXPECT_EQ(serial.GetLastSystemCode(), EIO);
+}
+
+// A write the driver refuses while the port stays (a USB adapter's transfer
+// error): the engine reports it with the system's code, the port stays open
+// and the next text goes out.
+TEST_F(SerialDevicePosixTest, RefusedWriteIsReportedWithTheSystemsCode)
+{
+    CTestPty pty;
+    struct stat device
+    {};
+    ASSERT_EQ(stat(pty.Path.c_str(), &device), 0);
+    CRecordingOwner owner;
+    CSerialComm engine;
+    CommParams params;
+    params.Port = pty.Port();
+    params.BaudRate = 115200;
+    ASSERT_TRUE(engine.Open(params, &owner));
+    engine.StartWorker();
+
+    WriteErrno = EPROTO;
+    FailingWritesTo = device.st_rdev;
+    engine.QueueWrite("refused");
+    ASSERT_TRUE(owner.WaitForError());
+    FailingWritesTo = 0;
+    EXPECT_EQ(owner.ErrorsReported(), (std::vector<ReportedError>{{"WriteFile()", EPROTO}}));
+    EXPECT_TRUE(engine.IsOpen());
+
+    engine.QueueWrite("next");
+    EXPECT_EQ(pty.Read(4), "next");
+    EXPECT_EQ(owner.StateChangesReported(), 0);
+    engine.Close();
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -347,7 +348,8 @@ TEST_F(SerialEngineTest, FarSideClosedMidStreamEndsTheWorkerOnce)
     EXPECT_TRUE(Eventually([&] { return !link.GetEngine().IsWorkerRunning(); }));
     EXPECT_TRUE(WorkersAre(0));
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(Owner.ErrorsReported(), std::vector<std::string>{"ReadFile()"});
+    // The system's code for a hung-up tty comes with the report.
+    EXPECT_EQ(Owner.ErrorsReported(), (std::vector<ReportedError>{{"ReadFile()", EIO}}));
     EXPECT_EQ(Owner.StateChangesReported(), 1);
 
     // Sending now neither reports nor hangs: no worker, nothing written.

@@ -8,5 +8,5 @@ class CSilentOwner : public ISerialOwner
 public:
     void PostRxBytes(const std::uint8_t*, std::size_t) override {}
     void PostPortStateChanged() override {}
-    void PostError(const char*) override {}
+    void PostError(const char*, long) override {}
 };

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "CDialogWatcher.h"
+#include "CPtyPeer.h"
 
 #include <QApplication>
 #include <QDomElement>
@@ -52,6 +53,21 @@ QString PortConfigXml(const QString& port, const QString& storedSendString)
                           "  <Send><Item ID=\"1\" SendString=\"%2\"/></Send>\n"
                           "</Application>\n")
         .arg(port, storedSendString);
+}
+
+int RunWholeProgramOnPty(int& argc, char** argv, const QString& storedSendString,
+                         const std::function<int(CQuillonApp&, CDialogWatcher&, CPtyPeer&, const QString&)>& run)
+{
+    CPtyPeer farEnd;
+    if (!farEnd.IsOpen()) {
+        qCritical("no pty available");
+        return 1;
+    }
+    QTemporaryDir folder;
+    const QString config = PortConfigXml(farEnd.Path, storedSendString);
+    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
+        return run(app, watcher, farEnd, folder.path());
+    });
 }
 
 QStringList StoredSendStrings(const QDomElement& root)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class CDialogWatcher;
+class CPtyPeer;
 class QDomElement;
 class QObject;
 class QPoint;
@@ -34,6 +35,12 @@ int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString
 // A settings file that opens port at 9600 8-N-1 with EnterChar on and one
 // stored send string.
 QString PortConfigXml(const QString& port, const QString& storedSendString);
+
+// RunWholeProgram with the program's port on a pty, whose far end run gets
+// to play the device, and the settings of PortConfigXml in a fresh folder,
+// which run gets too.
+int RunWholeProgramOnPty(int& argc, char** argv, const QString& storedSendString,
+                         const std::function<int(CQuillonApp&, CDialogWatcher&, CPtyPeer&, const QString&)>& run);
 
 // The send strings a saved settings file holds, in its order; root is its
 // document element.

@@ -34,8 +34,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -510,7 +512,10 @@ void TestEndToEnd::deviceGoneIsReportedOnce()
     const QStringList box = Seen.MessageBoxes.first().split(QLatin1Char('|'));
     QCOMPARE(box.value(0).toInt(), int(QMessageBox::Critical));
     QCOMPARE(box.value(1), QStringLiteral("Application Error"));
-    QVERIFY(!box.value(2).isEmpty());
+    // The failed read, with the system's words for a hung-up tty.
+    const QString text = box.value(2);
+    QVERIFY2(text.startsWith(QStringLiteral("ReadFile()")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(text));
 }
 
 void TestEndToEnd::exitClosesThePortAndWritesTheSettings()
@@ -542,17 +547,12 @@ void TestEndToEnd::exitClosesThePortAndWritesTheSettings()
 
 int main(int argc, char** argv)
 {
-    CPtyPeer farEnd;
-    if (!farEnd.IsOpen()) {
-        qCritical("no pty available");
-        return 1;
-    }
-    QTemporaryDir folder;
-    const QString config = PortConfigXml(farEnd.Path, StoredSendString);
-    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
-        TestEndToEnd test(app, farEnd, watcher, folder.path() + QStringLiteral("/config.xml"));
-        return QTest::qExec(&test, argc, argv);
-    });
+    return RunWholeProgramOnPty(
+        argc, argv, StoredSendString,
+        [&](CQuillonApp& app, CDialogWatcher& watcher, CPtyPeer& farEnd, const QString& folder) {
+            TestEndToEnd test(app, farEnd, watcher, folder + QStringLiteral("/config.xml"));
+            return QTest::qExec(&test, argc, argv);
+        });
 }
 
 #include "test_end_to_end.moc"

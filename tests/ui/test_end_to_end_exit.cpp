@@ -161,20 +161,14 @@ void TestExit::leavingWhileReceivingSavesAfterThePortCloses()
 
 int main(int argc, char** argv)
 {
-    CPtyPeer farEnd;
-    if (!farEnd.IsOpen()) {
-        qCritical("no pty available");
-        return 1;
-    }
-    QTemporaryDir folder;
-    const QString config = PortConfigXml(farEnd.Path, StoredSendString);
-    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher&) {
-        TestExit test(app, farEnd, folder.path());
-        // QtTest's crash handler would take the signals the program handles.
-        QStringList arguments = app.arguments();
-        arguments << QStringLiteral("-nocrashhandler");
-        return QTest::qExec(&test, arguments);
-    });
+    return RunWholeProgramOnPty(argc, argv, StoredSendString,
+                                [](CQuillonApp& app, CDialogWatcher&, CPtyPeer& farEnd, const QString& folder) {
+                                    TestExit test(app, farEnd, folder);
+                                    // QtTest's crash handler would take the signals the program handles.
+                                    QStringList arguments = app.arguments();
+                                    arguments << QStringLiteral("-nocrashhandler");
+                                    return QTest::qExec(&test, arguments);
+                                });
 }
 
 #include "test_end_to_end_exit.moc"

@@ -44,20 +44,27 @@ void TestSendQueue::firstInFirstOut()
 {
     CSendQueue queue;
     QString text = QStringLiteral("untouched");
-    QVERIFY(!queue.PopFront(text));
+    QByteArray bytes = "untouched";
+    QVERIFY(!queue.PopFront(text, bytes));
     QCOMPARE(text, QStringLiteral("untouched"));
+    QCOMPARE(bytes, QByteArray("untouched"));
 
-    queue.PushBack(QStringLiteral("a"));
-    queue.PushBack(QString());
-    queue.PushBack(QStringLiteral("c\r"));
-    QCOMPARE(queue.Waiting(), (QStringList{"a", "", "c\r"}));
-    QVERIFY(queue.PopFront(text));
+    // Each text leaves with its own bytes, which need not be its Latin-1 form.
+    queue.PushBack(QStringLiteral("a"), "a");
+    queue.PushBack(QString(), QByteArray());
+    queue.PushBack(QStringLiteral("中\r"), "\xD6\xD0\r");
+    QCOMPARE(queue.Waiting(), (QStringList{"a", "", "中\r"}));
+    QVERIFY(queue.PopFront(text, bytes));
     QCOMPARE(text, QStringLiteral("a"));
-    QVERIFY(queue.PopFront(text));
+    QCOMPARE(bytes, QByteArray("a"));
+    QVERIFY(queue.PopFront(text, bytes));
     QCOMPARE(text, QString());
-    QVERIFY(queue.PopFront(text));
-    QCOMPARE(text, QStringLiteral("c\r"));
-    QVERIFY(!queue.PopFront(text));
+    QCOMPARE(bytes, QByteArray());
+    QVERIFY(queue.PopFront(text, bytes));
+    QCOMPARE(text, QStringLiteral("中\r"));
+    QCOMPARE(bytes, QByteArray("\xD6\xD0\r"));
+    QVERIFY(!queue.PopFront(text, bytes));
+    QVERIFY(queue.IsEmpty());
 }
 
 void TestSendQueue::emptyPanel()
@@ -84,9 +91,9 @@ void TestSendQueue::emptyPanel()
 void TestSendQueue::rowsOfWaitingStrings()
 {
     CSendQueue queue;
-    queue.PushBack(QStringLiteral("AT"));
-    queue.PushBack(QString());
-    queue.PushBack(QStringLiteral("AT+GMR"));
+    queue.PushBack(QStringLiteral("AT"), "AT");
+    queue.PushBack(QString(), QByteArray());
+    queue.PushBack(QStringLiteral("AT+GMR"), "AT+GMR");
 
     // Rows at 60, 75 and 90: "等待中" from x0 = 5, the string from x1 = 66.
     const QImage tall = queue.Render(QSize(200, 140));

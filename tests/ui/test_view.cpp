@@ -50,8 +50,7 @@ struct Host
 
     void Push(const QByteArray& bytes)
     {
-        for (char byte : bytes)
-            rx.Push(std::uint8_t(byte));
+        rx.Push(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
     }
 
     CRxRingBuffer rx;
@@ -303,7 +302,7 @@ void TestView::tickPacing()
     CQuillonView* view = host.view;
     host.Push("AB");
     for (const char* text : {"first", "second", "third"})
-        view->GetSendQueue().PushBack(QString::fromLatin1(text));
+        view->GetSendQueue().PushBack(QString::fromLatin1(text), text);
 
     auto tick = [view] {
         view->OnTimer();
@@ -487,7 +486,7 @@ void TestView::contextMenu()
     CAppConfig& config = *CQuillonApp::Instance()->Config;
     config.AddSendString(QStringLiteral("one"));
     Host host;
-    host.view->GetSendQueue().PushBack(QStringLiteral("waiting"));
+    host.view->GetSendQueue().PushBack(QStringLiteral("waiting"), "waiting");
 
     QMenu menu;
     host.view->FillContextMenu(menu);

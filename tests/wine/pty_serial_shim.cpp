@@ -10,7 +10,10 @@
 //   an output flush on a pty slave discards nothing, as on a drained port.
 // When QUILLON_SHIM_FLUSH_LOG names a file, every flush of a pty slave adds
 // a line to it ("out", "in" or "both"), for the tests to see the flushes.
-#include <dlfcn.h>
+// When QUILLON_SHIM_WRITE_ERRNO holds an errno value, every write to a pty
+// slave fails with it, as a driver that refuses a write would.
+#include "CNextSymbol.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -27,23 +30,11 @@
 namespace
 {
 
-using IoctlFn = int (*)(int, unsigned long, ...);
-
 std::atomic<int> ModemLines{TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR};
 
-using TcflushFn = int (*)(int, int);
-
-IoctlFn RealIoctl()
-{
-    static const IoctlFn fn = reinterpret_cast<IoctlFn>(dlsym(RTLD_NEXT, "ioctl"));
-    return fn;
-}
-
-TcflushFn RealTcflush()
-{
-    static const TcflushFn fn = reinterpret_cast<TcflushFn>(dlsym(RTLD_NEXT, "tcflush"));
-    return fn;
-}
+constinit const CNextSymbol<int(int, unsigned long, ...)> RealIoctl("ioctl");
+constinit const CNextSymbol<int(int, int)> RealTcflush("tcflush");
+constinit const CNextSymbol<ssize_t(int, const void*, size_t)> RealWrite("write");
 
 bool IsModemRequest(unsigned long request)
 {
@@ -61,6 +52,16 @@ bool IsPtySlave(int fd)
     return m >= 136 && m <= 143;
 }
 
+// The errno that writes to a pty slave fail with; 0 when they do not.
+int WriteErrno()
+{
+    static const int code = [] {
+        const char* text = std::getenv("QUILLON_SHIM_WRITE_ERRNO");
+        return text ? std::atoi(text) : 0;
+    }();
+    return code;
+}
+
 void RecordFlush(int queue)
 {
     const char* log = std::getenv("QUILLON_SHIM_FLUSH_LOG");
@@ -70,7 +71,7 @@ void RecordFlush(int queue)
     if (fd < 0)
         return;
     const char* line = queue == TCOFLUSH ? "out\n" : queue == TCIFLUSH ? "in\n" : "both\n";
-    const ssize_t written = write(fd, line, std::strlen(line));
+    const ssize_t written = RealWrite(fd, line, std::strlen(line));
     (void)written;
     close(fd);
 }
@@ -84,13 +85,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     void* arg = va_arg(ap, void*);
     va_end(ap);
 
-    IoctlFn real = RealIoctl();
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
     const int savedErrno = errno;
-    const int result = real(fd, request, arg);
+    const int result = RealIoctl(fd, request, arg);
     if (result != -1 || errno != ENOTTY || !IsModemRequest(request) || !IsPtySlave(fd))
         return result;
 
@@ -115,11 +111,6 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
 
 extern "C" int tcflush(int fd, int queue)
 {
-    TcflushFn real = RealTcflush();
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
     const bool ptySlave = IsPtySlave(fd);
     if (ptySlave)
         RecordFlush(queue);
@@ -128,5 +119,14 @@ extern "C" int tcflush(int fd, int queue)
             return 0;
         queue = TCIFLUSH;
     }
-    return real(fd, queue);
+    return RealTcflush(fd, queue);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    if (const int code = WriteErrno(); code != 0 && IsPtySlave(fd)) {
+        errno = code;
+        return -1;
+    }
+    return RealWrite(fd, data, size);
 }

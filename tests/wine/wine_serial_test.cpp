@@ -7,7 +7,10 @@
 //   send       echo         many texts handed over at once come back whole, in order
 //   missing    stat         a missing port fails as no such device; the port then opens with
 //                           one worker
-//   hangup     hangup N     the far end closes mid-stream: the worker ends, once
+//   hangup     hangup N     the far end closes mid-stream: the worker ends, once, and
+//                           reports the failed read with the system's code
+//   writefail  stat         a write the driver refuses (the shim fails it) is reported with
+//                           the system's code; the port stays open
 //   closeflush stat         closing drops unsent output first (the shim logs flushes)
 #include "CRecordingOwner.h"
 #include "WineCheck.h"
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -249,6 +253,16 @@ void Missing(const std::u16string& port)
     CHECK_EQ(owner.StateChangesReported(), 0);
 }
 
+// A failed read or write comes with a code that the system has words for.
+void CheckSystemCode(const ReportedError& error)
+{
+    std::cerr << "  reported: " << error << '\n';
+    CHECK(error.SystemCode != 0);
+    const std::string message = std::system_category().message(static_cast<int>(error.SystemCode));
+    CHECK(!message.empty());
+    std::cerr << "  the system's words: " << message << '\n';
+}
+
 double ProcessCpuSeconds()
 {
     FILETIME created, exited, kernel, user;
@@ -274,7 +288,12 @@ void Hangup(const std::u16string& port, long count)
     CHECK(WaitFor([&] { return !engine.IsWorkerRunning(); }));
     CHECK(!engine.IsOpen());
     CHECK_EQ(owner.StateChangesReported(), 1);
-    CHECK_EQ(owner.ErrorsReported().size(), 1u);
+    const std::vector<ReportedError> errors = owner.ErrorsReported();
+    CHECK_EQ(errors.size(), 1u);
+    if (!errors.empty()) {
+        CHECK(errors[0].Operation == "ReadFile()" || errors[0].Operation == "GetOverlappedResults() in ReadFile()");
+        CheckSystemCode(errors[0]);
+    }
 
     // Nothing keeps working afterwards: a generous bound, far below a spin.
     const double before = ProcessCpuSeconds();
@@ -292,6 +311,27 @@ void Hangup(const std::u16string& port, long count)
     CHECK_EQ(firstWrong, -1);
     engine.Close();
     CHECK_EQ(owner.StateChangesReported(), 1);
+}
+
+void WriteFail(const std::u16string& port)
+{
+    CRecordingOwner owner;
+    CSerialComm engine;
+    CHECK(engine.Open(Params(port), &owner));
+    engine.StartWorker();
+    engine.QueueWrite("refused");
+    CHECK(owner.WaitForError());
+    const std::vector<ReportedError> errors = owner.ErrorsReported();
+    CHECK_EQ(errors.size(), 1u);
+    if (!errors.empty()) {
+        CHECK(errors[0].Operation == "WriteFile()" || errors[0].Operation == "GetOverlappedResults() in WriteFile()");
+        CheckSystemCode(errors[0]);
+    }
+    // The port is still there.
+    CHECK(engine.IsOpen());
+    CHECK(engine.IsWorkerRunning());
+    CHECK_EQ(owner.StateChangesReported(), 0);
+    engine.Close();
 }
 
 // The output flushes the shim has logged so far.
@@ -323,7 +363,8 @@ void CloseFlush(const std::u16string& port)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: wine_serial_test configure|receive N|send|missing|hangup N|closeflush <port>\n");
+        std::fprintf(stderr,
+                     "usage: wine_serial_test configure|receive N|send|missing|hangup N|writefail|closeflush <port>\n");
         return 2;
     }
     const std::string name = argv[1];
@@ -341,6 +382,8 @@ int main(int argc, char** argv)
         Missing(port);
     else if (name == "hangup")
         Hangup(port, count);
+    else if (name == "writefail")
+        WriteFail(port);
     else if (name == "closeflush")
         CloseFlush(port);
     else {
