@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CRxRingBuffer.h"
+#include "app/CommandIds.h"
 #include "config/CommSetting.h"
 
 #include <QMainWindow>
@@ -27,26 +28,8 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 
 public:
-    // Command numbers, kept as the data of the matching actions.
-    enum Command : int
-    {
-        ID_COMM_SETTING = 32771,
-        ID_CLEAR_RECEIVE = 32772,
-        ID_CLEAR_SEND = 32773,
-        ID_OPTIONS = 32774,
-        ID_VIEW_HEX_DISPLAY = 32775,
-        ID_VIEW_TIMESTAMPS = 32776,
-        ID_ENCODING_LATIN1 = 32777,
-        ID_ENCODING_UTF8 = 32778,
-        ID_ENCODING_GB18030 = 32779,
-        ID_TOOLS_HEX_SEND = 32780,
-        ID_EDIT_COPY = 57634,
-        ID_EDIT_SELECT_ALL = 57642,
-        ID_APP_ABOUT = 57664,
-        ID_APP_EXIT = 57665,
-        ID_VIEW_TOOLBAR = 59392,
-        ID_VIEW_STATUS_BAR = 59393,
-    };
+    // The command numbers, also as CMainFrame::ID_...
+    using enum CommandId;
 
     static constexpr int MinTrackWidth = 800;
     static constexpr int MinTrackHeight = 550;

@@ -3,6 +3,7 @@
 #include "app/CQuillonApp.h"
 #include "app/CRxRingBuffer.h"
 #include "app/CUserMessageEvent.h"
+#include "app/CommandIds.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
 #include "serial/CCommLink.h"
@@ -25,17 +26,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace
-{
-
-enum : int
-{
-    CmdCommSetting = 32771,
-    CmdClearSend = 32773,
-};
-
-}  // namespace
 
 QRect CQuillonView::Ltrb(int left, int top, int right, int bottom)
 {
@@ -365,10 +355,10 @@ void CQuillonView::FillContextMenu(QMenu& menu)
 {
     QAction* setting = menu.addAction(SharedText::CommSettingCaption, this,
                                       [this] { CUserMessageEvent::Post(window(), WM_SHOW_COMM_SETTING); });
-    setting->setData(CmdCommSetting);
+    setting->setData(ID_COMM_SETTING);
     menu.addSeparator();
     QAction* clear = menu.addAction(SharedText::ClearSend, this, &CQuillonView::OnClearSend);
-    clear->setData(CmdClearSend);
+    clear->setData(ID_CLEAR_SEND);
 }
 
 bool CQuillonView::CanCopy() const
