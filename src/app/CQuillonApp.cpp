@@ -135,13 +135,6 @@ void ClosePort()
         app->CommLink->Close();
 }
 
-void SendText(const QString& text)
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (app && app->CommLink)
-        app->CommLink->Send(text.toStdU16String());
-}
-
 namespace
 {
 QString CaptureFailureText(CCaptureFile::Failure failure, const QString& path)

@@ -79,8 +79,6 @@ private:
 void OpenPort();
 // Closes the port; returns once the worker has ended.
 void ClosePort();
-// Hands the text to the connection; each UTF-16 unit goes out as its low byte.
-void SendText(const QString& text);
 // Every receive step's drained bytes, one character per byte (Latin-1), in
 // order, even when there are none: appended to the run's log file while the
 // option is on, handed to the disk, and a capture failure reported once.

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,35 +59,6 @@ CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset
     layout.SendEdit = Ltrb(cl + 135, ct, cr - 103, ct + 23);
     layout.HistoryList = Ltrb(cl, ct + 28, cr, wb - 2);
     return layout;
-}
-
-namespace
-{
-// Hands piece each part of text up to and including a CR, then the rest; a
-// part ending in CR gets CR LF after it unless text began inside a line.
-// partialLine is left true when text ends in a part line.
-template <typename Piece>
-void SplitAtCr(QStringView text, bool& partialLine, Piece piece)
-{
-    const bool addLineEnd = !partialLine;
-    qsizetype from = 0;
-    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
-        piece(text.mid(from, cr + 1 - from), addLineEnd);
-        from = cr + 1;
-    }
-    partialLine = from < text.size();
-    if (partialLine)
-        piece(text.mid(from), false);
-}
-}  // namespace
-
-QStringList CQuillonView::SplitReceivedText(const QString& text, bool& partialLine)
-{
-    QStringList pieces;
-    SplitAtCr(text, partialLine, [&pieces](QStringView part, bool addLineEnd) {
-        pieces.append(addLineEnd ? part.toString() + QStringLiteral("\r\n") : part.toString());
-    });
-    return pieces;
 }
 
 CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
@@ -280,14 +252,21 @@ ReceiveDisplayMode CQuillonView::GetDisplayMode() const
 
 void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 {
-    // The pieces SplitReceivedText gives, appended at once.
+    // Each part up to and including a CR, then the rest, appended at once; a
+    // part ending in CR gets CR LF after it unless text began inside a line.
+    const bool addLineEnd = !partialLine;
     ShownPieces.resize(0);
-    ShownPieces.reserve(text.size() + (partialLine ? 0 : text.count(u'\r') * 2));
-    SplitAtCr(text, partialLine, [this](QStringView part, bool addLineEnd) {
-        ShownPieces.append(part);
+    ShownPieces.reserve(text.size() + (addLineEnd ? text.count(u'\r') * 2 : 0));
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+        ShownPieces.append(QStringView(text).mid(from, cr + 1 - from));
         if (addLineEnd)
             ShownPieces.append(u"\r\n");
-    });
+        from = cr + 1;
+    }
+    partialLine = from < text.size();
+    if (partialLine)
+        ShownPieces.append(QStringView(text).mid(from));
     AppendToReceivePane(ShownPieces);
 }
 

@@ -5,7 +5,6 @@
 
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 class CEditEx;
@@ -70,10 +69,6 @@ public:
     // outside the client area on every side, for the thin edge); offset
     // moves the bottom of the receive pane.
     static Layout ComputeLayout(const QRect& window, int offset);
-    // Splits drained text at CR into the pieces appended to the pane. When
-    // partialLine is false at the start, every piece ending in CR gets CR LF
-    // after it. partialLine is left true when text ends in a part line.
-    static QStringList SplitReceivedText(const QString& text, bool& partialLine);
 
     explicit CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent = nullptr);
     ~CQuillonView() override;
@@ -89,6 +84,9 @@ public:
     void WakeTimer();
     bool IsTimerRunning() const;
     void ReceiveStep();
+    // Appends drained text to the pane, split at CR: when partialLine is
+    // false at the start, every CR gets CR LF after it. partialLine is left
+    // true when text ends in a part line.
     void ShowReceivedText(const QString& text, bool& partialLine);
     // The display modes other than the default show the bytes as received.
     void ShowReceivedBytes(const QString& bytes);

@@ -79,8 +79,8 @@ private slots:
     void cleanup();
 
     void layoutExample();
-    void receivedTextPieces_data();
-    void receivedTextPieces();
+    void receivedTextSplitAtCr_data();
+    void receivedTextSplitAtCr();
     void deviceLinesShowOnePerLine_data();
     void deviceLinesShowOnePerLine();
     void receiveStepShowsEverythingWaitingInOneUpdate();
@@ -153,31 +153,41 @@ void TestView::layoutExample()
     QCOMPARE(host.view->GetReceivePane()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-void TestView::receivedTextPieces_data()
+// What the pane shows of one drained text, split at CR, and the part-line
+// state it leaves.
+void TestView::receivedTextSplitAtCr_data()
 {
     QTest::addColumn<bool>("partialBefore");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("partialAfter");
 
-    QTest::newRow("line") << false << "AB\r" << QStringList{"AB\r\r\n"} << false;
-    QTest::newRow("CR LF then part") << false << "AB\r\nCD" << QStringList{"AB\r\r\n", "\nCD"} << true;
-    QTest::newRow("in a line") << true << "EF\r\n" << QStringList{"EF\r", "\n"} << true;
-    QTest::newRow("no CR LF added while in a line") << true << "G\rH\rI" << QStringList{"G\r", "H\r", "I"} << true;
-    QTest::newRow("part line") << false << "XY" << QStringList{"XY"} << true;
-    QTest::newRow("NUL hides nothing") << false << QString::fromUtf16(u"A\0B\rC", 5)
-                                       << QStringList{QString::fromUtf16(u"A\0B\r\r\n", 6), "C"} << true;
+    QTest::newRow("line") << false << "AB\r"
+                          << "AB\n"
+                          << false;
+    QTest::newRow("CR LF then part") << false << "AB\r\nCD"
+                                     << "AB\nCD" << true;
+    QTest::newRow("in a line") << true << "EF\r\n"
+                               << "EF\n"
+                               << true;
+    QTest::newRow("no CR LF added while in a line") << true << "G\rH\rI"
+                                                    << "G\nH\nI" << true;
+    QTest::newRow("part line") << false << "XY"
+                               << "XY" << true;
+    QTest::newRow("NUL hides nothing") << false << QString::fromUtf16(u"A\0B\rC", 5) << "A^@B\nC" << true;
 }
 
-void TestView::receivedTextPieces()
+void TestView::receivedTextSplitAtCr()
 {
     QFETCH(bool, partialBefore);
     QFETCH(QString, text);
-    QFETCH(QStringList, pieces);
+    QFETCH(QString, shown);
     QFETCH(bool, partialAfter);
 
+    Host host(false);
     bool partial = partialBefore;
-    QCOMPARE(CQuillonView::SplitReceivedText(text, partial), pieces);
+    host.view->ShowReceivedText(text, partial);
+    QCOMPARE(host.view->GetReceivePane()->toPlainText(), shown);
     QCOMPARE(partial, partialAfter);
 }
 
