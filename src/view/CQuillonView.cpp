@@ -1,11 +1,11 @@
 #include "view/CQuillonView.h"
 
-#include "app/CQuillonApp.h"
 #include "app/CRxRingBuffer.h"
 #include "app/CUserMessageEvent.h"
 #include "app/CommandIds.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
+#include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
 #include "view/CSendEncoder.h"
@@ -61,9 +61,13 @@ CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset
     return layout;
 }
 
-CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
+CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLink& link, CReceiveCapture& capture,
+                           QWidget* parent)
     : QWidget(parent)
     , RxBuffer(rxBuffer)
+    , Config(config)
+    , Link(link)
+    , Capture(capture)
 {
     // The form's font; SimSun's Latin letters are of one width, so the
     // receive pane takes the system's fixed-pitch font in its place.
@@ -132,8 +136,7 @@ void CQuillonView::OnInitialUpdate()
     SendButton->setText(QStringLiteral("发送"));
 
     QStringList strings;
-    if (CAppConfig* config = CQuillonApp::Instance()->Config.get())
-        config->GetSendStrings(strings);
+    Config.GetSendStrings(strings);
     for (const QString& text : std::as_const(strings))
         HistoryList->addItem(text);
 
@@ -220,7 +223,7 @@ void CQuillonView::ReceiveStep()
     ReceivedText.resize(0);
     while (RxBuffer.Drain(DrainedChunk) > 0)
         ReceivedText += DrainedChunk;
-    CaptureReceived(ReceivedText);
+    Capture.Capture(ReceivedText);
     if (ReceivedText.isEmpty())
         return;
     ReceivedCount += ReceivedText.size();
@@ -283,14 +286,13 @@ void CQuillonView::SendStep()
     QByteArray bytes;
     if (!SendQueue.PopFront(text, bytes))
         return;
-    SendBytes(bytes);
+    Link.SendBytes(bytes.toStdString());
     QueuePanel->update();
 }
 
 void CQuillonView::OnSend()
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app->CommLink || !app->CommLink->IsOpen()) {
+    if (!Link.IsOpen()) {
         CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
         return;
     }
@@ -306,9 +308,9 @@ void CQuillonView::OnSend()
     }
     if (!text.isEmpty()) {
         AddToHistoryList(text);
-        RememberSendText(text);
+        Config.AddSendString(text);
     }
-    if (app->Config && app->Config->GetEnterChar()) {
+    if (Config.GetEnterChar()) {
         text.append(QChar(13));
         bytes.append('\r');
     }
@@ -397,8 +399,7 @@ void CQuillonView::OnClearReceive()
 void CQuillonView::OnClearSend()
 {
     HistoryList->clear();
-    if (CAppConfig* config = CQuillonApp::Instance()->Config.get())
-        config->ClearSendStrings();
+    Config.ClearSendStrings();
 }
 
 bool CQuillonView::event(QEvent* event)

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+class CAppConfig;
+class CCommLink;
 class CEditEx;
+class CReceiveCapture;
 class CRxRingBuffer;
 class CSplitterControl;
 class QFrame;
@@ -23,7 +26,7 @@ class QTimer;
 // send edit, send button, send history and the send-queue panel) and a
 // splitter bar between. A 20 ms timer drives it: every third tick it shows
 // what the serial port delivered and hands the next queued string to the
-// connection.
+// connection. The send history lives in the settings.
 class CQuillonView : public QWidget
 {
     Q_OBJECT
@@ -70,7 +73,10 @@ public:
     // moves the bottom of the receive pane.
     static Layout ComputeLayout(const QRect& window, int offset);
 
-    explicit CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent = nullptr);
+    // rxBuffer holds the received bytes waiting to be shown; each receive
+    // step's bytes also go to capture.
+    CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLink& link, CReceiveCapture& capture,
+                 QWidget* parent = nullptr);
     ~CQuillonView() override;
 
     void OnInitialUpdate();
@@ -151,6 +157,9 @@ private:
     void OnPaneTextChanged();
 
     CRxRingBuffer& RxBuffer;
+    CAppConfig& Config;
+    CCommLink& Link;
+    CReceiveCapture& Capture;
     // Kept between receive steps so that their storage is reused.
     QString ReceivedText;
     QString DrainedChunk;

@@ -3,7 +3,6 @@
 #include "CSilentOwner.h"
 #include "UiTestSupport.h"
 
-#include "app/CQuillonApp.h"
 #include "app/CRxRingBuffer.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
@@ -31,10 +30,10 @@ namespace
 // A view of 800 by 500 pixels in a recording window.
 struct Host
 {
-    explicit Host(bool initialUpdate = true)
+    explicit Host(CTestServices& services, bool initialUpdate = true)
     {
         window.resize(800, 500);
-        view = new CQuillonView(rx, &window);
+        view = new CQuillonView(rx, services.Config, services.Link, services.Capture, &window);
         view->setGeometry(0, 0, 800, 500);
         if (initialUpdate)
             view->OnInitialUpdate();
@@ -75,6 +74,11 @@ class TestView : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestView(CTestServices& services)
+        : S(services)
+    {}
+
 private slots:
     void cleanup();
 
@@ -93,14 +97,16 @@ private slots:
     void editCommands();
     void contextMenu();
     void splitterDragMovesLayout();
+
+private:
+    CTestServices& S;
 };
 
 void TestView::cleanup()
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    app->CommLink->Close();
-    app->Config->ClearSendStrings();
-    app->Config->SetEnterChar(true);
+    S.Link.Close();
+    S.Config.ClearSendStrings();
+    S.Config.SetEnterChar(true);
 }
 
 void TestView::layoutExample()
@@ -121,13 +127,13 @@ void TestView::layoutExample()
              QStringLiteral("(0, -1, 1000, 841)"));
 
     // A resize before the initial update moves nothing.
-    Host early(false);
+    Host early(S, false);
     const QRect before = early.view->GetDlgItem(CQuillonView::IdSendButton)->geometry();
     early.view->resize(900, 600);
     QCOMPARE(early.view->GetDlgItem(CQuillonView::IdSendButton)->geometry(), before);
 
     // The real view of 800 by 500 lies one pixel inside that window rectangle.
-    Host host;
+    Host host(S);
     auto edges = [&](int id) { return Edges(host.view->GetDlgItem(id)->geometry()); };
     QCOMPARE(edges(CQuillonView::IdReceivePane), QStringLiteral("(0, -1, 800, 401)"));
     QCOMPARE(edges(CQuillonView::IdSplitter), QStringLiteral("(0, 402, 800, 405)"));
@@ -184,7 +190,7 @@ void TestView::receivedTextSplitAtCr()
     QFETCH(QString, shown);
     QFETCH(bool, partialAfter);
 
-    Host host(false);
+    Host host(S, false);
     bool partial = partialBefore;
     host.view->ShowReceivedText(text, partial);
     QCOMPARE(host.view->GetReceivePane()->toPlainText(), shown);
@@ -210,7 +216,7 @@ void TestView::deviceLinesShowOnePerLine()
 
     // However the bytes fall into receive steps, the pane shows the same.
     for (const int chunk : {1, 2, 3, 5, int(bytes.size())}) {
-        Host host(false);
+        Host host(S, false);
         for (qsizetype at = 0; at < bytes.size(); at += chunk) {
             host.Push(bytes.mid(at, chunk));
             host.view->ReceiveStep();
@@ -221,7 +227,7 @@ void TestView::deviceLinesShowOnePerLine()
 
 void TestView::receiveStepShowsEverythingWaitingInOneUpdate()
 {
-    Host host(false);
+    Host host(S, false);
     QByteArray bytes;
     QString shown;
     for (int line = 0; bytes.size() < CRxRingBuffer::Capacity - 100; ++line) {
@@ -245,7 +251,7 @@ void TestView::receiveStepShowsEverythingWaitingInOneUpdate()
 
 void TestView::paneKeepsNewestLines()
 {
-    Host host(false);
+    Host host(S, false);
     const int lines = CQuillonView::PaneLines + 50;
     QString text;
     for (int line = 0; line < lines; ++line)
@@ -269,7 +275,7 @@ void TestView::paneKeepsNewestLines()
 // default display.
 void TestView::displayModesApplyFromTheirSwitchOn()
 {
-    Host host(false);
+    Host host(S, false);
     CEditEx* pane = host.view->GetReceivePane();
     auto step = [&](const QByteArray& bytes) {
         host.Push(bytes);
@@ -309,7 +315,7 @@ void TestView::displayModesApplyFromTheirSwitchOn()
 
 void TestView::tickPacing()
 {
-    Host host(false);
+    Host host(S, false);
     CQuillonView* view = host.view;
     host.Push("AB");
     for (const char* text : {"first", "second", "third"})
@@ -344,7 +350,7 @@ void TestView::tickPacing()
 
 void TestView::timerSleepsWhileNothingWaits()
 {
-    Host host;
+    Host host(S);
     CQuillonView* view = host.view;
     QTRY_VERIFY(!view->IsTimerRunning());
 
@@ -359,9 +365,9 @@ void TestView::timerSleepsWhileNothingWaits()
 
 void TestView::sendWhileClosedOnlyAsksToOpen()
 {
-    CAppConfig& config = *CQuillonApp::Instance()->Config;
+    CAppConfig& config = S.Config;
     config.AddSendString(QStringLiteral("stored"));
-    Host host;
+    Host host(S);
     host.view->GetSendEdit()->setText(QStringLiteral("hello"));
 
     host.view->OnSend();
@@ -381,8 +387,7 @@ void TestView::sendWhileClosedOnlyAsksToOpen()
 
 void TestView::sendPathAndHistory()
 {
-    CQuillonApp& app = *CQuillonApp::Instance();
-    CAppConfig& config = *app.Config;
+    CAppConfig& config = S.Config;
     config.AddSendString(QStringLiteral("stored"));
 
     CPtyPeer peer;
@@ -391,9 +396,9 @@ void TestView::sendPathAndHistory()
     static CSilentOwner owner;
     CommParams params;
     params.Port = peer.Path.toStdU16String();
-    QVERIFY(app.CommLink->Open(params, &owner));
+    QVERIFY(S.Link.Open(params, &owner));
 
-    Host host;
+    Host host(S);
     CQuillonView* view = host.view;
     QLineEdit* edit = view->GetSendEdit();
     QListWidget* history = view->GetHistoryList();
@@ -458,7 +463,7 @@ void TestView::sendPathAndHistory()
 
 void TestView::editCommands()
 {
-    Host host(false);
+    Host host(S, false);
     CQuillonView* view = host.view;
     CEditEx* pane = view->GetReceivePane();
     QSignalSpy editState(view, &CQuillonView::editStateChanged);
@@ -494,9 +499,9 @@ void TestView::editCommands()
 
 void TestView::contextMenu()
 {
-    CAppConfig& config = *CQuillonApp::Instance()->Config;
+    CAppConfig& config = S.Config;
     config.AddSendString(QStringLiteral("one"));
-    Host host;
+    Host host(S);
     host.view->GetSendQueue().PushBack(QStringLiteral("waiting"));
 
     QMenu menu;
@@ -521,7 +526,7 @@ void TestView::contextMenu()
 
 void TestView::splitterDragMovesLayout()
 {
-    Host host;
+    Host host(S);
     CQuillonView* view = host.view;
     CSplitterControl* bar = view->GetSplitter();
     auto inBar = [&](int y) { return bar->mapFrom(view, QPoint(300, y)); };
