@@ -479,9 +479,9 @@ int main(int argc, char** argv)
     ticks.Full = [pane] { return pane->TotalAppended() > pane->TextLength(); };
 
     // Wait for the start-up open request to be carried out.
-    for (int waited = 0; !app.CommLink->IsOpen() && waited < 20000; waited += 10)
+    for (int waited = 0; !app.GetCommLink()->IsOpen() && waited < 20000; waited += 10)
         RunEventsFor(10);
-    if (!app.CommLink->IsOpen()) {
+    if (!app.GetCommLink()->IsOpen()) {
         std::fprintf(stderr, "the program could not open %s\n", name);
         return 1;
     }

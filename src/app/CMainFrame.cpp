@@ -1,15 +1,13 @@
 #include "app/CMainFrame.h"
 
-#include "app/CFrameSerialOwner.h"
-#include "app/CQuillonApp.h"
+#include "app/CPortSession.h"
 #include "app/CUserMessageEvent.h"
-#include "app/OpenFailureText.h"
 #include "app/SerialErrorText.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
+#include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgCommSetting.h"
 #include "dialogs/CDlgOptions.h"
-#include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 #include "view/TextEncoding.h"
 
@@ -23,11 +21,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace
 {
@@ -83,18 +78,20 @@ const QString IdleText = QStringLiteral("就绪");
 const char* const SerialErrorProperty = "quillonSerialError";
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent)
+CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& owner, QWidget* parent)
     : QMainWindow(parent)
+    , Config(config)
+    , Link(link)
 {
     RxBuffer.Reset();
+    Session = std::make_unique<CPortSession>(config, link, owner, RxBuffer, this);
+    connect(Session.get(), &CPortSession::stateChanged, this, &CMainFrame::ShowPortState);
+    connect(Session.get(), &CPortSession::noteChanged, this, &CMainFrame::ShowPortNote);
+    connect(Session.get(), &CPortSession::reopened, this, &CMainFrame::ShowPortReopened);
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
     setMinimumSize(MinTrackWidth, MinTrackHeight);
-
-    ReopenTimer = new QTimer(this);
-    ReopenTimer->setInterval(ReopenPollPeriod);
-    connect(ReopenTimer, &QTimer::timeout, this, &CMainFrame::OnReopenTimer);
 
     // Keys are looked at before the focused control sees them, as the
     // accelerators of the main window are.
@@ -105,9 +102,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
-    // From here on the serial worker's reports have nowhere to go.
-    if (CQuillonApp* app = CQuillonApp::Instance())
-        app->GetSerialOwner().Detach(this);
+    // First, so that the serial worker's reports stop reaching the frame.
+    Session.reset();
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int command)
@@ -240,30 +236,19 @@ void CMainFrame::SetView(CQuillonView* view)
 {
     View = view;
     setCentralWidget(view);
-    if (view) {
+    if (view)
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
-        // While the view's timer runs, its receive steps take the bytes
-        // waiting for the frame, which is then not woken for each read.
-        connect(view, &CQuillonView::receiveStepDue, this, &CMainFrame::OnRxChar);
-        connect(view, &CQuillonView::timerStopped, this, [] {
-            if (CQuillonApp* app = CQuillonApp::Instance())
-                app->GetSerialOwner().SetPulled(false);
-        });
-    }
+    Session->SetView(view);
     UpdateEditCommands();
     ApplyDisplayOptions();
 }
 
 void CMainFrame::ApplyDisplayOptions()
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    const CAppConfig* config = app ? app->Config.get() : nullptr;
-    if (!config)
-        return;
-    GetAction(ID_VIEW_HEX_DISPLAY)->setChecked(config->GetHexDisplay());
-    GetAction(ID_VIEW_TIMESTAMPS)->setChecked(config->GetTimestamps());
-    GetAction(ID_TOOLS_HEX_SEND)->setChecked(config->GetHexSend());
-    TextEncoding encoding = EncodingFromName(config->GetEncoding());
+    GetAction(ID_VIEW_HEX_DISPLAY)->setChecked(Config.GetHexDisplay());
+    GetAction(ID_VIEW_TIMESTAMPS)->setChecked(Config.GetTimestamps());
+    GetAction(ID_TOOLS_HEX_SEND)->setChecked(Config.GetHexSend());
+    TextEncoding encoding = EncodingFromName(Config.GetEncoding());
     if (!IsEncodingAvailable(encoding))
         encoding = TextEncoding::Latin1;
     const int encodingCommand = encoding == TextEncoding::Utf8      ? ID_ENCODING_UTF8
@@ -271,8 +256,8 @@ void CMainFrame::ApplyDisplayOptions()
                                                                     : ID_ENCODING_LATIN1;
     GetAction(encodingCommand)->setChecked(true);
     if (View) {
-        View->SetDisplayMode({config->GetHexDisplay(), config->GetTimestamps(), encoding});
-        View->SetHexSend(config->GetHexSend());
+        View->SetDisplayMode({Config.GetHexDisplay(), Config.GetTimestamps(), encoding});
+        View->SetHexSend(Config.GetHexSend());
     }
 }
 
@@ -292,13 +277,10 @@ void CMainFrame::OnDisplayOptionChanged()
         View->SetDisplayMode(mode);
         View->SetHexSend(hexSend);
     }
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (CAppConfig* config = app ? app->Config.get() : nullptr) {
-        config->SetHexDisplay(mode.Hex);
-        config->SetTimestamps(mode.Timestamps);
-        config->SetEncoding(EncodingName(mode.Encoding));
-        config->SetHexSend(hexSend);
-    }
+    Config.SetHexDisplay(mode.Hex);
+    Config.SetTimestamps(mode.Timestamps);
+    Config.SetEncoding(EncodingName(mode.Encoding));
+    Config.SetHexSend(hexSend);
 }
 
 CQuillonView* CMainFrame::GetView() const
@@ -339,14 +321,8 @@ void CMainFrame::SetIdleText(const QString& text)
     IdlePane->setToolTip(text);
 }
 
-bool CMainFrame::IsWaitingForDevice() const
+void CMainFrame::ShowPortNote(const QString& note)
 {
-    return ReopenTimer->isActive();
-}
-
-void CMainFrame::SetPortNote(const QString& note)
-{
-    PortNote = note;
     SetIdleText(note);
     if (CommSettingDlg)
         CommSettingDlg->SetNoteText(note);
@@ -423,8 +399,7 @@ void CMainFrame::OnCommand(int command)
         OnDisplayOptionChanged();
         break;
     case ID_APP_ABOUT:
-        if (CQuillonApp* app = CQuillonApp::Instance())
-            app->OnAppAbout();
+        OnAbout();
         break;
     default:
         break;
@@ -451,13 +426,13 @@ bool CMainFrame::event(QEvent* event)
         OnShowCommSetting();
         break;
     case WM_PORT_OPEN_CLOSE:
-        OnPortOpenClose(message->WParam(), message->LParam());
+        Session->OnPortOpenClose(message->LParam());
         break;
     case WM_PORT_STATE_CHANGED:
-        OnPortStateChanged();
+        Session->OnPortStateChanged();
         break;
     case WM_RX_CHAR:
-        OnRxChar();
+        Session->OnRxChar();
         break;
     case WM_SERIAL_ERROR:
         OnSerialError(message->Text(), static_cast<long>(message->LParam()));
@@ -513,53 +488,18 @@ void CMainFrame::OnShowCommSetting()
         CommSettingDlg->activateWindow();
         return;
     }
-    QPointer<CDlgCommSetting> dialog = new CDlgCommSetting(this);
-    dialog->SetNoteText(PortNote);
+    QPointer<CDlgCommSetting> dialog = new CDlgCommSetting(Config, Link, this, this);
+    dialog->SetNoteText(Session->GetPortNote());
     CommSettingDlg = dialog;
     dialog->exec();
     CommSettingDlg = nullptr;
     delete dialog;
 }
 
-void CMainFrame::OnPortOpenClose(quintptr, qintptr lParam)
+void CMainFrame::ShowPortState(bool open)
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (lParam == 1) {
-        // An open asked for with other settings ends the wait for the old
-        // port's device; with the same ones the wait goes on if it fails.
-        if (app && app->Config && app->Config->GetCommSetting() != ReopenSetting)
-            StopReopen();
-        OpenPort();
-        const bool open = app && app->CommLink && app->CommLink->IsOpen();
-        ExpectOpen = open;
-        if (open)
-            StopReopen();
-        QString note;
-        if (!open && app && app->CommLink && app->Config)
-            note = OpenFailureText(app->Config->GetCommSetting().Port, app->CommLink->GetOpenFailure());
-        SetPortNote(note);
-    } else {
-        ClosePort();
-        ExpectOpen = false;
-        StopReopen();
-        SetPortNote({});
-    }
-    CUserMessageEvent::Post(this, WM_PORT_STATE_CHANGED, 0, 0);
-}
-
-void CMainFrame::OnPortStateChanged()
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app || !app->CommLink || !app->Config)
-        return;
-    const bool open = app->CommLink->IsOpen();
     const QString& state = open ? SharedText::Connected : SharedText::NotConnected;
-    SetStatusText(QStringLiteral("%1  %2").arg(app->Config->GetPortSummary(), state));
-    if (!open && ExpectOpen) {
-        // Nobody asked for this close: the device went away.
-        ExpectOpen = false;
-        StartReopen();
-    }
+    SetStatusText(QStringLiteral("%1  %2").arg(Config.GetPortSummary(), state));
 
     if (CommSettingDlg)
         CUserMessageEvent::Post(CommSettingDlg, WM_PORT_STATE_CHANGED, 0, open ? 1 : 0);
@@ -567,84 +507,14 @@ void CMainFrame::OnPortStateChanged()
         CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
 }
 
-void CMainFrame::StartReopen()
+void CMainFrame::ShowPortReopened(const QString& port)
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app || !app->Config)
-        return;
-    ReopenSetting = app->Config->GetCommSetting();
-    ReopenTimer->start();
-    SetPortNote(QStringLiteral("%1 的设备已断开，重新接入后将自动打开").arg(ReopenSetting.Port));
-}
-
-void CMainFrame::StopReopen()
-{
-    ReopenTimer->stop();
-    ReopenSetting = CommSetting{};
-}
-
-void CMainFrame::OnReopenTimer()
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app || !app->CommLink || !app->Config || app->CommLink->IsOpen()
-        || app->Config->GetCommSetting() != ReopenSetting) {
-        StopReopen();
-        return;
-    }
-    const QString port = ReopenSetting.Port;
-    if (!CCommLink::DeviceExists(port.toStdU16String()))
-        return;
-    // The device may show up before it can be opened (its permissions are
-    // set a moment later): a failed try is not news, the next tick tries again.
-    OpenPort();
-    if (!app->CommLink->IsOpen())
-        return;
-    StopReopen();
-    ExpectOpen = true;
     // The report of the failed read that came with the loss is old news.
     for (QMessageBox* box : findChildren<QMessageBox*>()) {
         if (box->property(SerialErrorProperty).toBool())
             box->done(QMessageBox::Ok);
     }
-    SetPortNote({});
     SetIdleText(QStringLiteral("%1 的设备已重新接入，串口已自动打开").arg(port));
-    CUserMessageEvent::Post(this, WM_PORT_STATE_CHANGED, 0, 0);
-}
-
-void CMainFrame::OnRxChar()
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app)
-        return;
-    CFrameSerialOwner& owner = app->GetSerialOwner();
-    // What the last turn left goes first; the new bytes follow it.
-    RxIncoming.erase(RxIncoming.begin(), RxIncoming.begin() + static_cast<std::ptrdiff_t>(RxIncomingPos));
-    RxIncomingPos = 0;
-    owner.TakeRxBytes(RxIncoming);
-
-    std::size_t moved = 0;
-    while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
-        const std::size_t chunk = std::min(RxIncoming.size() - RxIncomingPos, RxTurnBytes - moved);
-        const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk));
-        RxIncomingPos += static_cast<std::size_t>(stored);
-        moved += static_cast<std::size_t>(stored);
-        owner.RxBytesHandled(static_cast<std::size_t>(stored));
-        if (static_cast<std::size_t>(stored) < chunk) {
-            // The buffer is full before the view's next tick: what waits in
-            // it is shown now rather than dropped. Without a view the rest
-            // waits, and the backlog holds the worker back.
-            if (!View)
-                return;
-            View->ReceiveStep();
-        }
-    }
-    if (View) {
-        if (moved > 0)
-            View->WakeTimer();
-        owner.SetPulled(View->IsTimerRunning());
-    }
-    if (RxIncomingPos < RxIncoming.size())
-        CUserMessageEvent::Post(this, WM_RX_CHAR);
 }
 
 void CMainFrame::OnSerialError(const QString& operation, long systemCode)
@@ -657,6 +527,12 @@ void CMainFrame::OnSerialError(const QString& operation, long systemCode)
 
 void CMainFrame::OnOptions()
 {
-    CDlgOptions dialog(this);
+    CDlgOptions dialog(Config, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnAbout()
+{
+    CDlgAbout dialog(this);
     dialog.exec();
 }

@@ -1,67 +1,48 @@
 #pragma once
 
 #include "app/CRxRingBuffer.h"
-#include "config/CommSetting.h"
+#include "app/CommandIds.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
+#include <memory>
 
+class CAppConfig;
+class CCommLink;
 class CDlgCommSetting;
+class CFrameSerialOwner;
+class CPortSession;
 class CQuillonView;
 class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
-class QTimer;
 class QToolBar;
 
 // The program's only top-level window: menus, toolbar and status bar around
 // the view, the receive buffer, and the hub through which the serial worker,
-// the view and the settings dialog talk by posted user messages.
+// the view and the settings dialog talk by posted user messages. The port's
+// messages go on to its session, whose news the frame shows.
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Command numbers, kept as the data of the matching actions.
-    enum Command : int
-    {
-        ID_COMM_SETTING = 32771,
-        ID_CLEAR_RECEIVE = 32772,
-        ID_CLEAR_SEND = 32773,
-        ID_OPTIONS = 32774,
-        ID_VIEW_HEX_DISPLAY = 32775,
-        ID_VIEW_TIMESTAMPS = 32776,
-        ID_ENCODING_LATIN1 = 32777,
-        ID_ENCODING_UTF8 = 32778,
-        ID_ENCODING_GB18030 = 32779,
-        ID_TOOLS_HEX_SEND = 32780,
-        ID_EDIT_COPY = 57634,
-        ID_EDIT_SELECT_ALL = 57642,
-        ID_APP_ABOUT = 57664,
-        ID_APP_EXIT = 57665,
-        ID_VIEW_TOOLBAR = 59392,
-        ID_VIEW_STATUS_BAR = 59393,
-    };
+    // The command numbers, also as CMainFrame::ID_...
+    using enum CommandId;
 
     static constexpr int MinTrackWidth = 800;
     static constexpr int MinTrackHeight = 550;
     static constexpr int PortPaneWidth = 200;
-    // The most received bytes one WM_RX_CHAR turn moves on before it lets
-    // timers and painting run and goes on in a turn of its own.
-    static constexpr std::size_t RxTurnBytes = 256 * 1024;
-    // How often a port whose device went away looks for it again.
-    static constexpr int ReopenPollPeriod = 250;
 
     // Posts itself the open request, carried out once the event loop runs.
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // owner is how the serial worker reaches the frame.
+    CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& owner, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     CRxRingBuffer& GetRxBuffer() { return RxBuffer; }
+    CPortSession& GetSession() { return *Session; }
 
     // Makes the view the central widget and routes the Edit commands to it.
     void SetView(CQuillonView* view);
@@ -77,10 +58,6 @@ public:
     QString GetIdleText() const;
     // Shown in pane 0 until the port's state next changes.
     void SetIdleText(const QString& text);
-    // Why the port is closed when the user did not close it; empty otherwise.
-    const QString& GetPortNote() const { return PortNote; }
-    // Whether the frame is waiting for the device of a port that went away.
-    bool IsWaitingForDevice() const;
 
     QAction* GetAction(int command) const;
     QToolBar* GetToolBar() const { return ToolBar; }
@@ -108,22 +85,20 @@ private:
 
     void OnCommand(int command);
     void OnShowCommSetting();
-    void OnPortOpenClose(quintptr wParam, qintptr lParam);
-    void OnPortStateChanged();
-    void OnRxChar();
     void OnSerialError(const QString& operation, long systemCode);
     void OnOptions();
+    void OnAbout();
+    // The port line in pane 1; the settings dialog is told, or opened when
+    // the port is closed and none is showing.
+    void ShowPortState(bool open);
     // Pane 0 and the showing settings dialog tell why the port is closed.
-    void SetPortNote(const QString& note);
-    void StartReopen();
-    void StopReopen();
-    void OnReopenTimer();
+    void ShowPortNote(const QString& note);
+    void ShowPortReopened(const QString& port);
 
+    CAppConfig& Config;
+    CCommLink& Link;
     CRxRingBuffer RxBuffer;
-    // Bytes taken from the serial adapter and not yet in RxBuffer, from
-    // RxIncomingPos on.
-    std::vector<std::uint8_t> RxIncoming;
-    std::size_t RxIncomingPos = 0;
+    std::unique_ptr<CPortSession> Session;
     QPointer<CDlgCommSetting> CommSettingDlg;
     QPointer<CQuillonView> View;
     QToolBar* ToolBar = nullptr;
@@ -132,12 +107,4 @@ private:
     QLabel* PortPane = nullptr;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
-
-    QString PortNote;
-    // The port was opened on request and not closed by the user since: when
-    // it turns up closed, its device went away.
-    bool ExpectOpen = false;
-    // While waiting for the device: the settings it was open with.
-    QTimer* ReopenTimer = nullptr;
-    CommSetting ReopenSetting;
 };

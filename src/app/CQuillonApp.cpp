@@ -6,14 +6,12 @@
 #include "config/CAppConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
-#include "dialogs/CDlgAbout.h"
-#include "log/CCaptureFile.h"
 #include "log/CLogFile.h"
+#include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -40,11 +38,6 @@ CQuillonApp::~CQuillonApp()
     ExitInstance();
 }
 
-CQuillonApp* CQuillonApp::Instance()
-{
-    return qobject_cast<CQuillonApp*>(QCoreApplication::instance());
-}
-
 bool CQuillonApp::InitInstance()
 {
     // First, so that a session ending during start-up still saves on the
@@ -59,10 +52,11 @@ bool CQuillonApp::InitInstance()
 
     // The frame posts itself the open request as it is built; the event loop
     // carries it out once the window is up.
-    auto* frame = new CMainFrame;
+    auto* frame = new CMainFrame(*Config, *CommLink, *SerialOwner);
     SetMainWnd(frame);
-    auto* view = new CQuillonView(frame->GetRxBuffer(), frame);
+    auto* view = new CQuillonView(frame->GetRxBuffer(), *Config, *CommLink, *Capture, frame);
     frame->SetView(view);
+    connect(Capture.get(), &CReceiveCapture::failed, frame, &CMainFrame::SetIdleText);
     view->OnInitialUpdate();
 
     frame->setWindowTitle(SharedText::ProductName);
@@ -107,92 +101,5 @@ void CQuillonApp::CreateServices()
     LogFile->Init();
     Config = std::make_unique<CAppConfig>(AppFolder + QStringLiteral("/config.xml"));
     CommLink = std::make_unique<CCommLink>();
-}
-
-void CQuillonApp::OnAppAbout()
-{
-    CDlgAbout dialog(GetMainWnd());
-    dialog.exec();
-}
-
-void OpenPort()
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app || !app->Config || !app->CommLink)
-        return;
-    if (app->CommLink->IsOpen())
-        return;
-    CommParams params;
-    app->Config->GetCommParams(params);
-    app->GetSerialOwner().Attach(app->GetMainWnd());
-    app->CommLink->Open(params, &app->GetSerialOwner());
-}
-
-void ClosePort()
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (app && app->CommLink)
-        app->CommLink->Close();
-}
-
-void SendText(const QString& text)
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (app && app->CommLink)
-        app->CommLink->Send(text.toStdU16String());
-}
-
-namespace
-{
-QString CaptureFailureText(CCaptureFile::Failure failure, const QString& path)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    switch (failure) {
-    case CCaptureFile::Failure::CannotCreate:
-        return QStringLiteral("无法创建日志文件 %1，已停止记录接收数据").arg(file);
-    case CCaptureFile::Failure::CannotWrite:
-        return QStringLiteral("写入日志文件 %1 失败（磁盘已满或设备出错），已停止记录接收数据").arg(file);
-    case CCaptureFile::Failure::DiskTooSlow:
-        return QStringLiteral("日志文件 %1 的写入跟不上接收速度，已停止记录接收数据").arg(file);
-    case CCaptureFile::Failure::None:
-        break;
-    }
-    return {};
-}
-}  // namespace
-
-void CaptureReceived(const QString& text)
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app || !app->Config || !app->LogFile)
-        return;
-    if (!text.isEmpty() && app->Config->GetLogReceived()) {
-        if (!app->Capture)
-            app->Capture = std::make_unique<CCaptureFile>(app->LogFile->GetLogFilePath());
-        // The pane shows byte b as U+00b: Latin-1 gives the bytes back.
-        const QByteArray bytes = text.toLatin1();
-        app->Capture->Append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        app->Capture->Flush();
-    }
-    if (!app->Capture)
-        return;
-    const CCaptureFile::Failure failure = app->Capture->TakeFailure();
-    if (failure == CCaptureFile::Failure::None)
-        return;
-    if (auto* frame = qobject_cast<CMainFrame*>(app->GetMainWnd()))
-        frame->SetIdleText(CaptureFailureText(failure, app->Capture->GetPath()));
-}
-
-void SendBytes(const QByteArray& bytes)
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (app && app->CommLink)
-        app->CommLink->SendBytes(bytes.toStdString());
-}
-
-void RememberSendText(const QString& text)
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (app && app->Config)
-        app->Config->AddSendString(text);
+    Capture = std::make_unique<CReceiveCapture>(*Config, LogFile->GetLogFilePath());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -9,14 +8,15 @@
 #include <memory>
 
 class CAppConfig;
-class CCaptureFile;
 class CCommLink;
 class CExitSignals;
 class CFrameSerialOwner;
 class CLogFile;
+class CReceiveCapture;
 
 // The one application object: owns the log, the settings and the serial
-// connection, builds the main window and tears everything down in order.
+// connection, builds the main window, handing each window the services it
+// uses, and tears everything down in order.
 class CQuillonApp : public QApplication
 {
     Q_OBJECT
@@ -31,8 +31,6 @@ public:
     CQuillonApp(int& argc, char** argv, QString appFolder = {});
     ~CQuillonApp() override;
 
-    static CQuillonApp* Instance();
-
     // Creates the services and the window set; false ends the program.
     bool InitInstance();
     // Runs the event loop until the program ends; returns its exit code.
@@ -41,51 +39,37 @@ public:
     // then the settings (which save), then the log. Safe to call twice.
     // Returns the exit code the event loop ended with (0 when it never ran).
     int ExitInstance();
-    // Called once by InitInstance: log, settings, connection, in that order.
+    // Called once by InitInstance: log, settings, connection, in that order,
+    // and the capture of received bytes to the log.
     void CreateServices();
+
+    // The services; null before CreateServices and after ExitInstance.
+    CLogFile* GetLogFile() const { return LogFile.get(); }
+    CAppConfig* GetConfig() const { return Config.get(); }
+    CCommLink* GetCommLink() const { return CommLink.get(); }
+    CReceiveCapture* GetCapture() const { return Capture.get(); }
 
     const QString& GetAppFolder() const { return AppFolder; }
     // The main window, which receives the program's posted messages.
     QWidget* GetMainWnd() const { return MainWnd; }
     void SetMainWnd(QWidget* window) { MainWnd = window; }
 
-    // How the serial worker reaches the main window (OpenPort attaches it).
+    // How the serial worker reaches the main window.
     CFrameSerialOwner& GetSerialOwner() { return *SerialOwner; }
 
-    // Command 57664: the About box, run modally.
-    void OnAppAbout();
     // SIGTERM, SIGHUP or SIGINT: leaves as the user would, by closing the
     // dialogs and the main window, so that the event loop ends and
     // ExitInstance saves the settings.
     void OnExitRequested();
 
+private:
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
     std::unique_ptr<CCommLink> CommLink;
-    // Received bytes on their way to the run's log file; made for the first
-    // bytes received while the option is on, kept for the rest of the run.
-    std::unique_ptr<CCaptureFile> Capture;
+    std::unique_ptr<CReceiveCapture> Capture;
 
-private:
     QString AppFolder;
     int ExitCode = 0;
     CExitSignals* ExitSignals = nullptr;
     QPointer<QWidget> MainWnd;
 };
-
-// The application module's free functions; UI thread only.
-// Opens the port with the stored settings and starts the worker. A request
-// while the port is open changes nothing: the connection has one worker.
-void OpenPort();
-// Closes the port; returns once the worker has ended.
-void ClosePort();
-// Hands the text to the connection; each UTF-16 unit goes out as its low byte.
-void SendText(const QString& text);
-// Every receive step's drained bytes, one character per byte (Latin-1), in
-// order, even when there are none: appended to the run's log file while the
-// option is on, handed to the disk, and a capture failure reported once.
-void CaptureReceived(const QString& text);
-// Hands the bytes to the connection as they are.
-void SendBytes(const QByteArray& bytes);
-// Adds the text to the stored send history.
-void RememberSendText(const QString& text);

@@ -1,6 +1,5 @@
 #include "dialogs/CDlgCommSetting.h"
 
-#include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "config/CommSetting.h"
@@ -74,23 +73,13 @@ void PlaceOnRow(QWidget* widget, int left, int top, int width, int height)
     }
     widget->setGeometry(left, top, width, height);
 }
-
-bool IsPortOpen()
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    return app && app->CommLink && app->CommLink->IsOpen();
-}
-
-void PostOpenClose(bool open)
-{
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (QWidget* mainWnd = app ? app->GetMainWnd() : nullptr)
-        CUserMessageEvent::Post(mainWnd, WM_PORT_OPEN_CLOSE, 0, open ? 1 : 0);
-}
 }  // namespace
 
-CDlgCommSetting::CDlgCommSetting(QWidget* parent)
+CDlgCommSetting::CDlgCommSetting(CAppConfig& config, CCommLink& link, QObject* portWindow, QWidget* parent)
     : QDialog(parent)
+    , Config(config)
+    , Link(link)
+    , PortWindow(portWindow)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     CreateControls();
@@ -105,6 +94,17 @@ CDlgCommSetting::~CDlgCommSetting() = default;
 void CDlgCommSetting::SetPortSource(PortSource source)
 {
     PortSourceHook() = std::move(source);
+}
+
+bool CDlgCommSetting::IsPortOpen() const
+{
+    return Link.IsOpen();
+}
+
+void CDlgCommSetting::PostOpenClose(bool open)
+{
+    if (PortWindow)
+        CUserMessageEvent::Post(PortWindow, WM_PORT_OPEN_CLOSE, 0, open ? 1 : 0);
 }
 
 void CDlgCommSetting::CreateControls()
@@ -218,9 +218,7 @@ void CDlgCommSetting::FillLists()
     FillList(ParityCombo, ParityList());
     FillList(StopBitsCombo, StopBitsList());
 
-    CommSetting stored;
-    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
-        stored = app->Config->GetCommSetting();
+    const CommSetting stored = Config.GetCommSetting();
 
     FillPortList(ReadSystemPorts());
     // The stored port counts only among the system's ports.
@@ -279,9 +277,7 @@ void CDlgCommSetting::RefreshPortList()
 
     // Nothing chosen yet and the stored port back among the system's: it is
     // preselected as it would have been had it been there at the start.
-    CommSetting stored;
-    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
-        stored = app->Config->GetCommSetting();
+    const CommSetting stored = Config.GetCommSetting();
     const int found = SystemPorts.indexOf(stored.Port);
     if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port)) {
         PortCombo->setCurrentIndex(found);
@@ -325,8 +321,7 @@ void CDlgCommSetting::OnOpenClose()
         setting.DataBits = SelectedText(DataBitsCombo);
         setting.StopBits = SelectedText(StopBitsCombo);
         setting.Parity = SelectedText(ParityCombo);
-        if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config)
-            app->Config->SetCommSetting(setting);
+        Config.SetCommSetting(setting);
         PostOpenClose(true);
     }
     // The request is pending; the state notice settles the final state.

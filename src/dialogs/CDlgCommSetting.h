@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class CAppConfig;
+class CCommLink;
 class CSeparatorComboBox;
 class QComboBox;
 class QGroupBox;
@@ -13,7 +15,9 @@ class QPushButton;
 class QRadioButton;
 
 // The modal dialog in which the user picks the serial port and its line
-// parameters and asks the main window to open or close the port.
+// parameters and asks the main window to open or close the port. The picked
+// setting goes into the settings; the connection tells whether the port is
+// open.
 class CDlgCommSetting : public QDialog
 {
     Q_OBJECT
@@ -21,7 +25,8 @@ class CDlgCommSetting : public QDialog
 public:
     using PortSource = std::function<QStringList()>;
 
-    explicit CDlgCommSetting(QWidget* parent = nullptr);
+    // portWindow receives the open and close requests (the main window).
+    CDlgCommSetting(CAppConfig& config, CCommLink& link, QObject* portWindow, QWidget* parent = nullptr);
     ~CDlgCommSetting() override;
 
     // Where the system's port names come from; an empty source restores the
@@ -61,9 +66,15 @@ private:
     void RefreshPortList();
     void OnPortActivated();
     void OnOpenClose();
+    bool IsPortOpen() const;
+    void PostOpenClose(bool open);
     void OnPortStateChanged(bool open);
     // "关闭串口" with the lists disabled, or "打开串口" with them enabled.
     void ShowPortState(bool open);
+
+    CAppConfig& Config;
+    CCommLink& Link;
+    QObject* const PortWindow;
 
     QGroupBox* ConnectionGroup = nullptr;
     QRadioButton* SerialRadio = nullptr;

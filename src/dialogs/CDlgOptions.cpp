@@ -1,6 +1,5 @@
 #include "dialogs/CDlgOptions.h"
 
-#include "app/CQuillonApp.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
 #include "dialogs/DialogKeys.h"
@@ -8,8 +7,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-CDlgOptions::CDlgOptions(QWidget* parent)
+CDlgOptions::CDlgOptions(CAppConfig& config, QWidget* parent)
     : QDialog(parent)
+    , Config(config)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     EnterCharCheck = new QCheckBox(QStringLiteral("在字符串末端自动加回车(0x0D)"), this);
@@ -38,19 +38,16 @@ CDlgOptions::CDlgOptions(QWidget* parent)
     ConfirmButton->setText(SharedText::Confirm);
     CancelButton->setText(SharedText::Cancel);
 
-    CQuillonApp* app = CQuillonApp::Instance();
-    EnterCharCheck->setChecked(app && app->Config && app->Config->GetEnterChar());
-    LogReceivedCheck->setChecked(app && app->Config && app->Config->GetLogReceived());
+    EnterCharCheck->setChecked(Config.GetEnterChar());
+    LogReceivedCheck->setChecked(Config.GetLogReceived());
 }
 
 CDlgOptions::~CDlgOptions() = default;
 
 void CDlgOptions::OnConfirm()
 {
-    if (CQuillonApp* app = CQuillonApp::Instance(); app && app->Config) {
-        app->Config->SetEnterChar(EnterCharCheck->isChecked());
-        app->Config->SetLogReceived(LogReceivedCheck->isChecked());
-    }
+    Config.SetEnterChar(EnterCharCheck->isChecked());
+    Config.SetLogReceived(LogReceivedCheck->isChecked());
     accept();
 }
 

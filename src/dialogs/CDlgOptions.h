@@ -2,17 +2,19 @@
 
 #include <QDialog>
 
+class CAppConfig;
 class QCheckBox;
 class QPushButton;
 
 // The modal dialog that turns the carriage return after every sent string,
-// and the capture of received bytes to the run's log file, on or off.
+// and the capture of received bytes to the run's log file, on or off, in the
+// settings.
 class CDlgOptions : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit CDlgOptions(QWidget* parent = nullptr);
+    explicit CDlgOptions(CAppConfig& config, QWidget* parent = nullptr);
     ~CDlgOptions() override;
 
     QCheckBox* GetEnterCharCheck() const { return EnterCharCheck; }
@@ -26,6 +28,7 @@ protected:
 private:
     void OnConfirm();
 
+    CAppConfig& Config;
     QCheckBox* EnterCharCheck = nullptr;
     QCheckBox* LogReceivedCheck = nullptr;
     QPushButton* ConfirmButton = nullptr;

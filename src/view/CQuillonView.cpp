@@ -1,10 +1,11 @@
 #include "view/CQuillonView.h"
 
-#include "app/CQuillonApp.h"
 #include "app/CRxRingBuffer.h"
 #include "app/CUserMessageEvent.h"
+#include "app/CommandIds.h"
 #include "config/CAppConfig.h"
 #include "config/SharedText.h"
+#include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
 #include "view/CSendEncoder.h"
@@ -22,20 +23,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
-
-namespace
-{
-
-enum : int
-{
-    CmdCommSetting = 32771,
-    CmdClearSend = 32773,
-};
-
-}  // namespace
 
 QRect CQuillonView::Ltrb(int left, int top, int right, int bottom)
 {
@@ -70,38 +61,13 @@ CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset
     return layout;
 }
 
-namespace
-{
-// Hands piece each part of text up to and including a CR, then the rest; a
-// part ending in CR gets CR LF after it unless text began inside a line.
-// partialLine is left true when text ends in a part line.
-template <typename Piece>
-void SplitAtCr(QStringView text, bool& partialLine, Piece piece)
-{
-    const bool addLineEnd = !partialLine;
-    qsizetype from = 0;
-    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
-        piece(text.mid(from, cr + 1 - from), addLineEnd);
-        from = cr + 1;
-    }
-    partialLine = from < text.size();
-    if (partialLine)
-        piece(text.mid(from), false);
-}
-}  // namespace
-
-QStringList CQuillonView::SplitReceivedText(const QString& text, bool& partialLine)
-{
-    QStringList pieces;
-    SplitAtCr(text, partialLine, [&pieces](QStringView part, bool addLineEnd) {
-        pieces.append(addLineEnd ? part.toString() + QStringLiteral("\r\n") : part.toString());
-    });
-    return pieces;
-}
-
-CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent)
+CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLink& link, CReceiveCapture& capture,
+                           QWidget* parent)
     : QWidget(parent)
     , RxBuffer(rxBuffer)
+    , Config(config)
+    , Link(link)
+    , Capture(capture)
 {
     // The form's font; SimSun's Latin letters are of one width, so the
     // receive pane takes the system's fixed-pitch font in its place.
@@ -170,8 +136,7 @@ void CQuillonView::OnInitialUpdate()
     SendButton->setText(QStringLiteral("发送"));
 
     QStringList strings;
-    if (CAppConfig* config = CQuillonApp::Instance()->Config.get())
-        config->GetSendStrings(strings);
+    Config.GetSendStrings(strings);
     for (const QString& text : std::as_const(strings))
         HistoryList->addItem(text);
 
@@ -258,7 +223,7 @@ void CQuillonView::ReceiveStep()
     ReceivedText.resize(0);
     while (RxBuffer.Drain(DrainedChunk) > 0)
         ReceivedText += DrainedChunk;
-    CaptureReceived(ReceivedText);
+    Capture.Capture(ReceivedText);
     if (ReceivedText.isEmpty())
         return;
     ReceivedCount += ReceivedText.size();
@@ -290,14 +255,21 @@ ReceiveDisplayMode CQuillonView::GetDisplayMode() const
 
 void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 {
-    // The pieces SplitReceivedText gives, appended at once.
+    // Each part up to and including a CR, then the rest, appended at once; a
+    // part ending in CR gets CR LF after it unless text began inside a line.
+    const bool addLineEnd = !partialLine;
     ShownPieces.resize(0);
-    ShownPieces.reserve(text.size() + (partialLine ? 0 : text.count(u'\r') * 2));
-    SplitAtCr(text, partialLine, [this](QStringView part, bool addLineEnd) {
-        ShownPieces.append(part);
+    ShownPieces.reserve(text.size() + (addLineEnd ? text.count(u'\r') * 2 : 0));
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+        ShownPieces.append(QStringView(text).mid(from, cr + 1 - from));
         if (addLineEnd)
             ShownPieces.append(u"\r\n");
-    });
+        from = cr + 1;
+    }
+    partialLine = from < text.size();
+    if (partialLine)
+        ShownPieces.append(QStringView(text).mid(from));
     AppendToReceivePane(ShownPieces);
 }
 
@@ -314,14 +286,13 @@ void CQuillonView::SendStep()
     QByteArray bytes;
     if (!SendQueue.PopFront(text, bytes))
         return;
-    SendBytes(bytes);
+    Link.SendBytes(bytes.toStdString());
     QueuePanel->update();
 }
 
 void CQuillonView::OnSend()
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    if (!app->CommLink || !app->CommLink->IsOpen()) {
+    if (!Link.IsOpen()) {
         CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
         return;
     }
@@ -337,9 +308,9 @@ void CQuillonView::OnSend()
     }
     if (!text.isEmpty()) {
         AddToHistoryList(text);
-        RememberSendText(text);
+        Config.AddSendString(text);
     }
-    if (app->Config && app->Config->GetEnterChar()) {
+    if (Config.GetEnterChar()) {
         text.append(QChar(13));
         bytes.append('\r');
     }
@@ -365,10 +336,10 @@ void CQuillonView::FillContextMenu(QMenu& menu)
 {
     QAction* setting = menu.addAction(SharedText::CommSettingCaption, this,
                                       [this] { CUserMessageEvent::Post(window(), WM_SHOW_COMM_SETTING); });
-    setting->setData(CmdCommSetting);
+    setting->setData(ID_COMM_SETTING);
     menu.addSeparator();
     QAction* clear = menu.addAction(SharedText::ClearSend, this, &CQuillonView::OnClearSend);
-    clear->setData(CmdClearSend);
+    clear->setData(ID_CLEAR_SEND);
 }
 
 bool CQuillonView::CanCopy() const
@@ -428,8 +399,7 @@ void CQuillonView::OnClearReceive()
 void CQuillonView::OnClearSend()
 {
     HistoryList->clear();
-    if (CAppConfig* config = CQuillonApp::Instance()->Config.get())
-        config->ClearSendStrings();
+    Config.ClearSendStrings();
 }
 
 bool CQuillonView::event(QEvent* event)

@@ -5,10 +5,12 @@
 
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
+class CAppConfig;
+class CCommLink;
 class CEditEx;
+class CReceiveCapture;
 class CRxRingBuffer;
 class CSplitterControl;
 class QFrame;
@@ -24,7 +26,7 @@ class QTimer;
 // send edit, send button, send history and the send-queue panel) and a
 // splitter bar between. A 20 ms timer drives it: every third tick it shows
 // what the serial port delivered and hands the next queued string to the
-// connection.
+// connection. The send history lives in the settings.
 class CQuillonView : public QWidget
 {
     Q_OBJECT
@@ -70,12 +72,11 @@ public:
     // outside the client area on every side, for the thin edge); offset
     // moves the bottom of the receive pane.
     static Layout ComputeLayout(const QRect& window, int offset);
-    // Splits drained text at CR into the pieces appended to the pane. When
-    // partialLine is false at the start, every piece ending in CR gets CR LF
-    // after it. partialLine is left true when text ends in a part line.
-    static QStringList SplitReceivedText(const QString& text, bool& partialLine);
 
-    explicit CQuillonView(CRxRingBuffer& rxBuffer, QWidget* parent = nullptr);
+    // rxBuffer holds the received bytes waiting to be shown; each receive
+    // step's bytes also go to capture.
+    CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLink& link, CReceiveCapture& capture,
+                 QWidget* parent = nullptr);
     ~CQuillonView() override;
 
     void OnInitialUpdate();
@@ -89,6 +90,9 @@ public:
     void WakeTimer();
     bool IsTimerRunning() const;
     void ReceiveStep();
+    // Appends drained text to the pane, split at CR: when partialLine is
+    // false at the start, every CR gets CR LF after it. partialLine is left
+    // true when text ends in a part line.
     void ShowReceivedText(const QString& text, bool& partialLine);
     // The display modes other than the default show the bytes as received.
     void ShowReceivedBytes(const QString& bytes);
@@ -153,6 +157,9 @@ private:
     void OnPaneTextChanged();
 
     CRxRingBuffer& RxBuffer;
+    CAppConfig& Config;
+    CCommLink& Link;
+    CReceiveCapture& Capture;
     // Kept between receive steps so that their storage is reused.
     QString ReceivedText;
     QString DrainedChunk;

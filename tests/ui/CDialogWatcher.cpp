@@ -1,10 +1,10 @@
 #include "CDialogWatcher.h"
 
 #include "app/CMainFrame.h"
-#include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
 #include "dialogs/CDlgCommSetting.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,7 +19,7 @@ bool CDialogWatcher::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show) {
         if (auto* dialog = qobject_cast<CDlgCommSetting*>(watched)) {
             ++Shown;
-            if (auto* frame = qobject_cast<CMainFrame*>(CQuillonApp::Instance()->GetMainWnd())) {
+            if (auto* frame = qobject_cast<CMainFrame*>(dialog->parentWidget())) {
                 StatusWhileShowing = frame->GetStatusText();
                 IdleTextWhileShowing = frame->GetIdleText();
             }
@@ -35,7 +35,7 @@ bool CDialogWatcher::eventFilter(QObject* watched, QEvent* event)
             OtherDialogs << QString::fromLatin1(other->metaObject()->className());
             QTimer::singleShot(0, other, &QDialog::reject);
         }
-    } else if (int(event->type()) == WM_PORT_OPEN_CLOSE && watched == CQuillonApp::Instance()->GetMainWnd()) {
+    } else if (int(event->type()) == WM_PORT_OPEN_CLOSE && qobject_cast<CMainFrame*>(watched)) {
         OpenCloseRequests << static_cast<CUserMessageEvent*>(event)->LParam();
     }
     return false;

@@ -13,7 +13,7 @@ class CDlgCommSetting;
 // itself. Each settings dialog that shows is handed to OnShown, which must
 // end it, or without a callback is ended at once. Message boxes are noted
 // and answered; any other dialog is noted by class and ended. Also keeps the
-// open and close requests that reach the main window.
+// open and close requests that reach the main frame.
 class CDialogWatcher : public QObject
 {
 public:
@@ -24,7 +24,7 @@ public:
     std::function<void(CDlgCommSetting*)> OnShown;
     // Settings dialogs shown so far.
     int Shown = 0;
-    // The main window's status line as the last settings dialog showed.
+    // The status line of the dialog's main frame as the last settings dialog showed.
     QString StatusWhileShowing;
     // Pane 0 of the status bar and the dialog's own note as it showed.
     QString IdleTextWhileShowing;

@@ -9,6 +9,12 @@
 #include <QMouseEvent>
 #include <QStringList>
 
+CTestServices::CTestServices(const QString& folder)
+    : Folder(folder)
+    , Config(folder + QStringLiteral("/config.xml"))
+    , Capture(Config, folder + QStringLiteral("/received.log"))
+{}
+
 void Settle(QObject* receiver)
 {
     for (int round = 0; round < 5; ++round) {

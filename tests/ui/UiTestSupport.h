@@ -1,7 +1,11 @@
 #pragma once
 
 // Helpers shared by the window tests.
+#include "app/CFrameSerialOwner.h"
 #include "app/CQuillonApp.h"
+#include "config/CAppConfig.h"
+#include "log/CReceiveCapture.h"
+#include "serial/CCommLink.h"
 
 #include <QEvent>
 #include <QString>
@@ -10,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <type_traits>
 
 class CDialogWatcher;
 class CPtyPeer;
@@ -46,23 +51,45 @@ int RunWholeProgramOnPty(int& argc, char** argv, const QString& storedSendString
 // document element.
 QStringList StoredSendStrings(const QDomElement& root);
 
-template <typename Test>
-int RunTest(int argc, char** argv)
+// The services the program hands its windows, for windows a test builds on
+// their own: the settings on config.xml in folder, the connection with the
+// serial owner that reaches the main window, and the capture of received
+// bytes to a file in folder.
+struct CTestServices
 {
-    Test test;
-    return QTest::qExec(&test, argc, argv);
+    explicit CTestServices(const QString& folder);
+
+    const QString Folder;
+    CAppConfig Config;
+    // Outlives the connection, whose worker reports through it.
+    CFrameSerialOwner SerialOwner;
+    CCommLink Link;
+    CReceiveCapture Capture;
+};
+
+// Runs one test object, given the services when it takes them.
+template <typename Test>
+int RunTest(int argc, char** argv, CTestServices& services)
+{
+    if constexpr (std::is_constructible_v<Test, CTestServices&>) {
+        Test test(services);
+        return QTest::qExec(&test, argc, argv);
+    } else {
+        Test test;
+        return QTest::qExec(&test, argc, argv);
+    }
 }
 
-// A test program's main: the test objects run in turn over an application
-// whose services (log, settings, connection) keep their files in a fresh
-// folder. Non-zero when any of them failed.
+// A test program's main: the test objects run in turn over the program's
+// application object and one set of services whose files are kept in a
+// fresh folder. Non-zero when any of them failed.
 template <typename... Tests>
 int RunWithServices(int argc, char** argv)
 {
     QTemporaryDir folder;
     CQuillonApp app(argc, argv, folder.path());
-    app.CreateServices();
+    CTestServices services(folder.path());
     int status = 0;
-    ((status |= RunTest<Tests>(argc, argv)), ...);
+    ((status |= RunTest<Tests>(argc, argv, services)), ...);
     return status;
 }

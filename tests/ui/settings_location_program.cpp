@@ -18,11 +18,11 @@ int main(int argc, char** argv)
     CQuillonApp app(argc, argv);
     app.CreateServices();
     QStringList history;
-    app.Config->GetSendStrings(history);
+    app.GetConfig()->GetSendStrings(history);
     std::printf("folder %s\n", app.GetAppFolder().toUtf8().constData());
     std::printf("history %s\n", history.join(u'|').toUtf8().constData());
     if (!text.isEmpty())
-        RememberSendText(text);
+        app.GetConfig()->AddSendString(text);
     app.ExitInstance();
     return 0;
 }

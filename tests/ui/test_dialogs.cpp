@@ -3,7 +3,6 @@
 #include "CSilentOwner.h"
 #include "UiTestSupport.h"
 
-#include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "config/CommSetting.h"
@@ -56,11 +55,6 @@ MessageBoxSeen RunAnsweringMessageBox(const std::function<void()>& action)
     action();
     timer.stop();
     return seen;
-}
-
-CAppConfig& Config()
-{
-    return *CQuillonApp::Instance()->Config;
 }
 
 CommSetting MakeSetting(const QString& port, const QString& baud, const QString& data, const QString& parity,
@@ -259,6 +253,11 @@ class TestCommSettingDialog : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestCommSettingDialog(CTestServices& services)
+        : S(services)
+    {}
+
 private slots:
     void init();
     void cleanupTestCase();
@@ -281,13 +280,14 @@ private slots:
 
 private:
     void UseSystemPorts(const QStringList& ports);
+    CAppConfig& Config() { return S.Config; }
 
+    CTestServices& S;
     CRecorderWindow MainWnd;
 };
 
 void TestCommSettingDialog::init()
 {
-    CQuillonApp::Instance()->SetMainWnd(&MainWnd);
     QCoreApplication::sendPostedEvents(&MainWnd);
     MainWnd.Messages.clear();
     Config().SetCommSetting(CommSetting());
@@ -297,7 +297,6 @@ void TestCommSettingDialog::init()
 void TestCommSettingDialog::cleanupTestCase()
 {
     CDlgCommSetting::SetPortSource({});
-    CQuillonApp::Instance()->SetMainWnd(nullptr);
 }
 
 void TestCommSettingDialog::UseSystemPorts(const QStringList& ports)
@@ -308,7 +307,7 @@ void TestCommSettingDialog::UseSystemPorts(const QStringList& ports)
 void TestCommSettingDialog::layoutTextsAndLists()
 {
     Config().SetCommSetting(MakeSetting("COM4", "9600", "7", "Even", "1.5"));
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     QCOMPARE(dialog.size(), QSize(415, 280));
     QCOMPARE(dialog.windowTitle(), SharedText::CommSettingCaption);
 
@@ -368,7 +367,7 @@ void TestCommSettingDialog::layoutTextsAndLists()
 
 void TestCommSettingDialog::bannerIsPainted()
 {
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     const QImage image = dialog.grab().toImage();
     const int w = dialog.width();
     QCOMPARE(image.pixel(10, 5), qRgb(0, 0, 0));
@@ -413,7 +412,7 @@ void TestCommSettingDialog::preselection()
     UseSystemPorts(systemPorts);
     Config().SetCommSetting(stored);
 
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     QCOMPARE(Selections(dialog), selected);
     QCOMPARE(dialog.GetPortCombo()->count(), portCount);
     QCOMPARE(Entries(dialog.GetPortCombo()).mid(systemPorts.size()), GeneratedPorts());
@@ -424,7 +423,7 @@ void TestCommSettingDialog::preselection()
 void TestCommSettingDialog::portChoiceSetsDefaults()
 {
     Config().SetCommSetting(MakeSetting("COM4", "9600", "7", "Even", "2"));
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(Selections(dialog), QStringList({"COM4", "9600", "7", "Even", "2"}));
@@ -440,7 +439,7 @@ void TestCommSettingDialog::portChoiceSetsDefaults()
 
 void TestCommSettingDialog::openStoresSelectionAndPosts()
 {
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PickFromList(dialog.GetPortCombo(), 0);
@@ -462,7 +461,7 @@ void TestCommSettingDialog::openStoresSelectionAndPosts()
 
 void TestCommSettingDialog::stateNotices()
 {
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PickFromList(dialog.GetPortCombo(), 0);
@@ -503,7 +502,7 @@ void TestCommSettingDialog::invalidParameters()
     QFETCH(CommSetting, stored);
     UseSystemPorts(systemPorts);
     Config().SetCommSetting(stored);
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -533,7 +532,7 @@ void TestCommSettingDialog::leavingStoresNothing_data()
 void TestCommSettingDialog::leavingStoresNothing()
 {
     QFETCH(QString, how);
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PickFromList(dialog.GetPortCombo(), 1);
@@ -565,7 +564,7 @@ void TestCommSettingDialog::portListIsReadAgainOnDropDown()
 {
     Config().SetCommSetting(MakeSetting("/dev/ttyUSB0", "9600", "7", "Even", "1.5"));
     UseSystemPorts({});
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     CSeparatorComboBox* ports = dialog.GetPortCombo();
@@ -616,7 +615,7 @@ void TestCommSettingDialog::enterOnFocusedOpenButtonOpens()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PickFromList(dialog.GetPortCombo(), 1);
@@ -641,12 +640,12 @@ void TestCommSettingDialog::openedWhilePortOpen()
     CSilentOwner owner;
     CommParams params;
     params.Port = peer.Path.toStdU16String();
-    CCommLink& link = *CQuillonApp::Instance()->CommLink;
+    CCommLink& link = S.Link;
     QVERIFY(link.Open(params, &owner));
     const CommSetting stored = Config().GetCommSetting();
 
     {
-        CDlgCommSetting dialog;
+        CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
@@ -673,7 +672,7 @@ void TestCommSettingDialog::openedWhilePortOpen()
 
 void TestCommSettingDialog::noteGrowsTheDialogAtItsBottom()
 {
-    CDlgCommSetting dialog;
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QLabel* note = dialog.GetNoteLabel();
@@ -709,6 +708,11 @@ class TestOptionsAndAbout : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestOptionsAndAbout(CTestServices& services)
+        : S(services)
+    {}
+
 private slots:
     void cleanupTestCase();
     void optionsLayout();
@@ -721,6 +725,11 @@ private slots:
     void aboutLinkOpensMail();
     void aboutEnds_data();
     void aboutEnds();
+
+private:
+    CAppConfig& Config() { return S.Config; }
+
+    CTestServices& S;
 };
 
 void TestOptionsAndAbout::cleanupTestCase()
@@ -730,7 +739,7 @@ void TestOptionsAndAbout::cleanupTestCase()
 
 void TestOptionsAndAbout::optionsLayout()
 {
-    CDlgOptions dialog;
+    CDlgOptions dialog(S.Config);
     QCOMPARE(dialog.size(), QSize(415, 130));
     QCOMPARE(dialog.windowTitle(), SharedText::OptionsCaption);
     QCOMPARE(dialog.GetEnterCharCheck()->text(), QStringLiteral("在字符串末端自动加回车(0x0D)"));
@@ -771,7 +780,7 @@ void TestOptionsAndAbout::optionsPaths()
     QFETCH(bool, expected);
     Config().SetEnterChar(initial);
 
-    CDlgOptions dialog;
+    CDlgOptions dialog(S.Config);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.GetEnterCharCheck()->isChecked(), initial);
@@ -818,7 +827,7 @@ void TestOptionsAndAbout::logReceivedOption()
     Config().SetEnterChar(true);
     Config().SetLogReceived(initial);
 
-    CDlgOptions dialog;
+    CDlgOptions dialog(S.Config);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.GetLogReceivedCheck()->isChecked(), initial);

@@ -127,7 +127,7 @@ void TestEndToEnd::startUpOpensTheStoredPort()
     QCOMPARE(Seen.OpenCloseRequests, QList<qintptr>{1});
     QCOMPARE(Frame->windowTitle(), QStringLiteral("Quillon"));
     QVERIFY(Frame->windowState() & Qt::WindowMaximized);
-    QVERIFY(App.CommLink->IsOpen());
+    QVERIFY(App.GetCommLink()->IsOpen());
     QCOMPARE(View->GetHistoryList()->count(), 1);
     QCOMPARE(View->GetHistoryList()->item(0)->text(), StoredSendString);
 }
@@ -196,7 +196,7 @@ void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()
 {
     Far.ReadAvailable();
 
-    App.Config->SetEnterChar(true);
+    App.GetConfig()->SetEnterChar(true);
     Send(QStringLiteral("AT"), false);
     QCOMPARE(Far.Read(3), QByteArray("AT\r"));
 
@@ -214,12 +214,12 @@ void TestEndToEnd::enterAndSendButtonWriteTheLineInOrder()
     Send(QStringLiteral("\u00E9"), true);
     QCOMPARE(Far.Read(2), QByteArray("\xE9\r"));
 
-    App.Config->SetEnterChar(false);
+    App.GetConfig()->SetEnterChar(false);
     Send(QStringLiteral("ATI"), true);
     QCOMPARE(Far.Read(3), QByteArray("ATI"));
 
     // Queued faster than they are written: all of them, whole, in order.
-    App.Config->SetEnterChar(true);
+    App.GetConfig()->SetEnterChar(true);
     Send(QStringLiteral("first"), false);
     Send(QStringLiteral("second"), true);
     Send(QStringLiteral("third"), false);
@@ -235,7 +235,7 @@ void TestEndToEnd::sendingWhileClosedAsksOnceToOpen()
     QTRY_VERIFY_WITH_TIMEOUT(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")), 20000);
     Settle(Frame);
     QCOMPARE(Seen.Shown, dialogsBefore + 1);
-    QVERIFY(!App.CommLink->IsOpen());
+    QVERIFY(!App.GetCommLink()->IsOpen());
 
     Seen.OpenCloseRequests.clear();
     const int historyBefore = View->GetHistoryList()->count();
@@ -345,10 +345,10 @@ void TestEndToEnd::displayModesAndEncodedSending()
     Send(QStringLiteral("7E"), true);
     QCOMPARE(Far.Read(2), QByteArray("\x7E\r"));
 
-    QVERIFY(App.Config->GetHexSend());
-    QCOMPARE(App.Config->GetEncoding(), QStringLiteral("UTF-8"));
-    QVERIFY(!App.Config->GetHexDisplay());
-    QVERIFY(!App.Config->GetTimestamps());
+    QVERIFY(App.GetConfig()->GetHexSend());
+    QCOMPARE(App.GetConfig()->GetEncoding(), QStringLiteral("UTF-8"));
+    QVERIFY(!App.GetConfig()->GetHexDisplay());
+    QVERIFY(!App.GetConfig()->GetTimestamps());
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
@@ -377,7 +377,7 @@ void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
         connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
     };
     const int dialogsBefore = watcher->Shown;
-    QVERIFY(App.CommLink->IsOpen());
+    QVERIFY(App.GetCommLink()->IsOpen());
     QTest::keyClick(Frame, Qt::Key_P, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(result, int(QDialog::Accepted), 20000);
     watcher->OnShown = nullptr;
@@ -389,7 +389,7 @@ void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
     QCOMPARE(afterClose.Status, Far.Path + QStringLiteral(" 9600-8-None-1  未连接"));
     QVERIFY(afterClose.Visible);
     QCOMPARE(Frame->GetStatusText(), Far.Path + QStringLiteral(" 9600-8-None-1  已连接"));
-    QVERIFY(App.CommLink->IsOpen());
+    QVERIFY(App.GetCommLink()->IsOpen());
 }
 
 void TestEndToEnd::sustainedFastStreamLosesNothing()
@@ -507,7 +507,7 @@ void TestEndToEnd::deviceGoneIsReportedOnce()
     QTRY_VERIFY_WITH_TIMEOUT(Frame->GetStatusText().endsWith(QStringLiteral("  未连接")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(Seen.Shown, dialogsBefore + 1, 20000);
     Settle(Frame);
-    QVERIFY(!App.CommLink->IsOpen());
+    QVERIFY(!App.GetCommLink()->IsOpen());
     QCOMPARE(Seen.MessageBoxes.size(), 1);
     const QStringList box = Seen.MessageBoxes.first().split(QLatin1Char('|'));
     QCOMPARE(box.value(0).toInt(), int(QMessageBox::Critical));
@@ -523,7 +523,7 @@ void TestEndToEnd::exitClosesThePortAndWritesTheSettings()
     Frame->close();
     App.ExitInstance();
     QVERIFY(!App.GetMainWnd());
-    QVERIFY(!App.CommLink && !App.Config && !App.LogFile);
+    QVERIFY(!App.GetCommLink() && !App.GetConfig() && !App.GetLogFile());
 
     QFile file(ConfigPath);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "app/CMainFrame.h"
+#include "app/CPortSession.h"
 #include "app/CQuillonApp.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
@@ -85,7 +86,7 @@ void TestDevice::Send(const QString& text)
 
 QString TestDevice::LogFilePath() const
 {
-    return App.LogFile ? App.LogFile->GetLogFilePath() : QString();
+    return App.GetLogFile() ? App.GetLogFile()->GetLogFilePath() : QString();
 }
 
 bool TestDevice::DeviceSays(const QByteArray& start, int timeout)
@@ -170,7 +171,7 @@ void TestDevice::deviceComingBackIsReopenedAndTheDialogCloses()
     QString noteWhileGone;
     bool waitingWhileGone = false;
     Seen.OnShown = [&](CDlgCommSetting* dialog) {
-        waitingWhileGone = Frame->IsWaitingForDevice();
+        waitingWhileGone = Frame->GetSession().IsWaitingForDevice();
         connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
         // Should the device never come back, the test still ends.
         QTimer::singleShot(30000, dialog, &QDialog::reject);
@@ -193,8 +194,8 @@ void TestDevice::deviceComingBackIsReopenedAndTheDialogCloses()
     // The engine still reports the failed read once, as for any lost device.
     QCOMPARE(int(Seen.MessageBoxes.size()), boxesBefore + 1);
 
-    QVERIFY(App.CommLink->IsOpen());
-    QVERIFY(!Frame->IsWaitingForDevice());
+    QVERIFY(App.GetCommLink()->IsOpen());
+    QVERIFY(!Frame->GetSession().IsWaitingForDevice());
     QCOMPARE(Frame->GetStatusText(), Link + Summary + QStringLiteral("已连接"));
     QCOMPARE(Frame->GetIdleText(), Link + QStringLiteral(" 的设备已重新接入，串口已自动打开"));
 
@@ -226,12 +227,12 @@ void TestDevice::changedSettingsEndTheWaitForTheDevice()
             QTest::mouseClick(dialog->GetOpenCloseButton(), Qt::LeftButton);
             Settle(Frame);
             seen.Note = dialog->GetNoteLabel()->text();
-            seen.Waiting = Frame->IsWaitingForDevice();
+            seen.Waiting = Frame->GetSession().IsWaitingForDevice();
             // The device comes back and stays a while: nothing reopens it.
             if (DeviceSays("plugged ", 20000))
-                QTest::qWait(4 * CMainFrame::ReopenPollPeriod);
+                QTest::qWait(4 * CPortSession::ReopenPollPeriod);
             Settle(Frame);
-            seen.Open = App.CommLink->IsOpen();
+            seen.Open = App.GetCommLink()->IsOpen();
             dialog->reject();
         });
     };
@@ -244,7 +245,7 @@ void TestDevice::changedSettingsEndTheWaitForTheDevice()
     QCOMPARE(seen.Note, QStringLiteral("无法打开 ") + Link + QStringLiteral("：找不到该设备（未接入或名称有误）"));
     QVERIFY(!seen.Waiting);
     QVERIFY(!seen.Open);
-    QVERIFY(!Frame->IsWaitingForDevice());
+    QVERIFY(!Frame->GetSession().IsWaitingForDevice());
 
     // Opened by hand with the new settings, it works.
     CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);

@@ -123,7 +123,7 @@ void TestExit::leavingWhileReceivingSavesAfterThePortCloses()
         if (configPath != to)
             return;
         saved = true;
-        connectionLeft = App.CommLink != nullptr;
+        connectionLeft = App.GetCommLink() != nullptr;
         portOpen = OpenCount(portPath) > 1;
     };
 
@@ -144,7 +144,7 @@ void TestExit::leavingWhileReceivingSavesAfterThePortCloses()
     QVERIFY(!portOpen);
     QCOMPARE(code, 0);
     QVERIFY(!App.GetMainWnd());
-    QVERIFY(!App.CommLink && !App.Config && !App.LogFile);
+    QVERIFY(!App.GetCommLink() && !App.GetConfig() && !App.GetLogFile());
 
     QFile file(Folder + QStringLiteral("/config.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));

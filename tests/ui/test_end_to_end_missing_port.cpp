@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "app/CMainFrame.h"
+#include "app/CPortSession.h"
 #include "app/CQuillonApp.h"
 #include "config/CAppConfig.h"
 #include "dialogs/CDlgCommSetting.h"
@@ -51,14 +52,14 @@ void TestMissingPort::startUpShowsClosedStateAndTheDialogOnce()
     const QString closed = Port + QStringLiteral(" 115200-8-Even-1  未连接");
     QCOMPARE(Watcher.StatusWhileShowing, closed);
     QCOMPARE(frame->GetStatusText(), closed);
-    QVERIFY(!App.CommLink->IsOpen());
+    QVERIFY(!App.GetCommLink()->IsOpen());
     // Why, in pane 0 and at the bottom of the dialog.
     const QString why = Port + QStringLiteral("：找不到该设备（未接入或名称有误）");
     QCOMPARE(Watcher.IdleTextWhileShowing, QStringLiteral("无法打开 ") + why);
     QCOMPARE(Watcher.NoteWhileShowing, Watcher.IdleTextWhileShowing);
     QCOMPARE(frame->GetIdleText(), Watcher.IdleTextWhileShowing);
     // No device was open, so none is waited for.
-    QVERIFY(!frame->IsWaitingForDevice());
+    QVERIFY(!frame->GetSession().IsWaitingForDevice());
 }
 
 void TestMissingPort::exitStillWritesTheSettings()

@@ -7,7 +7,7 @@
 
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
-#include "app/CQuillonApp.h"
+#include "app/CPortSession.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "dialogs/CDlgCommSetting.h"
@@ -64,6 +64,11 @@ class TestMainFrame : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestMainFrame(CTestServices& services)
+        : S(services)
+    {}
+
 private slots:
     void init();
     void cleanup();
@@ -83,21 +88,22 @@ private slots:
     void optionsAndAboutRunTheirDialogs();
 
 private:
-    QString MissingPort() const { return CQuillonApp::Instance()->GetAppFolder() + QStringLiteral("/no-such-port"); }
+    QString MissingPort() const { return S.Folder + QStringLiteral("/no-such-port"); }
+    CMainFrame* MakeFrame() { return new CMainFrame(S.Config, S.Link, S.SerialOwner); }
+    CQuillonView* MakeView() { return new CQuillonView(Frame->GetRxBuffer(), S.Config, S.Link, S.Capture, Frame); }
 
+    CTestServices& S;
     std::unique_ptr<CDialogWatcher> Watcher;
     CMainFrame* Frame = nullptr;
 };
 
 void TestMainFrame::init()
 {
-    CQuillonApp* app = CQuillonApp::Instance();
     CommSetting setting;
     setting.Port = MissingPort();
-    app->Config->SetCommSetting(setting);
+    S.Config.SetCommSetting(setting);
     Watcher = std::make_unique<CDialogWatcher>();
-    Frame = new CMainFrame;
-    app->SetMainWnd(Frame);
+    Frame = MakeFrame();
     Frame->show();
 }
 
@@ -248,7 +254,7 @@ void TestMainFrame::viewMenuTogglesBarsWithTicks()
 // ticks what the settings hold.
 void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
 {
-    CAppConfig* config = CQuillonApp::Instance()->Config.get();
+    CAppConfig* config = &S.Config;
     const int toggles[] = {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS,
                            CMainFrame::ID_TOOLS_HEX_SEND};
     for (int command : toggles) {
@@ -292,9 +298,8 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
 
     // A frame made with these settings shows them ticked.
     delete Frame;
-    Frame = new CMainFrame;
-    CQuillonApp::Instance()->SetMainWnd(Frame);
-    auto* view = new CQuillonView(Frame->GetRxBuffer(), Frame);
+    Frame = MakeFrame();
+    auto* view = MakeView();
     Frame->SetView(view);
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->isChecked());
@@ -344,7 +349,7 @@ void TestMainFrame::missingPortShowsClosedStateAndOneDialog()
     QCOMPARE(statusWhileShowing, MissingPort() + QStringLiteral(" 9600-8-None-1  未连接"));
     QVERIFY(frameKnewTheDialog);
     QCOMPARE(Frame->GetCommSettingDlg(), nullptr);
-    QVERIFY(!CQuillonApp::Instance()->CommLink->IsOpen());
+    QVERIFY(!S.Link.IsOpen());
 }
 
 void TestMainFrame::stateNewsGoesToTheShowingDialog()
@@ -395,7 +400,7 @@ void TestMainFrame::whyThePortWouldNotOpenShowsUntilTheNextChange()
     Watcher->OnShown = [&](CDlgCommSetting* dialog) {
         connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
         QTimer::singleShot(0, dialog, [&, dialog] {
-            CAppConfig& config = *CQuillonApp::Instance()->Config;
+            CAppConfig& config = S.Config;
             for (const Case& c : cases) {
                 CommSetting setting = config.GetCommSetting();
                 setting.Port = c.Port;
@@ -421,12 +426,12 @@ void TestMainFrame::whyThePortWouldNotOpenShowsUntilTheNextChange()
     QCOMPARE(idle, expected);
     QCOMPARE(notes, expected);
     QCOMPARE(idleAfterOpen, QStringLiteral("就绪"));
-    QVERIFY(CQuillonApp::Instance()->CommLink->IsOpen());
+    QVERIFY(S.Link.IsOpen());
     // Closed by hand, nothing is waited for and nothing more is said.
     CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(Watcher->Shown == 2, 20000);
     Settle(Frame);
-    QVERIFY(!Frame->IsWaitingForDevice());
+    QVERIFY(!Frame->GetSession().IsWaitingForDevice());
     QCOMPARE(Frame->GetIdleText(), QStringLiteral("就绪"));
     QCOMPARE(Watcher->NoteWhileShowing, QString());
 }
@@ -461,7 +466,7 @@ void TestMainFrame::receivedRunsWakeTheFrameOnceAndArriveInOrder()
 
     int wakeUps = 0;
     CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
-    CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
+    CFrameSerialOwner& owner = S.SerialOwner;
     const std::uint8_t runs[][3] = {{'A', 0x00, 0xC2}, {0xFF, '\r', '\n'}, {'B', 'C', 'D'}};
     for (const auto& run : runs)
         owner.PostRxBytes(run, sizeof run);
@@ -487,7 +492,7 @@ void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
 
     int wakeUps = 0;
     CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
-    CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
+    CFrameSerialOwner& owner = S.SerialOwner;
     auto post = [&owner](const QByteArray& bytes) {
         owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
     };
@@ -533,7 +538,7 @@ void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
 void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 {
     // With a view, as the program builds it.
-    auto* view = new CQuillonView(Frame->GetRxBuffer(), Frame);
+    auto* view = MakeView();
     Frame->SetView(view);
     view->OnInitialUpdate();
     // The open request has attached the serial adapter to the frame.
@@ -542,7 +547,7 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 
     // What a busy UI thread finds queued: far more than the receive buffer
     // holds, all ahead of the view's next tick.
-    CFrameSerialOwner& owner = CQuillonApp::Instance()->GetSerialOwner();
+    CFrameSerialOwner& owner = S.SerialOwner;
     QString expected;
     for (int line = 0; expected.size() < 2 * CRxRingBuffer::Capacity + 12345; ++line) {
         const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";

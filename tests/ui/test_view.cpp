@@ -3,7 +3,6 @@
 #include "CSilentOwner.h"
 #include "UiTestSupport.h"
 
-#include "app/CQuillonApp.h"
 #include "app/CRxRingBuffer.h"
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
@@ -31,10 +30,10 @@ namespace
 // A view of 800 by 500 pixels in a recording window.
 struct Host
 {
-    explicit Host(bool initialUpdate = true)
+    explicit Host(CTestServices& services, bool initialUpdate = true)
     {
         window.resize(800, 500);
-        view = new CQuillonView(rx, &window);
+        view = new CQuillonView(rx, services.Config, services.Link, services.Capture, &window);
         view->setGeometry(0, 0, 800, 500);
         if (initialUpdate)
             view->OnInitialUpdate();
@@ -74,12 +73,17 @@ class TestView : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestView(CTestServices& services)
+        : S(services)
+    {}
+
 private slots:
     void cleanup();
 
     void layoutExample();
-    void receivedTextPieces_data();
-    void receivedTextPieces();
+    void receivedTextSplitAtCr_data();
+    void receivedTextSplitAtCr();
     void deviceLinesShowOnePerLine_data();
     void deviceLinesShowOnePerLine();
     void receiveStepShowsEverythingWaitingInOneUpdate();
@@ -92,14 +96,16 @@ private slots:
     void editCommands();
     void contextMenu();
     void splitterDragMovesLayout();
+
+private:
+    CTestServices& S;
 };
 
 void TestView::cleanup()
 {
-    CQuillonApp* app = CQuillonApp::Instance();
-    app->CommLink->Close();
-    app->Config->ClearSendStrings();
-    app->Config->SetEnterChar(true);
+    S.Link.Close();
+    S.Config.ClearSendStrings();
+    S.Config.SetEnterChar(true);
 }
 
 void TestView::layoutExample()
@@ -120,13 +126,13 @@ void TestView::layoutExample()
              QStringLiteral("(0, -1, 1000, 841)"));
 
     // A resize before the initial update moves nothing.
-    Host early(false);
+    Host early(S, false);
     const QRect before = early.view->GetDlgItem(CQuillonView::IdSendButton)->geometry();
     early.view->resize(900, 600);
     QCOMPARE(early.view->GetDlgItem(CQuillonView::IdSendButton)->geometry(), before);
 
     // The real view of 800 by 500 lies one pixel inside that window rectangle.
-    Host host;
+    Host host(S);
     auto edges = [&](int id) { return Edges(host.view->GetDlgItem(id)->geometry()); };
     QCOMPARE(edges(CQuillonView::IdReceivePane), QStringLiteral("(0, -1, 800, 401)"));
     QCOMPARE(edges(CQuillonView::IdSplitter), QStringLiteral("(0, 402, 800, 405)"));
@@ -152,31 +158,41 @@ void TestView::layoutExample()
     QCOMPARE(host.view->GetReceivePane()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-void TestView::receivedTextPieces_data()
+// What the pane shows of one drained text, split at CR, and the part-line
+// state it leaves.
+void TestView::receivedTextSplitAtCr_data()
 {
     QTest::addColumn<bool>("partialBefore");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("partialAfter");
 
-    QTest::newRow("line") << false << "AB\r" << QStringList{"AB\r\r\n"} << false;
-    QTest::newRow("CR LF then part") << false << "AB\r\nCD" << QStringList{"AB\r\r\n", "\nCD"} << true;
-    QTest::newRow("in a line") << true << "EF\r\n" << QStringList{"EF\r", "\n"} << true;
-    QTest::newRow("no CR LF added while in a line") << true << "G\rH\rI" << QStringList{"G\r", "H\r", "I"} << true;
-    QTest::newRow("part line") << false << "XY" << QStringList{"XY"} << true;
-    QTest::newRow("NUL hides nothing") << false << QString::fromUtf16(u"A\0B\rC", 5)
-                                       << QStringList{QString::fromUtf16(u"A\0B\r\r\n", 6), "C"} << true;
+    QTest::newRow("line") << false << "AB\r"
+                          << "AB\n"
+                          << false;
+    QTest::newRow("CR LF then part") << false << "AB\r\nCD"
+                                     << "AB\nCD" << true;
+    QTest::newRow("in a line") << true << "EF\r\n"
+                               << "EF\n"
+                               << true;
+    QTest::newRow("no CR LF added while in a line") << true << "G\rH\rI"
+                                                    << "G\nH\nI" << true;
+    QTest::newRow("part line") << false << "XY"
+                               << "XY" << true;
+    QTest::newRow("NUL hides nothing") << false << QString::fromUtf16(u"A\0B\rC", 5) << "A^@B\nC" << true;
 }
 
-void TestView::receivedTextPieces()
+void TestView::receivedTextSplitAtCr()
 {
     QFETCH(bool, partialBefore);
     QFETCH(QString, text);
-    QFETCH(QStringList, pieces);
+    QFETCH(QString, shown);
     QFETCH(bool, partialAfter);
 
+    Host host(S, false);
     bool partial = partialBefore;
-    QCOMPARE(CQuillonView::SplitReceivedText(text, partial), pieces);
+    host.view->ShowReceivedText(text, partial);
+    QCOMPARE(host.view->GetReceivePane()->toPlainText(), shown);
     QCOMPARE(partial, partialAfter);
 }
 
@@ -199,7 +215,7 @@ void TestView::deviceLinesShowOnePerLine()
 
     // However the bytes fall into receive steps, the pane shows the same.
     for (const int chunk : {1, 2, 3, 5, int(bytes.size())}) {
-        Host host(false);
+        Host host(S, false);
         for (qsizetype at = 0; at < bytes.size(); at += chunk) {
             host.Push(bytes.mid(at, chunk));
             host.view->ReceiveStep();
@@ -210,7 +226,7 @@ void TestView::deviceLinesShowOnePerLine()
 
 void TestView::receiveStepShowsEverythingWaitingInOneUpdate()
 {
-    Host host(false);
+    Host host(S, false);
     QByteArray bytes;
     QString shown;
     for (int line = 0; bytes.size() < CRxRingBuffer::Capacity - 100; ++line) {
@@ -234,7 +250,7 @@ void TestView::receiveStepShowsEverythingWaitingInOneUpdate()
 
 void TestView::paneKeepsNewestLines()
 {
-    Host host(false);
+    Host host(S, false);
     const int lines = CQuillonView::PaneLines + 50;
     QString text;
     for (int line = 0; line < lines; ++line)
@@ -258,7 +274,7 @@ void TestView::paneKeepsNewestLines()
 // default display.
 void TestView::displayModesApplyFromTheirSwitchOn()
 {
-    Host host(false);
+    Host host(S, false);
     CEditEx* pane = host.view->GetReceivePane();
     auto step = [&](const QByteArray& bytes) {
         host.Push(bytes);
@@ -298,7 +314,7 @@ void TestView::displayModesApplyFromTheirSwitchOn()
 
 void TestView::tickPacing()
 {
-    Host host(false);
+    Host host(S, false);
     CQuillonView* view = host.view;
     host.Push("AB");
     for (const char* text : {"first", "second", "third"})
@@ -333,7 +349,7 @@ void TestView::tickPacing()
 
 void TestView::timerSleepsWhileNothingWaits()
 {
-    Host host;
+    Host host(S);
     CQuillonView* view = host.view;
     QTRY_VERIFY(!view->IsTimerRunning());
 
@@ -348,9 +364,9 @@ void TestView::timerSleepsWhileNothingWaits()
 
 void TestView::sendWhileClosedOnlyAsksToOpen()
 {
-    CAppConfig& config = *CQuillonApp::Instance()->Config;
+    CAppConfig& config = S.Config;
     config.AddSendString(QStringLiteral("stored"));
-    Host host;
+    Host host(S);
     host.view->GetSendEdit()->setText(QStringLiteral("hello"));
 
     host.view->OnSend();
@@ -370,8 +386,7 @@ void TestView::sendWhileClosedOnlyAsksToOpen()
 
 void TestView::sendPathAndHistory()
 {
-    CQuillonApp& app = *CQuillonApp::Instance();
-    CAppConfig& config = *app.Config;
+    CAppConfig& config = S.Config;
     config.AddSendString(QStringLiteral("stored"));
 
     CPtyPeer peer;
@@ -380,9 +395,9 @@ void TestView::sendPathAndHistory()
     static CSilentOwner owner;
     CommParams params;
     params.Port = peer.Path.toStdU16String();
-    QVERIFY(app.CommLink->Open(params, &owner));
+    QVERIFY(S.Link.Open(params, &owner));
 
-    Host host;
+    Host host(S);
     CQuillonView* view = host.view;
     QLineEdit* edit = view->GetSendEdit();
     QListWidget* history = view->GetHistoryList();
@@ -447,7 +462,7 @@ void TestView::sendPathAndHistory()
 
 void TestView::editCommands()
 {
-    Host host(false);
+    Host host(S, false);
     CQuillonView* view = host.view;
     CEditEx* pane = view->GetReceivePane();
     QSignalSpy editState(view, &CQuillonView::editStateChanged);
@@ -483,9 +498,9 @@ void TestView::editCommands()
 
 void TestView::contextMenu()
 {
-    CAppConfig& config = *CQuillonApp::Instance()->Config;
+    CAppConfig& config = S.Config;
     config.AddSendString(QStringLiteral("one"));
-    Host host;
+    Host host(S);
     host.view->GetSendQueue().PushBack(QStringLiteral("waiting"), "waiting");
 
     QMenu menu;
@@ -510,7 +525,7 @@ void TestView::contextMenu()
 
 void TestView::splitterDragMovesLayout()
 {
-    Host host;
+    Host host(S);
     CQuillonView* view = host.view;
     CSplitterControl* bar = view->GetSplitter();
     auto inBar = [&](int y) { return bar->mapFrom(view, QPoint(300, y)); };

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "config/CommSetting.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CAppConfig;
+class CCommLink;
+class CFrameSerialOwner;
+class CQuillonView;
+class CRxRingBuffer;
+class QTimer;
+
+// The port's life: opening and closing it on request, noticing that its
+// device went away and opening it again when the device returns, and moving
+// the bytes the serial worker received into the receive buffer for the view.
+//
+// The window the session is made for receives the port's messages (it is the
+// serial worker's target) and hands WM_PORT_OPEN_CLOSE, WM_PORT_STATE_CHANGED
+// and WM_RX_CHAR to the On... operations here, on the UI thread. What the
+// user is to be shown comes out as signals; the window only shows it.
+class CPortSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The most received bytes one WM_RX_CHAR turn moves on before it lets
+    // timers and painting run and goes on in a turn of its own.
+    static constexpr std::size_t RxTurnBytes = 256 * 1024;
+    // How often a port whose device went away looks for it again.
+    static constexpr int ReopenPollPeriod = 250;
+
+    // window receives the port's messages and outlives the session; rxBuffer
+    // is where received bytes wait for the view.
+    CPortSession(CAppConfig& config, CCommLink& link, CFrameSerialOwner& owner, CRxRingBuffer& rxBuffer,
+                 QObject* window);
+    // From here on the serial worker's reports have nowhere to go.
+    ~CPortSession() override;
+
+    // The view that shows what is received: it drains the receive buffer on
+    // its own steps, and is asked to step early when the buffer fills.
+    void SetView(CQuillonView* view);
+
+    // WM_PORT_OPEN_CLOSE: lParam 1 opens the port with the stored settings,
+    // any other value closes it; then WM_PORT_STATE_CHANGED goes to the
+    // window. An open request while the port is open changes nothing.
+    void OnPortOpenClose(qintptr lParam);
+    // WM_PORT_STATE_CHANGED, after a request or when the worker found the
+    // port closed by itself: tells stateChanged, after noticing a lost device.
+    void OnPortStateChanged();
+    // WM_RX_CHAR: moves what the worker received into the receive buffer.
+    void OnRxChar();
+
+    bool IsOpen() const;
+    // Whether the session is waiting for the device of a port that went away.
+    bool IsWaitingForDevice() const;
+    // Why the port is closed when the user did not close it; empty otherwise.
+    const QString& GetPortNote() const { return PortNote; }
+
+signals:
+    // The port's state, as the window shows it.
+    void stateChanged(bool open);
+    // GetPortNote has changed.
+    void noteChanged(const QString& note);
+    // The port opened on request, or closed on request.
+    void opened();
+    void closed();
+    // The port's device went away; the session waits for it to come back.
+    void lost(const QString& port);
+    // The device came back and the port was opened again with the settings
+    // it had.
+    void reopened(const QString& port);
+
+private:
+    // Opens the port with the stored settings unless it is open; true when
+    // it opened now.
+    bool OpenPort();
+    void SetPortNote(const QString& note);
+    void StartReopen();
+    void StopReopen();
+    void OnReopenTimer();
+
+    CAppConfig& Config;
+    CCommLink& Link;
+    CFrameSerialOwner& Owner;
+    CRxRingBuffer& RxBuffer;
+    QObject* const Window;
+    QPointer<CQuillonView> View;
+
+    // Bytes taken from the serial owner and not yet in RxBuffer, from
+    // RxIncomingPos on.
+    std::vector<std::uint8_t> RxIncoming;
+    std::size_t RxIncomingPos = 0;
+
+    QString PortNote;
+    // The port was opened on request and not closed by the user since: when
+    // it turns up closed, its device went away.
+    bool ExpectOpen = false;
+    // While waiting for the device: the settings it was open with.
+    QTimer* ReopenTimer = nullptr;
+    CommSetting ReopenSetting;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+// The program's command numbers, carried as the data of the actions that
+// issue them: the main frame's menus and toolbar, and the view's context
+// menu, which sends two of the frame's commands.
+enum CommandId : int
+{
+    ID_COMM_SETTING = 32771,
+    ID_CLEAR_RECEIVE = 32772,
+    ID_CLEAR_SEND = 32773,
+    ID_OPTIONS = 32774,
+    ID_VIEW_HEX_DISPLAY = 32775,
+    ID_VIEW_TIMESTAMPS = 32776,
+    ID_ENCODING_LATIN1 = 32777,
+    ID_ENCODING_UTF8 = 32778,
+    ID_ENCODING_GB18030 = 32779,
+    ID_TOOLS_HEX_SEND = 32780,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_SELECT_ALL = 57642,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+};

@@ -1,0 +1,142 @@
+// The port's life through its session alone, with no window around it, on
+// ptys reached through a link of their own as a USB adapter's name is: the
+// open request, the device going away and coming back under the same name,
+// and the close request.
+#include "CPtyPeer.h"
+
+#include "app/CFrameSerialOwner.h"
+#include "app/CPortSession.h"
+#include "app/CRxRingBuffer.h"
+#include "app/CUserMessageEvent.h"
+#include "config/CAppConfig.h"
+#include "serial/CCommLink.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// Stands in for the main frame: hands the port's messages to the session.
+class CSessionWindow : public QObject
+{
+public:
+    CPortSession* Session = nullptr;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (int(event->type())) {
+        case WM_PORT_STATE_CHANGED:
+            Session->OnPortStateChanged();
+            return true;
+        case WM_RX_CHAR:
+            Session->OnRxChar();
+            return true;
+        default:
+            return QObject::event(event);
+        }
+    }
+};
+
+// A device whose pty is reached through a link while it is plugged in;
+// destroying it pulls it out.
+struct CLinkedDevice
+{
+    explicit CLinkedDevice(QString link)
+        : Link(std::move(link))
+    {
+        if (Pty.IsOpen())
+            Linked = QFile::link(Pty.Path, Link);
+    }
+    ~CLinkedDevice() { QFile::remove(Link); }
+
+    const QString Link;
+    CPtyPeer Pty;
+    bool Linked = false;
+};
+}  // namespace
+
+class TestPortSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deviceComingBackIsReopenedUnderItsName();
+};
+
+void TestPortSession::deviceComingBackIsReopenedUnderItsName()
+{
+    QTemporaryDir folder;
+    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
+    CFrameSerialOwner owner;
+    CCommLink link;
+    CRxRingBuffer rx;
+    rx.Reset();
+    CSessionWindow window;
+    CPortSession session(config, link, owner, rx, &window);
+    window.Session = &session;
+
+    QStringList news;
+    connect(&session, &CPortSession::opened, [&] { news << QStringLiteral("opened"); });
+    connect(&session, &CPortSession::closed, [&] { news << QStringLiteral("closed"); });
+    connect(&session, &CPortSession::lost, [&](const QString& port) { news << QStringLiteral("lost ") + port; });
+    connect(&session, &CPortSession::reopened,
+            [&](const QString& port) { news << QStringLiteral("reopened ") + port; });
+    connect(&session, &CPortSession::stateChanged,
+            [&](bool open) { news << (open ? QStringLiteral("open") : QStringLiteral("not open")); });
+    // Everything received so far, as the view would drain it.
+    QString shown;
+    auto received = [&] {
+        QString text;
+        while (rx.Drain(text) > 0)
+            shown += text;
+        return shown;
+    };
+
+    const QString port = folder.filePath(QStringLiteral("ttyDEVICE"));
+    auto device = std::make_unique<CLinkedDevice>(port);
+    QVERIFY(device->Linked);
+    CommSetting setting;
+    setting.Port = port;
+    config.SetCommSetting(setting);
+
+    session.OnPortOpenClose(1);
+    QTRY_COMPARE(news, (QStringList{"opened", "open"}));
+    QVERIFY(session.GetPortNote().isEmpty());
+    device->Pty.Write("before\r\n");
+    QTRY_COMPARE(received(), QStringLiteral("before\r\n"));
+
+    // Pulled out: the port closes by itself and the session waits for it.
+    device.reset();
+    QTRY_VERIFY(session.IsWaitingForDevice());
+    QCOMPARE(news, (QStringList{"opened", "open", "lost " + port, "not open"}));
+    QCOMPARE(session.GetPortNote(), port + QStringLiteral(" 的设备已断开，重新接入后将自动打开"));
+    QVERIFY(!link.IsOpen());
+
+    // Plugged in again, as another pty under the same name: opened with the
+    // same settings, and its bytes arrive.
+    device = std::make_unique<CLinkedDevice>(port);
+    QVERIFY(device->Linked);
+    QTRY_COMPARE(news.size(), 6);
+    QCOMPARE(news.mid(4), (QStringList{"reopened " + port, "open"}));
+    QVERIFY(!session.IsWaitingForDevice());
+    QVERIFY(session.GetPortNote().isEmpty());
+    QVERIFY(link.IsOpen());
+    device->Pty.Write("after\r\n");
+    QTRY_COMPARE(received(), QStringLiteral("before\r\nafter\r\n"));
+
+    // Closed by the user: nothing is waited for.
+    session.OnPortOpenClose(0);
+    QTRY_COMPARE(news.size(), 8);
+    QCOMPARE(news.mid(6), (QStringList{"closed", "not open"}));
+    QVERIFY(!session.IsWaitingForDevice());
+    QVERIFY(session.GetPortNote().isEmpty());
+    QVERIFY(!link.IsOpen());
+}
+
+QTEST_GUILESS_MAIN(TestPortSession)
+
+#include "test_port_session.moc"
