@@ -18,7 +18,8 @@ class QMenu;
 // oldest lines cost the same however full it is. CR LF, CR CR LF, a lone CR
 // and a lone LF each end a line; control characters show in caret notation.
 // Offers selection by mouse and keyboard, copy, select all and a short
-// context menu of its own: copy, select all, clear all.
+// context menu of its own: copy, select all, clear all. The pane walks its
+// text into cells; CPaneRenderer draws them.
 class CEditEx : public QAbstractScrollArea
 {
     Q_OBJECT

@@ -53,7 +53,8 @@ public:
     struct Row
     {
         int Top = 0;
-        // Where column 0 starts, left of the pane while it is scrolled.
+        // Where column 0 starts: left of the pane's edge while it is
+        // scrolled to the right.
         double Left = 0;
         // The column of Cells[0].
         int FirstColumn = 0;
