@@ -7,14 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTime>
 
@@ -26,8 +23,6 @@ namespace
 
 // Space around the text, as an edit's document margin.
 constexpr int Margin = 4;
-// Marks the second cell of a wide character in a painted line.
-constexpr char16_t WideFiller = 0xFFFF;
 // Accessibility events carry at most this much of the text they report.
 constexpr int AccessibleEventText = 4096;
 
@@ -172,11 +167,12 @@ void CEditEx::UpdateLinesFrom(qsizetype line, qsizetype count)
 {
     const qint64 row = qint64(line) - verticalScrollBar()->value();
     const int height = viewport()->height();
-    const qint64 top = Margin + row * LineHeight;
-    if (top >= height || top + qint64(count) * LineHeight <= 0)
+    const int lineHeight = Renderer.LineHeight();
+    const qint64 top = Margin + row * lineHeight;
+    if (top >= height || top + qint64(count) * lineHeight <= 0)
         return;
     const int from = int(std::max<qint64>(0, top));
-    const int to = int(std::min<qint64>(height, top + qint64(count) * LineHeight));
+    const int to = int(std::min<qint64>(height, top + qint64(count) * lineHeight));
     viewport()->update(0, from, viewport()->width(), to - from);
 }
 
@@ -394,46 +390,19 @@ bool CEditEx::OnCommand(int command)
 
 void CEditEx::UpdateMetrics()
 {
-    const QFontMetricsF metrics(font());
-    // The advance of a long run, so that rounding of single advances does
-    // not drift from what drawText lays out.
-    CellWidth = std::max(1.0, metrics.horizontalAdvance(QString(64, u'M')) / 64.0);
-    Ascent = int(std::ceil(metrics.ascent()));
-    CellFont = QRawFont::fromFont(font());
-    CellGlyphs.fill(0);
-    // The glyphs go straight to the cells only while the raw font is the
-    // one drawText would use: its M as wide as a cell.
-    if (CellFont.isValid()) {
-        const QList<quint32> m = CellFont.glyphIndexesForString(QStringLiteral("M"));
-        const QList<QPointF> advance = m.isEmpty() ? QList<QPointF>() : CellFont.advancesForGlyphIndexes(m);
-        if (advance.isEmpty() || std::abs(advance.first().x() - CellWidth) > 0.01)
-            CellFont = QRawFont();
-    }
-    if (CellFont.isValid()) {
-        // Up to the combining marks, which need shaping.
-        QString characters;
-        for (char16_t c = 0x20; c < CellGlyphs.size(); ++c)
-            characters += QChar(c);
-        QList<quint32> glyphs = CellFont.glyphIndexesForString(characters);
-        for (qsizetype i = 0; i < glyphs.size() && i < characters.size(); ++i)
-            CellGlyphs[characters[i].unicode()] = glyphs[i];
-    }
-    // Each line's glyphs stay within its own row, so that a row repainted
-    // alone looks as it does in a whole repaint.
-    LineHeight = std::max({1, int(std::ceil(metrics.lineSpacing())), Ascent + int(std::ceil(metrics.descent()))});
-    Tiles.Reset(CellFont, CellWidth, LineHeight, Ascent);
+    Renderer.SetFont(font());
     UpdateScrollBars();
     viewport()->update();
 }
 
 int CEditEx::VisibleLines() const
 {
-    return std::max(1, (viewport()->height() - Margin) / LineHeight);
+    return std::max(1, (viewport()->height() - Margin) / Renderer.LineHeight());
 }
 
 int CEditEx::ContentWidth() const
 {
-    return 2 * Margin + int(std::ceil((Store.LongestLine() + 1) * CellWidth));
+    return 2 * Margin + Renderer.CellsWidth(Store.LongestLine() + 1);
 }
 
 void CEditEx::UpdateScrollBars()
@@ -448,7 +417,7 @@ void CEditEx::UpdateScrollBars()
     QScrollBar* h = horizontalScrollBar();
     h->setRange(0, std::max(0, ContentWidth() - width));
     h->setPageStep(width);
-    h->setSingleStep(std::max(1, int(CellWidth)));
+    h->setSingleStep(std::max(1, int(Renderer.CellWidth())));
 }
 
 int CEditEx::ColumnOf(qsizetype line, qint64 offset) const
@@ -476,9 +445,9 @@ qint64 CEditEx::OffsetAtColumn(qsizetype line, double column) const
 
 qint64 CEditEx::OffsetAt(const QPoint& point) const
 {
-    const int row = int(std::floor(double(point.y() - Margin) / LineHeight));
+    const int row = Renderer.RowAt(point.y() - Margin);
     const qsizetype line = std::clamp<qint64>(qint64(verticalScrollBar()->value()) + row, 0, LineCount() - 1);
-    const double column = (point.x() - Margin + horizontalScrollBar()->value()) / CellWidth;
+    const double column = Renderer.ColumnAt(point.x() - Margin + horizontalScrollBar()->value());
     return OffsetAtColumn(line, column);
 }
 
@@ -486,11 +455,11 @@ QRect CEditEx::PositionRect(int position) const
 {
     const qint64 offset = ToGlobal(position);
     const qsizetype line = Store.LineOf(offset);
-    const int top = Margin + int(line - verticalScrollBar()->value()) * LineHeight;
+    const int top = Margin + int(line - verticalScrollBar()->value()) * Renderer.LineHeight();
     const int column = ColumnOf(line, offset);
     const int width = offset < Store.LineEnd(line) ? CPaneText::Advance(column, Store.At(offset)) : 1;
-    const double left = Margin - horizontalScrollBar()->value() + column * CellWidth;
-    return QRect(int(std::floor(left)), top, std::max(1, int(std::ceil(width * CellWidth))), LineHeight);
+    const double left = Margin - horizontalScrollBar()->value() + Renderer.ColumnX(column);
+    return QRect(int(std::floor(left)), top, std::max(1, Renderer.CellsWidth(width)), Renderer.LineHeight());
 }
 
 int CEditEx::PositionAt(const QPoint& point) const
@@ -513,12 +482,13 @@ void CEditEx::EnsureOffsetVisible(qint64 offset)
         v->setValue(int(line) - VisibleLines() + 1);
 
     QScrollBar* h = horizontalScrollBar();
-    const int x = Margin + int(ColumnOf(line, offset) * CellWidth);
+    const int x = Margin + int(Renderer.ColumnX(ColumnOf(line, offset)));
     const int width = viewport()->width();
+    const int cell = Renderer.CellsWidth(1);
     if (x - Margin < h->value())
         h->setValue(x - Margin);
-    else if (x + int(std::ceil(CellWidth)) + Margin > h->value() + width)
-        h->setValue(x + int(std::ceil(CellWidth)) + Margin - width);
+    else if (x + cell + Margin > h->value() + width)
+        h->setValue(x + cell + Margin - width);
 }
 
 // ---- painting
@@ -526,26 +496,18 @@ void CEditEx::EnsureOffsetVisible(qint64 offset)
 void CEditEx::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    // The background goes in bands: Qt's raster engine hands a fill of more
-    // than about a hundred rows to its thread pool, and the hand-over costs
-    // more than the fill.
-    constexpr int Band = 64;
-    const QColor base = palette().color(QPalette::Base);
-    for (const QRect& rect : event->region()) {
-        for (int y = rect.top(); y <= rect.bottom(); y += Band)
-            painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(Band, rect.bottom() + 1 - y)), base);
-    }
-    painter.setFont(font());
+    Renderer.BeginPaint(painter, event->region(), palette(), viewport()->width());
 
     const qint64 selStart = std::min(Anchor, Caret);
     const qint64 selEnd = std::max(Anchor, Caret);
     const qsizetype first = verticalScrollBar()->value();
     const QRect area = event->rect();
-    const qsizetype fromRow = std::max(0, (area.top() - Margin) / LineHeight);
-    const qsizetype toRow = std::max(0, (area.bottom() - Margin) / LineHeight + 1);
+    const int lineHeight = Renderer.LineHeight();
+    const qsizetype fromRow = std::max(0, (area.top() - Margin) / lineHeight);
+    const qsizetype toRow = std::max(0, (area.bottom() - Margin) / lineHeight + 1);
     const qsizetype last = std::min<qsizetype>(LineCount(), first + toRow);
     for (qsizetype line = first + fromRow; line < last; ++line)
-        PaintLine(painter, line, Margin + int(line - first) * LineHeight, selStart, selEnd);
+        PaintLine(painter, line, Margin + int(line - first) * lineHeight, selStart, selEnd);
 }
 
 void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
@@ -554,8 +516,7 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const qint64 end = Store.LineEnd(line);
     const QString text = Store.Text(start, end);
     const double x0 = Margin - horizontalScrollBar()->value();
-    const int firstColumn = std::max(0, int(std::floor(-x0 / CellWidth)));
-    const int lastColumn = int(std::ceil((viewport()->width() - x0) / CellWidth));
+    const auto [firstColumn, lastColumn] = Renderer.VisibleColumns(x0, viewport()->width());
 
     // The visible cells, tabs spread over theirs; the selection in cells.
     QString cells;
@@ -581,7 +542,7 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             else if (width == 2 && !QChar::isHighSurrogate(c))
                 // The second cell of a wide character holds a mark that is
                 // not drawn; a surrogate pair fills its two cells itself.
-                cells.append(QChar(c)).append(QChar(WideFiller));
+                cells.append(QChar(c)).append(QChar(CPaneRenderer::WideFiller));
             else
                 // A soft hyphen would take no room and shift the cells after it.
                 cells.append(c == 0xAD ? QChar(u'-') : QChar(c));
@@ -596,99 +557,19 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const bool lineEndSelected = line + 1 < LineCount() && selStart <= end && selEnd > end;
     const bool anySelected =
         selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
+    const CPaneRenderer::StyledRun selection{selFrom, selTo + (lineEndSelected ? 1 : 0), {.Selected = true}};
 
-    if (anySelected) {
-        const double left = x0 + selFrom * CellWidth;
-        const double right = x0 + (selTo + (lineEndSelected ? 1 : 0)) * CellWidth;
-        painter.fillRect(QRectF(left, top, right - left, LineHeight), palette().color(QPalette::Highlight));
-    }
+    const CPaneRenderer::Row row{
+        .Top = top,
+        .Left = x0,
+        .FirstColumn = cellsFrom,
+        .Cells = cells,
+        .Runs = anySelected ? std::span(&selection, 1) : std::span<const CPaneRenderer::StyledRun>(),
+    };
+    Renderer.PaintRow(painter, row);
 
-    if (!cells.isEmpty()) {
-        // Glyphs of fallback fonts may reach beyond the row.
-        const QRect row(0, top, viewport()->width(), LineHeight);
-        painter.setClipRect(row);
-        const auto unclip = qScopeGuard([&painter] { painter.setClipping(false); });
-        const int baseline = top + Ascent;
-        const int n = int(cells.size());
-        auto draw = [&](int from, int to, QPalette::ColorRole role) {
-            from = std::clamp(from, 0, n);
-            to = std::clamp(to, from, n);
-            if (from == to)
-                return;
-            painter.setPen(palette().color(role));
-            // Runs of one-cell characters are drawn as text; a wide
-            // character is drawn at its own cells, whatever its glyph's
-            // advance in the fallback font.
-            int run = from;
-            auto flush = [&](int until) {
-                if (until > run)
-                    DrawCells(painter, QPointF(x0 + (cellsFrom + run) * CellWidth, baseline),
-                              QStringView(cells).mid(run, until - run), !anySelected);
-            };
-            for (int i = from; i < to; ++i) {
-                const char16_t c = cells[i].unicode();
-                const bool second = c == WideFiller || QChar::isLowSurrogate(c);
-                const bool pair = QChar::isHighSurrogate(c);
-                const bool wide = pair || (i + 1 < n && cells[i + 1].unicode() == WideFiller);
-                if (!second && !wide)
-                    continue;
-                flush(i);
-                if (wide)
-                    painter.drawText(QPointF(x0 + (cellsFrom + i) * CellWidth, baseline), cells.mid(i, pair ? 2 : 1));
-                if (wide)
-                    ++i;
-                run = i + 1;
-            }
-            flush(to);
-        };
-        if (anySelected && selFrom < selTo) {
-            draw(0, selFrom - cellsFrom, QPalette::Text);
-            draw(selFrom - cellsFrom, selTo - cellsFrom, QPalette::HighlightedText);
-            draw(selTo - cellsFrom, n, QPalette::Text);
-        } else {
-            draw(0, n, QPalette::Text);
-        }
-    }
-
-    if (hasFocus() && Caret >= start && Caret <= end) {
-        const double x = x0 + ColumnOf(line, Caret) * CellWidth;
-        painter.fillRect(QRectF(std::floor(x), top, 1, LineHeight), palette().color(QPalette::Text));
-    }
-}
-
-void CEditEx::DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain)
-{
-    // Latin text in the pane's own font goes straight to its glyphs, one per
-    // cell: shaping it, as drawText would for every line, costs more than
-    // drawing it. Anything else, and characters the font lacks, which a
-    // fallback font draws, take the full text path.
-    const qsizetype n = cells.size();
-    bool direct = CellFont.isValid();
-    if (direct) {
-        CellGlyphIndexes.resize(n);
-        for (qsizetype i = 0; i < n && direct; ++i) {
-            const char16_t c = cells[i].unicode();
-            direct = c < CellGlyphs.size() && CellGlyphs[c] != 0;
-            if (direct)
-                CellGlyphIndexes[i] = CellGlyphs[c];
-        }
-    }
-    if (!direct) {
-        painter.drawText(origin, cells.toString());
-        return;
-    }
-    if (plain
-        && Tiles.Draw(painter, origin.x(), int(origin.y()) - Ascent, CellGlyphIndexes.constData(), n,
-                      palette().color(QPalette::Text), palette().color(QPalette::Base)))
-        return;
-    CellPositions.resize(n);
-    for (qsizetype i = 0; i < n; ++i)
-        CellPositions[i] = QPointF(double(i) * CellWidth, 0);
-    QGlyphRun run;
-    run.setRawFont(CellFont);
-    run.setGlyphIndexes(CellGlyphIndexes);
-    run.setPositions(CellPositions);
-    painter.drawGlyphRun(origin, run);
+    if (hasFocus() && Caret >= start && Caret <= end)
+        Renderer.PaintCaret(painter, row, ColumnOf(line, Caret));
 }
 
 void CEditEx::resizeEvent(QResizeEvent* event)
@@ -712,10 +593,10 @@ void CEditEx::scrollContentsBy(int dx, int dy)
     if (dx != 0)
         viewport()->scroll(dx, 0);
     if (dy != 0) {
-        if (std::abs(qint64(dy)) * LineHeight >= area.height())
+        if (std::abs(qint64(dy)) * Renderer.LineHeight() >= area.height())
             viewport()->update();
         else
-            viewport()->scroll(0, dy * LineHeight, area.adjusted(0, Margin, 0, 0));
+            viewport()->scroll(0, dy * Renderer.LineHeight(), area.adjusted(0, Margin, 0, 0));
     }
 }
 

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "view/CCellTiles.h"
+#include "view/CPaneRenderer.h"
 #include "view/CPaneText.h"
 #include "view/CReceivedTextConverter.h"
 #include "view/CShownTextConverter.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QList>
-#include <QPointF>
-#include <QRawFont>
 #include <QString>
-#include <QStringView>
-
-#include <array>
 
 class QAccessibleEvent;
 class QPainter;
@@ -24,7 +18,8 @@ class QMenu;
 // oldest lines cost the same however full it is. CR LF, CR CR LF, a lone CR
 // and a lone LF each end a line; control characters show in caret notation.
 // Offers selection by mouse and keyboard, copy, select all and a short
-// context menu of its own: copy, select all, clear all.
+// context menu of its own: copy, select all, clear all. The pane walks its
+// text into cells; CPaneRenderer draws them.
 class CEditEx : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -173,9 +168,6 @@ private:
     // appended from insertedAt on.
     void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
-    // Draws one-cell characters from origin (on the baseline), one a cell;
-    // plain: in the text colour over the pane's background.
-    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain);
 
     CPaneText Store;
     CShownTextConverter Converter;
@@ -193,16 +185,7 @@ private:
     // stays.
     bool KeepPixels = false;
 
-    // The pane's font as glyphs, and its glyph for each character below
-    // U+0300 (0 where it has none).
-    QRawFont CellFont;
-    std::array<quint32, 0x300> CellGlyphs{};
-    QList<quint32> CellGlyphIndexes;
-    QList<QPointF> CellPositions;
-    CCellTiles Tiles;
-    double CellWidth = 8;
-    int LineHeight = 16;
-    int Ascent = 12;
+    CPaneRenderer Renderer;
 
     bool Dragging = false;
     QPoint DragPoint;

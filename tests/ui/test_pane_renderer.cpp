@@ -1,0 +1,157 @@
+#include "view/CPaneRenderer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QRegion>
+#include <QTest>
+
+#include <cmath>
+
+namespace
+{
+
+// Pure colours, so that a pixel tells which colours were blended into it.
+QPalette Colours()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+QFont PaneFont(int pointSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+// One row painted as the pane paints it, into an image of the pane's kind.
+QImage PaintedRow(CPaneRenderer& renderer, const CPaneRenderer::Row& row, int width)
+{
+    QImage image(width, renderer.LineHeight(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    renderer.BeginPaint(painter, QRegion(image.rect()), Colours(), width);
+    renderer.PaintRow(painter, row);
+    return image;
+}
+
+}  // namespace
+
+class TestPaneRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void selectedRunCoversItsCells_data();
+    void selectedRunCoversItsCells();
+    void wideCharactersKeepToTheGrid();
+};
+
+void TestPaneRenderer::selectedRunCoversItsCells_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    // The last case is a selected line end: one cell after the text.
+    for (int size : {9, 11}) {
+        for (double left : {4.0, -13.0}) {
+            QTest::addRow("%dpt from %.0f, inside", size, left) << size << left << 3 << 9;
+            QTest::addRow("%dpt from %.0f, from the start", size, left) << size << left << 0 << 5;
+            QTest::addRow("%dpt from %.0f, line end", size, left) << size << left << 16 << 17;
+        }
+    }
+}
+
+// The selection's background fills exactly the run's cells, and the text in
+// it is drawn in the selected text's colour, also where the rest of the row
+// would come from tiles, which carry the plain background.
+void TestPaneRenderer::selectedRunCoversItsCells()
+{
+    QFETCH(int, pointSize);
+    QFETCH(double, left);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    CPaneRenderer renderer;
+    renderer.SetFont(PaneFont(pointSize));
+    // Letters without ascenders: the row's top pixels are background only.
+    const QString text = QStringLiteral("acenorsuxzacenor");
+    const int width = renderer.CellsWidth(20) + 8;
+    const int firstColumn = std::max(0, int(std::floor(-left / renderer.CellWidth())));
+    const CPaneRenderer::StyledRun runs[] = {{from, to, {.Selected = true}}};
+    const CPaneRenderer::Row row{
+        .Top = 0,
+        .Left = left,
+        .FirstColumn = firstColumn,
+        .Cells = QStringView(text).mid(firstColumn),
+        .Runs = runs,
+    };
+    const QImage image = PaintedRow(renderer, row, width);
+
+    for (int column = firstColumn; column < 18; ++column) {
+        // The pixels wholly inside the cell, clear of a neighbour's ink.
+        const int x0 = int(std::ceil(left + renderer.ColumnX(column))) + 1;
+        const int x1 = int(std::floor(left + renderer.ColumnX(column + 1))) - 2;
+        if (x0 < 0)
+            continue;  // cut by the image's edge
+        const bool selected = column >= from && column < to;
+        QCOMPARE(image.pixelColor(x0, 0), selected ? QColor(0, 0, 255) : QColor(Qt::white));
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                // Blends of white on blue keep all the blue; of black on
+                // white, none above the other channels.
+                if (selected)
+                    QVERIFY2(pixel.blue() == 255,
+                             qPrintable(QStringLiteral("column %1 at %2,%3").arg(column).arg(x).arg(y)));
+                else
+                    QVERIFY2(pixel.blue() <= std::max(pixel.red(), pixel.green()) + 8,
+                             qPrintable(QStringLiteral("column %1 at %2,%3").arg(column).arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+// A wide character is drawn at its own two cells whatever its glyph's
+// advance in the fallback font, and what follows it where it would be after
+// two one-cell characters.
+void TestPaneRenderer::wideCharactersKeepToTheGrid()
+{
+    const QFont font = PaneFont(9);
+    CPaneRenderer renderer;
+    renderer.SetFont(font);
+    const double left = 4.3;
+    const int width = renderer.CellsWidth(12) + 8;
+    auto paint = [&](const QString& cells) {
+        return PaintedRow(renderer, {.Top = 0, .Left = left, .FirstColumn = 0, .Cells = cells, .Runs = {}}, width);
+    };
+    const QChar filler(CPaneRenderer::WideFiller);
+    const QImage wide = paint(QStringLiteral("中") + filler + QStringLiteral("文") + filler + QStringLiteral("abc"));
+
+    QImage alone(wide.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(left, renderer.Ascent()), QStringLiteral("中"));
+        painter.drawText(QPointF(left + renderer.ColumnX(2), renderer.Ascent()), QStringLiteral("文"));
+    }
+    const int a = int(std::floor(left + renderer.ColumnX(4)));
+    QCOMPARE(wide.copy(0, 0, a, wide.height()), alone.copy(0, 0, a, alone.height()));
+
+    // From the first pixel that only the a's cell holds.
+    const QImage narrow = paint(QStringLiteral("xxxxabc"));
+    const int from = a + 2;
+    QCOMPARE(wide.copy(from, 0, width - from, wide.height()), narrow.copy(from, 0, width - from, narrow.height()));
+}
+
+QTEST_MAIN(TestPaneRenderer)
+#include "test_pane_renderer.moc"
