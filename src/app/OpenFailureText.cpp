@@ -8,10 +8,18 @@ QString OpenFailureText(const QString& port, const SerialOpenFailure& failure)
     case SerialOpenError::NoSuchDevice:
         return QStringLiteral("无法打开 %1：找不到该设备（未接入或名称有误）").arg(port);
     case SerialOpenError::AccessDenied:
-        if (failure.DeviceGroup.empty())
-            return QStringLiteral("无法打开 %1：没有访问该设备的权限").arg(port);
-        return QStringLiteral("无法打开 %1：没有访问该设备的权限。请将当前用户加入 %2 组，然后重新登录")
-            .arg(port, QString::fromStdString(failure.DeviceGroup));
+        if (!failure.DeviceGroup.empty() && failure.GroupJoinPending)
+            return QStringLiteral(
+                       "无法打开 %1：没有访问该设备的权限。当前用户已在 %2 组中，但本次登录尚未生效，请重新登录")
+                .arg(port, QString::fromStdString(failure.DeviceGroup));
+        if (!failure.DeviceGroup.empty())
+            return QStringLiteral("无法打开 %1：没有访问该设备的权限。请将当前用户加入 %2 组，然后重新登录")
+                .arg(port, QString::fromStdString(failure.DeviceGroup));
+        if (!failure.DeviceUser.empty())
+            return QStringLiteral("无法打开 %1：没有访问该设备的权限，只有用户 %2 可以读写它。"
+                                  "请添加一条 udev 规则把该设备交给某个组（如 dialout）并加入该组，或以 %2 身份运行")
+                .arg(port, QString::fromStdString(failure.DeviceUser));
+        return QStringLiteral("无法打开 %1：没有访问该设备的权限").arg(port);
     case SerialOpenError::Busy:
         if (failure.HolderPid == 0)
             return QStringLiteral("无法打开 %1：设备正被其他程序占用").arg(port);

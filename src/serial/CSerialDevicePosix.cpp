@@ -1,6 +1,7 @@
 #include "serial/CSerialDevice.h"
 
 #include "serial/CDeviceEvent.h"
+#include "serial/DeviceAccessPosix.h"
 #include "serial/DeviceHolderPosix.h"
 #include "serial/SerialLinePosix.h"
 
@@ -163,13 +164,8 @@ bool CSerialDevice::Open(const std::u16string& name)
         failure.Error = OpenErrorFromSystemCode(code);
         if (failure.Error == SerialOpenError::Busy)
             FindDeviceHolder(path, failure.HolderName, failure.HolderPid);
-        else if (failure.Error == SerialOpenError::AccessDenied) {
-            failure.DeviceGroup = DeviceGroupName(path);
-            // Where the device cannot even be looked at, it is most likely
-            // a serial port's usual group.
-            if (failure.DeviceGroup.empty())
-                failure.DeviceGroup = "dialout";
-        }
+        else if (failure.Error == SerialOpenError::AccessDenied)
+            DescribeDeviceAccess(path, failure);
         return false;
     };
     // The name is free text: only a tty is opened, since opening some other

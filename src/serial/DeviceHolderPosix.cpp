@@ -1,7 +1,6 @@
 #include "serial/DeviceHolderPosix.h"
 
 #include <dirent.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -114,14 +113,4 @@ bool FindDeviceHolder(const std::string& path, std::string& name, long& pid)
         found = true;
     }
     return found;
-}
-
-std::string DeviceGroupName(const std::string& path)
-{
-    struct stat device
-    {};
-    if (stat(path.c_str(), &device) != 0)
-        return {};
-    const group* owner = getgrgid(device.st_gid);
-    return owner && owner->gr_name ? owner->gr_name : std::string();
 }

@@ -7,6 +7,3 @@
 // other than the caller preferred. Best effort: only processes the caller may
 // inspect are seen. True with the program's name and process id when found.
 bool FindDeviceHolder(const std::string& path, std::string& name, long& pid);
-
-// The name of the group that owns the file at path; empty when unknown.
-std::string DeviceGroupName(const std::string& path);

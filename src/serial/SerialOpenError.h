@@ -24,9 +24,15 @@ struct SerialOpenFailure
     // system tells (empty and 0 otherwise).
     std::string HolderName;
     long HolderPid = 0;
-    // AccessDenied on POSIX: the group that owns the device, whose members
-    // may open it.
+    // AccessDenied on POSIX, where the device's mode bits are the reason:
+    // the group that may read and write it, when joining it helps (never
+    // root's group), and whether the user is listed in it already but this
+    // login does not hold it yet. Otherwise the one user who may, by name:
+    // the owner, or root when even the owner may not. All empty when the
+    // bits do not explain the refusal or the device cannot be looked at.
     std::string DeviceGroup;
+    bool GroupJoinPending = false;
+    std::string DeviceUser;
 };
 
 // The reason that a failed device open's system error code stands for (errno

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack into a scratch folder and inspects it
-# without installing anything: its files are the installed files under /usr
-# and its control fields name the package, version, architecture and the
-# dependencies worked out from the binary plus the CJK font.
+# without installing anything: its files are the installed files under /usr;
+# its control fields name the package, version, architecture and the
+# dependencies worked out from the binary plus the CJK font; its changelog
+# heads with its version; lintian finds no error and no warning.
 # Usage: check_package.sh <cpack> <build dir> <expected file list> <version>
 set -euo pipefail
 cpack=$1 build=$2 expected=$3 version=$4
@@ -33,4 +34,14 @@ depends=$(field Depends)
 for dep in fonts-noto-cjk libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libqt6serialport6; do
   [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || fail "Depends lacks $dep: $depends"
 done
+
+# The changelog's newest entry is this version; compressed without a name
+# or time inside (gzip -n), as lintian wants.
+changelog=$out/changelog.Debian.gz
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quillon/changelog.Debian.gz >"$changelog"
+head -n 1 < <(gzip -dc "$changelog") | grep -qF "quillon ($version) " || fail "changelog does not start with $version"
+[ "$(od -An -tu1 -j4 -N4 "$changelog" | tr -d ' ')" = 0000 ] || fail "changelog.Debian.gz carries a time stamp"
+
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps)"
+lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log"; fail "lintian"; }
 echo "package: OK ($depends)"

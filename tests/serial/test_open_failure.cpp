@@ -5,6 +5,7 @@
 
 #include "serial/CSerialComm.h"
 #include "serial/CSerialDevice.h"
+#include "serial/DeviceAccessPosix.h"
 #include "serial/SerialOpenError.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -172,54 +174,145 @@ TEST_F(OpenFailureTest, PortLockedByAnotherProcessIsBusyAndNamesThatProcess)
     EXPECT_TRUE(engine.Open(ParamsFor(pty.Path), &Owner));
 }
 
-TEST_F(OpenFailureTest, PortTheUserMayNotOpenNamesTheGroupThatMay)
+// Who may open a device, told to a user who may not: real files of each
+// owner, group and mode, looked at for an unprivileged identity. Root alone
+// can hand files to other owners.
+TEST_F(OpenFailureTest, RefusedUserIsToldTheGroupToJoinOnlyWhereJoiningHelps)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of other owners need root";
+    const group* dialoutEntry = getgrnam("dialout");
+    if (!dialoutEntry)
+        GTEST_SKIP() << "no dialout group";
+    const gid_t dialout = dialoutEntry->gr_gid;
+    const passwd* daemonEntry = getpwnam("daemon");
+    ASSERT_NE(daemonEntry, nullptr);
+    const uid_t daemon = daemonEntry->pw_uid;
+    const uid_t nobody = 65534;
+    const uid_t unnamed = 4242;  // no such user or group on the system
+    ASSERT_EQ(getpwuid(unnamed), nullptr);
+    ASSERT_EQ(getgrgid(unnamed), nullptr);
+
+    DeviceAccessIdentity stranger;
+    stranger.Uid = nobody;
+    stranger.UserName = "nobody";
+    stranger.PrimaryGroup = 65534;
+    stranger.HeldGroups = {65534};
+    DeviceAccessIdentity member = stranger;  // dialout held by this login
+    member.HeldGroups.push_back(dialout);
+    DeviceAccessIdentity joined = stranger;  // in dialout by the database, not yet by this login
+    joined.PrimaryGroup = dialout;
+
+    struct Case
+    {
+        const char* What;
+        uid_t Owner;
+        gid_t Group;
+        mode_t Mode;
+        const DeviceAccessIdentity& Who;
+        const char* Group_;
+        bool Pending;
+        const char* User;
+    };
+    const Case cases[] = {
+        {"crw-rw---- root dialout", 0, dialout, 0660, stranger, "dialout", false, ""},
+        {"crw-rw---- root dialout, joined since login", 0, dialout, 0660, joined, "dialout", true, ""},
+        {"crw------- root dialout", 0, dialout, 0600, stranger, "", false, "root"},
+        {"crw-r----- root dialout", 0, dialout, 0640, stranger, "", false, "root"},
+        {"crw--w---- root dialout", 0, dialout, 0620, stranger, "", false, "root"},
+        {"crw-rw---- root root", 0, 0, 0660, stranger, "", false, "root"},
+        {"crw------- root root", 0, 0, 0600, stranger, "", false, "root"},
+        {"crw------- daemon daemon", daemon, daemon, 0600, stranger, "", false, "daemon"},
+        {"c--------- daemon dialout", daemon, dialout, 0000, stranger, "", false, "root"},
+        {"c---rw---- nobody dialout, the owner refused", nobody, dialout, 0060, stranger, "dialout", false, ""},
+        {"crw------- of an unnamed owner", unnamed, 0, 0600, stranger, "", false, "4242"},
+        {"crw-rw---- of an unnamed group", 0, unnamed, 0660, stranger, "", false, "root"},
+        // The bits let this identity in: something else refused it.
+        {"crw-rw-rw- root root", 0, 0, 0666, stranger, "", false, ""},
+        {"crw-rw---- root dialout, group held", 0, dialout, 0660, member, "", false, ""},
+        {"crw------- nobody nogroup, own device", nobody, 65534, 0600, stranger, "", false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Folder + "/device";
+        std::ofstream(path).put('x');
+        ASSERT_EQ(chown(path.c_str(), c.Owner, c.Group), 0) << c.What;
+        ASSERT_EQ(chmod(path.c_str(), c.Mode), 0) << c.What;
+        const DeviceAccessAdvice advice = AdviseDeviceAccess(path, c.Who);
+        EXPECT_EQ(advice.Group, c.Group_) << c.What;
+        EXPECT_EQ(advice.GroupJoinPending, c.Pending) << c.What;
+        EXPECT_EQ(advice.User, c.User) << c.What;
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    EXPECT_EQ(AdviseDeviceAccess(Folder + "/missing", stranger).User, "");
+    // Root is never refused by the bits.
+    std::ofstream(Folder + "/device").put('x');
+    ASSERT_EQ(chmod((Folder + "/device").c_str(), 0), 0);
+    DeviceAccessIdentity root;
+    EXPECT_EQ(AdviseDeviceAccess(Folder + "/device", root).User, "");
+}
+
+// A refused open through the device layer, with the advice for the user who
+// tried: on a real pty, given each mode.
+TEST_F(OpenFailureTest, PortTheUserMayNotOpenSaysWhoMay)
 {
     CTestPty pty;
-    struct stat device
-    {};
-    ASSERT_EQ(stat(pty.Path.c_str(), &device), 0);
-    // A pty belongs to the tty group (or, without it, the user's own).
-    const std::string group = [&] {
-        const struct group* owner = getgrgid(device.st_gid);
-        return std::string(owner ? owner->gr_name : "");
-    }();
-    ASSERT_FALSE(group.empty());
-
     if (geteuid() != 0) {
+        // A pty of our own that not even we may use: only root could.
         ASSERT_EQ(chmod(pty.Path.c_str(), 0), 0);
         CSerialDevice port;
         EXPECT_FALSE(port.Open(Port(pty.Path)));
         EXPECT_EQ(port.GetOpenFailure().Error, SerialOpenError::AccessDenied);
-        EXPECT_EQ(port.GetOpenFailure().DeviceGroup, group);
+        EXPECT_EQ(port.GetOpenFailure().DeviceGroup, "");
+        EXPECT_EQ(port.GetOpenFailure().DeviceUser, "root");
         return;
     }
-    // Root may open anything: an unprivileged process of our own tries.
-    int answer[2];
-    ASSERT_EQ(pipe(answer), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const group* dialout = getgrnam("dialout");
+    if (!dialout)
+        GTEST_SKIP() << "no dialout group";
+    struct Case
+    {
+        gid_t Group;
+        mode_t Mode;
+        std::string Expected;
+    };
+    const std::string denied = std::to_string(static_cast<int>(SerialOpenError::AccessDenied));
+    const Case cases[] = {
+        {dialout->gr_gid, 0660, "closed " + denied + " group=dialout user="},
+        {dialout->gr_gid, 0600, "closed " + denied + " group= user=root"},
+        {0, 0660, "closed " + denied + " group= user=root"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chown(pty.Path.c_str(), 0, c.Group), 0);
+        ASSERT_EQ(chmod(pty.Path.c_str(), c.Mode), 0);
+        // Root may open anything: an unprivileged process of our own tries.
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(answer[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            CSerialDevice port;
+            const bool opened = port.Open(Port(pty.Path));
+            const SerialOpenFailure& failure = port.GetOpenFailure();
+            const std::string report = std::string(opened ? "open" : "closed") + " "
+                                       + std::to_string(static_cast<int>(failure.Error))
+                                       + " group=" + failure.DeviceGroup + " user=" + failure.DeviceUser;
+            const bool written = write(answer[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+            _exit(written ? 0 : 1);
+        }
+        close(answer[1]);
+        std::string report;
+        char buffer[256];
+        for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(n));
         close(answer[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        CSerialDevice port;
-        const bool opened = port.Open(Port(pty.Path));
-        const SerialOpenFailure& failure = port.GetOpenFailure();
-        const std::string report = std::string(opened ? "open" : "closed") + " "
-                                   + std::to_string(static_cast<int>(failure.Error)) + " " + failure.DeviceGroup;
-        const bool written = write(answer[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-        _exit(written ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not drop privileges";
+        EXPECT_EQ(report, c.Expected) << std::oct << c.Mode;
     }
-    close(answer[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    close(answer[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not drop privileges";
-    EXPECT_EQ(report, "closed " + std::to_string(static_cast<int>(SerialOpenError::AccessDenied)) + " " + group);
 }
 
 TEST_F(OpenFailureTest, PresenceOfADeviceIsToldWithoutOpeningIt)

@@ -1,5 +1,6 @@
-// Where a copy of the program keeps its settings: beside itself when its
-// folder can be written to, in the user's configuration folder when not.
+// Where a copy of the program keeps its settings: in the user's configuration
+// folder when it is installed (under /opt here) or its folder cannot be
+// written to, beside itself otherwise.
 // Each case copies a small program built on the application into a folder
 // and runs it there twice, so that the second run shows what the first kept.
 #include <QDir>
@@ -90,7 +91,8 @@ private slots:
     void init();
     void cleanup();
     void portableCopyKeepsEverythingBesideItself();
-    void installedCopyWritesNothingBesideItself();
+    void readOnlyCopyWritesNothingBesideItself();
+    void installedCopyRunByRootWritesNothingBesideItself();
 
 private:
     // A folder for the program's copy; home is the user's home folder,
@@ -155,7 +157,7 @@ void TestSettingsLocation::portableCopyKeepsEverythingBesideItself()
     QVERIFY2(!QFileInfo::exists(Home + u"/.config/quillon"_s), "the user's folder was made");
 }
 
-void TestSettingsLocation::installedCopyWritesNothingBesideItself()
+void TestSettingsLocation::readOnlyCopyWritesNothingBesideItself()
 {
     const QString folder = Dir->filePath(u"usr/bin"_s);
     const QString program = CopyProgramTo(folder);
@@ -179,6 +181,31 @@ void TestSettingsLocation::installedCopyWritesNothingBesideItself()
     QCOMPARE(Entries(folder), QStringList{u"quillon"_s});
     QCOMPARE(Entries(user), (QStringList{u"config.xml"_s, u"log"_s}));
     QVERIFY(QFileInfo(user + u"/log"_s).isDir());
+}
+
+// Root may write anywhere, yet an installed program's folder is no place for
+// one user's settings, nor one that apt-get remove cleans.
+void TestSettingsLocation::installedCopyRunByRootWritesNothingBesideItself()
+{
+    if (geteuid() != 0)
+        QSKIP("placing the program under /opt needs root");
+    QTemporaryDir opt(u"/opt/quillon-test-XXXXXX"_s);
+    QVERIFY(opt.isValid());
+    const QString folder = opt.filePath(u"bin"_s);
+    const QString program = CopyProgramTo(folder);
+    QVERIFY(!program.isEmpty());
+    QVERIFY(QFileInfo(folder).isWritable());
+
+    const QString user = Home + u"/.config/quillon"_s;
+    const RunResult first = RunProgram(program, Home, false, u"AT+GMR"_s);
+    QVERIFY2(first.Code == 0, qPrintable(first.Errors));
+    QCOMPARE(first.Folder, user);
+    const RunResult second = RunProgram(program, Home, false, u"AT"_s);
+    QCOMPARE(second.Folder, user);
+    QCOMPARE(second.History, u"AT+GMR"_s);
+
+    QCOMPARE(Entries(folder), QStringList{u"quillon"_s});
+    QCOMPARE(Entries(user), (QStringList{u"config.xml"_s, u"log"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsLocation)
