@@ -1,5 +1,6 @@
 #include "config/AppFolder.h"
 #include "config/CommSetting.h"
+#include "config/LineEnding.h"
 #include "config/TextCompare.h"
 
 #include <QFileInfo>
@@ -127,3 +128,14 @@ TEST(AppFolder, IsTheExecutablesFolder)
 }
 
 }  // namespace
+
+TEST(LineEndingNames, StoredNamesComeBackAndUnknownOnesDoNot)
+{
+    for (LineEnding ending : {LineEnding::None, LineEnding::Cr, LineEnding::Lf, LineEnding::CrLf})
+        EXPECT_EQ(LineEndingFromName(LineEndingName(ending)), ending);
+    EXPECT_EQ(LineEndingFromName(u" crlf "_s), LineEnding::CrLf);
+    EXPECT_EQ(LineEndingBytes(LineEnding::CrLf), QByteArray("\r\n"));
+    EXPECT_EQ(LineEndingBytes(LineEnding::None), QByteArray());
+    for (const QString& unknown : {u""_s, u"CR+LF"_s, u"True"_s, u"\r\n"_s})
+        EXPECT_FALSE(LineEndingFromName(unknown).has_value()) << unknown.toStdString();
+}
