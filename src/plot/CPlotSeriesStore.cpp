@@ -1,0 +1,345 @@
+#include "plot/CPlotSeriesStore.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace
+{
+qint64 RoundUpToBlocks(int history)
+{
+    const qint64 block = CPlotSeriesStore::BlockSize;
+    return (qint64(history) + block - 1) / block * block;
+}
+
+void AppendNumber(QByteArray& out, double value, bool fixedMicros)
+{
+    char text[64];
+    const auto result = fixedMicros ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6)
+                                    : std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr - text);
+}
+
+void AppendCsvText(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const bool quote = utf8.contains('"') || utf8.contains(',') || utf8.contains('\n') || utf8.contains('\r')
+                       || utf8.startsWith(' ') || utf8.endsWith(' ');
+    if (!quote) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (const char ch : utf8) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+}  // namespace
+
+CPlotSeriesStore::CPlotSeriesStore(int history)
+{
+    SetHistory(history);
+}
+
+void CPlotSeriesStore::SetHistory(int history)
+{
+    history = std::clamp(history, PlotSettings::MinHistory, PlotSettings::MaxHistory);
+    if (Capacity != 0 && history == History)
+        return;
+    const qint64 oldCapacity = Capacity;
+    History = history;
+    Capacity = RoundUpToBlocks(history);
+    // Each series is rebuilt from its newest points, so that its slots and
+    // block ranges start afresh.
+    for (SeriesData& data : Series) {
+        SeriesData rebuilt;
+        rebuilt.Name = data.Name;
+        const qint64 keep = std::min<qint64>(data.Count, history);
+        for (qint64 i = data.Count - keep; i < data.Count; ++i) {
+            qint64 slot = data.Write - data.Count + i;
+            if (slot < 0)
+                slot += oldCapacity;
+            AppendTo(rebuilt, data.Index[size_t(slot)], data.Time[size_t(slot)], data.Value[size_t(slot)]);
+        }
+        rebuilt.Appended = data.Appended;
+        data = std::move(rebuilt);
+    }
+}
+
+void CPlotSeriesStore::Clear()
+{
+    Series.clear();
+}
+
+int CPlotSeriesStore::AddSeries(const QString& name)
+{
+    if (Series.size() >= size_t(MaxSeries))
+        return -1;
+    Series.emplace_back();
+    Series.back().Name = name;
+    return int(Series.size()) - 1;
+}
+
+void CPlotSeriesStore::Append(int series, double index, double time, double value)
+{
+    AppendTo(Series[size_t(series)], index, time, value);
+}
+
+void CPlotSeriesStore::AppendTo(SeriesData& data, double index, double time, double value)
+{
+    // Slots are allocated as points come, up to the capacity, so that a
+    // large history costs memory only once it is filled.
+    const auto allocated = qint64(data.Value.size());
+    if (data.Write == allocated && allocated < Capacity) {
+        const qint64 grown = std::min(Capacity, std::max<qint64>(BlockSize * 16, allocated * 2));
+        data.Index.resize(size_t(grown));
+        data.Time.resize(size_t(grown));
+        data.Value.resize(size_t(grown));
+        data.BlockLow.resize(size_t(grown / BlockSize));
+        data.BlockHigh.resize(size_t(grown / BlockSize));
+    }
+    const auto slot = size_t(data.Write);
+    data.Index[slot] = index;
+    data.Time[slot] = time;
+    data.Value[slot] = value;
+    const size_t block = slot / BlockSize;
+    if (slot % BlockSize == 0) {
+        data.BlockLow[block] = value;
+        data.BlockHigh[block] = value;
+    } else {
+        data.BlockLow[block] = std::min(data.BlockLow[block], value);
+        data.BlockHigh[block] = std::max(data.BlockHigh[block], value);
+    }
+    data.Write = data.Write + 1 == Capacity ? 0 : data.Write + 1;
+    data.Count = std::min<qint64>(data.Count + 1, History);
+    ++data.Appended;
+}
+
+qint64 CPlotSeriesStore::Slot(const SeriesData& data, qint64 i) const
+{
+    // Until a series first fills its capacity its slots are in order from 0.
+    qint64 slot = data.Write - data.Count + i;
+    if (slot < 0)
+        slot += Capacity;
+    return slot;
+}
+
+const std::vector<double>& CPlotSeriesStore::XValues(const SeriesData& data, Axis axis) const
+{
+    return axis == Axis::Time ? data.Time : data.Index;
+}
+
+PlotPoint CPlotSeriesStore::Point(int series, Axis axis, qint64 i) const
+{
+    const SeriesData& data = Series[size_t(series)];
+    const auto slot = size_t(Slot(data, i));
+    return {XValues(data, axis)[slot], data.Value[slot]};
+}
+
+double CPlotSeriesStore::IndexAt(int series, qint64 i) const
+{
+    const SeriesData& data = Series[size_t(series)];
+    return data.Index[size_t(Slot(data, i))];
+}
+
+double CPlotSeriesStore::TimeAt(int series, qint64 i) const
+{
+    const SeriesData& data = Series[size_t(series)];
+    return data.Time[size_t(Slot(data, i))];
+}
+
+qint64 CPlotSeriesStore::Bound(const SeriesData& data, Axis axis, double x, bool after) const
+{
+    const std::vector<double>& xs = XValues(data, axis);
+    qint64 low = 0;
+    qint64 high = data.Count;
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        const double value = xs[size_t(Slot(data, middle))];
+        if (after ? value <= x : value < x)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+bool CPlotSeriesStore::XRange(Axis axis, double& first, double& last) const
+{
+    bool any = false;
+    for (const SeriesData& data : Series) {
+        if (data.Count == 0)
+            continue;
+        const std::vector<double>& xs = XValues(data, axis);
+        const double oldest = xs[size_t(Slot(data, 0))];
+        const double newest = xs[size_t(Slot(data, data.Count - 1))];
+        first = any ? std::min(first, oldest) : oldest;
+        last = any ? std::max(last, newest) : newest;
+        any = true;
+    }
+    return any;
+}
+
+bool CPlotSeriesStore::YRange(int series, Axis axis, double x0, double x1, double& low, double& high) const
+{
+    const SeriesData& data = Series[size_t(series)];
+    const qint64 from = Bound(data, axis, x0, false);
+    const qint64 to = Bound(data, axis, x1, true);
+    if (from >= to)
+        return false;
+    low = std::numeric_limits<double>::infinity();
+    high = -low;
+    for (qint64 i = from; i < to;) {
+        const qint64 slot = Slot(data, i);
+        if (slot % BlockSize == 0 && i + BlockSize <= to) {
+            low = std::min(low, data.BlockLow[size_t(slot / BlockSize)]);
+            high = std::max(high, data.BlockHigh[size_t(slot / BlockSize)]);
+            i += BlockSize;
+            continue;
+        }
+        low = std::min(low, data.Value[size_t(slot)]);
+        high = std::max(high, data.Value[size_t(slot)]);
+        ++i;
+    }
+    return true;
+}
+
+void CPlotSeriesStore::Decimate(int series, Axis axis, double x0, double x1, int columns,
+                                std::vector<PlotPoint>& out) const
+{
+    out.clear();
+    const SeriesData& data = Series[size_t(series)];
+    if (data.Count == 0 || columns <= 0 || !(x1 > x0))
+        return;
+    const std::vector<double>& xs = XValues(data, axis);
+    const std::vector<double>& ys = data.Value;
+    const qint64 from = Bound(data, axis, x0, false);
+    const qint64 to = Bound(data, axis, x1, true);
+    if (from > 0)
+        out.push_back(Point(series, axis, from - 1));
+
+    if (to - from <= qint64(columns) * 4) {
+        for (qint64 i = from; i < to; ++i) {
+            const auto slot = size_t(Slot(data, i));
+            out.push_back({xs[slot], ys[slot]});
+        }
+    } else {
+        const double scale = columns / (x1 - x0);
+        const auto columnOf = [&](double x) { return std::clamp(int((x - x0) * scale), 0, columns - 1); };
+        int column = -1;
+        PlotPoint first;
+        PlotPoint last;
+        double low = 0.0;
+        double high = 0.0;
+        qint64 points = 0;
+        const auto flush = [&]() {
+            if (points == 0)
+                return;
+            out.push_back(first);
+            if (points > 1) {
+                const double middle = x0 + (column + 0.5) / scale;
+                out.push_back({middle, low});
+                out.push_back({middle, high});
+                out.push_back(last);
+            }
+        };
+        for (qint64 i = from; i < to;) {
+            const qint64 slot = Slot(data, i);
+            const double x = xs[size_t(slot)];
+            const double y = ys[size_t(slot)];
+            const int at = columnOf(x);
+            if (at != column) {
+                flush();
+                column = at;
+                points = 0;
+                first = {x, y};
+                low = y;
+                high = y;
+            }
+            // A whole block within this column counts by its range.
+            if (slot % BlockSize == 0 && i + BlockSize <= to) {
+                const auto end = size_t(slot + BlockSize - 1);
+                if (columnOf(xs[end]) == column) {
+                    const auto block = size_t(slot / BlockSize);
+                    low = std::min(low, data.BlockLow[block]);
+                    high = std::max(high, data.BlockHigh[block]);
+                    last = {xs[end], ys[end]};
+                    points += BlockSize;
+                    i += BlockSize;
+                    continue;
+                }
+            }
+            low = std::min(low, y);
+            high = std::max(high, y);
+            last = {x, y};
+            ++points;
+            ++i;
+        }
+        flush();
+    }
+    if (to < data.Count)
+        out.push_back(Point(series, axis, to));
+}
+
+bool CPlotSeriesStore::Nearest(int series, Axis axis, double x, PlotPoint& point) const
+{
+    const SeriesData& data = Series[size_t(series)];
+    if (data.Count == 0)
+        return false;
+    const qint64 after = Bound(data, axis, x, false);
+    qint64 best = std::min(after, data.Count - 1);
+    if (after > 0 && (after == data.Count || x - Point(series, axis, after - 1).X < Point(series, axis, after).X - x))
+        best = after - 1;
+    point = Point(series, axis, best);
+    return true;
+}
+
+bool CPlotSeriesStore::WriteCsv(QIODevice& device) const
+{
+    QByteArray out("\xEF\xBB\xBF"
+                   "index,time_s");
+    for (const SeriesData& data : Series) {
+        out += ',';
+        AppendCsvText(out, data.Name);
+    }
+    out += "\r\n";
+    // The series are merged by line number: a line's values share a row.
+    std::vector<qint64> next(Series.size(), 0);
+    constexpr qsizetype Chunk = 256 * 1024;
+    for (;;) {
+        double index = std::numeric_limits<double>::infinity();
+        double time = 0.0;
+        for (size_t s = 0; s < Series.size(); ++s) {
+            if (next[s] < Series[s].Count && IndexAt(int(s), next[s]) < index) {
+                index = IndexAt(int(s), next[s]);
+                time = TimeAt(int(s), next[s]);
+            }
+        }
+        if (index == std::numeric_limits<double>::infinity())
+            break;
+        AppendNumber(out, index, false);
+        out += ',';
+        AppendNumber(out, time, true);
+        for (size_t s = 0; s < Series.size(); ++s) {
+            out += ',';
+            if (next[s] < Series[s].Count && IndexAt(int(s), next[s]) == index) {
+                const SeriesData& data = Series[s];
+                AppendNumber(out, data.Value[size_t(Slot(data, next[s]))], false);
+                ++next[s];
+            }
+        }
+        out += "\r\n";
+        if (out.size() >= Chunk) {
+            if (device.write(out) != out.size())
+                return false;
+            out.clear();
+        }
+    }
+    return device.write(out) == out.size();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "plot/PlotSettings.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+class QIODevice;
+
+// A point in the plot's own units: X on the chosen axis, Y the value.
+struct PlotPoint
+{
+    double X = 0.0;
+    double Y = 0.0;
+};
+
+// The recorded samples of up to MaxSeries series, each the newest History
+// points at most, so memory is bounded by the history whatever arrives.
+// Every point carries both of its X values (line number and arrival
+// time), so the axis can change at any time. Alongside the points each
+// series keeps the lowest and highest value of every block of BlockSize
+// points, so that a frame showing a million points reads about a
+// BlockSize-th of them.
+class CPlotSeriesStore
+{
+public:
+    using Axis = PlotSettings::Axis;
+    static constexpr int MaxSeries = 32;
+    static constexpr int BlockSize = 64;
+
+    explicit CPlotSeriesStore(int history = PlotSettings::DefaultHistory);
+
+    // Keeps the newest points of each series up to history (clamped to
+    // the settings' range).
+    void SetHistory(int history);
+    int GetHistory() const { return History; }
+    // Forgets every series.
+    void Clear();
+
+    int SeriesCount() const { return int(Series.size()); }
+    const QString& Name(int series) const { return Series[size_t(series)].Name; }
+    // The index of a new series with that name, or -1 when MaxSeries exist.
+    int AddSeries(const QString& name);
+
+    // X values must not decrease from one call to the next for a series.
+    void Append(int series, double index, double time, double value);
+
+    qint64 Count(int series) const { return Series[size_t(series)].Count; }
+    // Samples ever appended to the series, also those dropped for history.
+    quint64 Appended(int series) const { return Series[size_t(series)].Appended; }
+    // Point i of the series, 0 the oldest kept.
+    PlotPoint Point(int series, Axis axis, qint64 i) const;
+    double IndexAt(int series, qint64 i) const;
+    double TimeAt(int series, qint64 i) const;
+
+    // The smallest and largest X of all kept points; false when none.
+    bool XRange(Axis axis, double& first, double& last) const;
+    // The lowest and highest value with X in [x0, x1]; false when none.
+    bool YRange(int series, Axis axis, double x0, double x1, double& low, double& high) const;
+    // Replaces out with what to draw of the series across columns pixel
+    // columns covering [x0, x1]: the points themselves when few are in
+    // range, otherwise for each column its first, lowest, highest and last
+    // value (the lowest and highest at the column's middle), which draws
+    // the same pixels as every point would. The nearest point outside the
+    // range on each side is included, so that the line reaches the edges.
+    void Decimate(int series, Axis axis, double x0, double x1, int columns, std::vector<PlotPoint>& out) const;
+    // The kept point whose X is nearest x; false when the series is empty.
+    bool Nearest(int series, Axis axis, double x, PlotPoint& point) const;
+
+    // Writes every kept sample as CSV, one row per line that carried
+    // numbers: "index", "time_s", then a column per series, empty where
+    // the line had no value for it. UTF-8 with a byte order mark, so that
+    // spreadsheets read the series names right. False when writing failed.
+    bool WriteCsv(QIODevice& device) const;
+
+private:
+    struct SeriesData
+    {
+        QString Name;
+        std::vector<double> Index;
+        std::vector<double> Time;
+        std::vector<double> Value;
+        std::vector<double> BlockLow;
+        std::vector<double> BlockHigh;
+        qint64 Write = 0;  // the slot written next
+        qint64 Count = 0;
+        quint64 Appended = 0;
+    };
+
+    qint64 Slot(const SeriesData& data, qint64 i) const;
+    const std::vector<double>& XValues(const SeriesData& data, Axis axis) const;
+    // The first point with X >= x (or > x when after is true).
+    qint64 Bound(const SeriesData& data, Axis axis, double x, bool after) const;
+    void AppendTo(SeriesData& data, double index, double time, double value);
+
+    int History = PlotSettings::DefaultHistory;
+    // Slots of a full series: History rounded up to whole blocks.
+    qint64 Capacity = 0;
+    std::vector<SeriesData> Series;
+};
