@@ -239,7 +239,7 @@ QRect CPlotCanvas::PlotArea(const QRect& area, const QFontMetrics& metrics, cons
     double step = 0.0;
     int labelWidth = metrics.horizontalAdvance(QStringLiteral("0"));
     for (const double tick : Ticks(view.Y0, view.Y1, std::max(2, area.height() / 50), step))
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(TickLabel(tick, step)));
+        labelWidth = std::max(labelWidth, int(std::ceil(Label(TickLabel(tick, step)).size().width())));
     const int left = area.left() + labelWidth + 12;
     const int top = area.top() + 10;
     const int right = area.right() - 14;
@@ -267,8 +267,12 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
     Shown = QRectF(QPointF(view.X0, view.Y0), QPointF(view.X1, view.Y1));
 
     const QColor text = colours.color(QPalette::Text);
-    QColor grid = colours.color(QPalette::Mid);
-    grid.setAlpha(70);
+    // Opaque, as blending every grid pixel costs more than the series.
+    const QColor mid = colours.color(QPalette::Mid);
+    const QColor base = colours.color(QPalette::Base);
+    const QColor grid =
+        QColor::fromRgbF(base.redF() * 0.75f + mid.redF() * 0.25f, base.greenF() * 0.75f + mid.greenF() * 0.25f,
+                         base.blueF() * 0.75f + mid.blueF() * 0.25f);
     const double xScale = plot.width() / HalfSpan(view.X0, view.X1) / 2;
     const double yScale = plot.height() / HalfSpan(view.Y0, view.Y1) / 2;
 
@@ -279,9 +283,8 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
         painter.setPen(grid);
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(text);
-        const QString label = TickLabel(tick, step);
-        painter.drawText(QRect(area.left(), y - metrics.height() / 2, plot.left() - 6 - area.left(), metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, label);
+        const QStaticText& label = Label(TickLabel(tick, step));
+        painter.drawStaticText(QPointF(plot.left() - 6 - label.size().width(), y - label.size().height() / 2), label);
     }
     const int xTicks = std::max(2, plot.width() / std::max(90, metrics.horizontalAdvance(QStringLiteral("0")) * 12));
     for (const double tick : Ticks(view.X0, view.X1, xTicks, step)) {
@@ -289,13 +292,12 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
         painter.setPen(grid);
         painter.drawLine(x, plot.top(), x, plot.bottom());
         painter.setPen(text);
-        painter.drawText(QRect(x - 60, plot.bottom() + 4, 120, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         TickLabel(tick, step));
+        const QStaticText& label = Label(TickLabel(tick, step));
+        painter.drawStaticText(QPointF(x - label.size().width() / 2, plot.bottom() + 4), label);
     }
     painter.setPen(text);
-    painter.drawText(QRect(plot.left(), plot.bottom() + 6 + metrics.height(), plot.width(), metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop,
-                     XAxis == Axis::Index ? QStringLiteral("序号") : QStringLiteral("时间 (秒)"));
+    const QStaticText& title = Label(XAxis == Axis::Index ? QStringLiteral("序号") : QStringLiteral("时间 (秒)"));
+    painter.drawStaticText(QPointF(plot.right() - title.size().width(), plot.bottom() + 6 + metrics.height()), title);
     painter.setPen(colours.color(QPalette::Mid));
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
 
@@ -323,6 +325,8 @@ void CPlotCanvas::PaintSeries(QPainter& painter, const QRect& plot, const View& 
     const double yScale = plot.height() / HalfSpan(view.Y0, view.Y1) / 2;
     const double left = plot.left();
     const double bottom = plot.bottom() + 1;
+    // A one-pixel cosmetic pen: Qt strokes wider pens as outlines, which
+    // costs tens of milliseconds a frame for thousands of points.
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (int s = 0; s < Store.SeriesCount(); ++s) {
         if (!IsSeriesVisible(s))
@@ -334,8 +338,8 @@ void CPlotCanvas::PaintSeries(QPainter& painter, const QRect& plot, const View& 
             const double y = bottom - (Decimated[i].Y / 2 - view.Y0 / 2) * 2 * yScale;
             Pixels[i] = QPointF(std::clamp(x, -PixelReach, PixelReach), std::clamp(y, -PixelReach, PixelReach));
         }
-        QPen pen(SeriesColor(s), 1.5);
-        pen.setJoinStyle(Qt::RoundJoin);
+        QPen pen(SeriesColor(s), 1.0);
+        pen.setCosmetic(true);
         painter.setPen(pen);
         if (Pixels.size() == 1)
             painter.drawPoint(Pixels.front());
@@ -436,6 +440,24 @@ void CPlotCanvas::PaintLegend(QPainter& painter, const QRect& plot) const
         painter.drawText(QRect(x + 24, y, width + 4, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          Store.Name(shown[i]));
     }
+}
+
+const QStaticText& CPlotCanvas::Label(const QString& text) const
+{
+    // Tick labels recur from frame to frame; laid out once, they draw fast.
+    if (LabelFont != font() || Labels.size() > 500) {
+        Labels.clear();
+        LabelFont = font();
+    }
+    auto found = Labels.find(text);
+    if (found == Labels.end()) {
+        QStaticText label(text);
+        label.setTextFormat(Qt::PlainText);
+        label.setPerformanceHint(QStaticText::AggressiveCaching);
+        label.prepare(QTransform(), LabelFont);
+        found = Labels.insert(text, label);
+    }
+    return found.value();
 }
 
 QImage CPlotCanvas::RenderImage() const

@@ -2,8 +2,11 @@
 
 #include "plot/CPlotSeriesStore.h"
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QStaticText>
 #include <QWidget>
 
 #include <vector>
@@ -88,6 +91,7 @@ private:
     void PanBy(double dxPixels, double dyPixels);
     void ManualY(double low, double high);
     double MinXSpan() const;
+    const QStaticText& Label(const QString& text) const;
     void RefreshCursorText();
 
     const CPlotSeriesStore& Store;
@@ -116,4 +120,6 @@ private:
     mutable QRectF Shown;
     mutable std::vector<PlotPoint> Decimated;
     mutable std::vector<QPointF> Pixels;
+    mutable QHash<QString, QStaticText> Labels;
+    mutable QFont LabelFont;
 };

@@ -11,7 +11,7 @@ namespace
 {
 qint64 RoundUpToBlocks(int history)
 {
-    const qint64 block = CPlotSeriesStore::BlockSize;
+    const qint64 block = CPlotSeriesStore::LargeBlockSize;
     return (qint64(history) + block - 1) / block * block;
 }
 
@@ -97,24 +97,36 @@ void CPlotSeriesStore::AppendTo(SeriesData& data, double index, double time, dou
     // large history costs memory only once it is filled.
     const auto allocated = qint64(data.Value.size());
     if (data.Write == allocated && allocated < Capacity) {
-        const qint64 grown = std::min(Capacity, std::max<qint64>(BlockSize * 16, allocated * 2));
+        const qint64 grown = std::min(Capacity, std::max<qint64>(LargeBlockSize * 4, allocated * 2));
         data.Index.resize(size_t(grown));
         data.Time.resize(size_t(grown));
         data.Value.resize(size_t(grown));
         data.BlockLow.resize(size_t(grown / BlockSize));
         data.BlockHigh.resize(size_t(grown / BlockSize));
+        data.LargeBlockLow.resize(size_t(grown / LargeBlockSize));
+        data.LargeBlockHigh.resize(size_t(grown / LargeBlockSize));
     }
     const auto slot = size_t(data.Write);
     data.Index[slot] = index;
     data.Time[slot] = time;
     data.Value[slot] = value;
+    // A block's range starts afresh with its first slot, so a block is
+    // whole only once all its slots have been written since.
     const size_t block = slot / BlockSize;
+    const size_t large = slot / LargeBlockSize;
     if (slot % BlockSize == 0) {
         data.BlockLow[block] = value;
         data.BlockHigh[block] = value;
     } else {
         data.BlockLow[block] = std::min(data.BlockLow[block], value);
         data.BlockHigh[block] = std::max(data.BlockHigh[block], value);
+    }
+    if (slot % LargeBlockSize == 0) {
+        data.LargeBlockLow[large] = value;
+        data.LargeBlockHigh[large] = value;
+    } else {
+        data.LargeBlockLow[large] = std::min(data.LargeBlockLow[large], value);
+        data.LargeBlockHigh[large] = std::max(data.LargeBlockHigh[large], value);
     }
     data.Write = data.Write + 1 == Capacity ? 0 : data.Write + 1;
     data.Count = std::min<qint64>(data.Count + 1, History);
@@ -186,6 +198,40 @@ bool CPlotSeriesStore::XRange(Axis axis, double& first, double& last) const
     return any;
 }
 
+void CPlotSeriesStore::AddRange(const SeriesData& data, qint64 from, qint64 to, double& low, double& high) const
+{
+    // Points in order are slots in order, in at most two runs (the ring
+    // wraps once). Blocks wholly inside a run of kept points are whole.
+    while (from < to) {
+        const qint64 start = Slot(data, from);
+        const qint64 run = std::min(to - from, Capacity - start);
+        auto slot = size_t(start);
+        const auto end = size_t(start + run);
+        const double* values = data.Value.data();
+        for (; slot < end && slot % BlockSize != 0; ++slot) {
+            low = std::min(low, values[slot]);
+            high = std::max(high, values[slot]);
+        }
+        for (; slot + BlockSize <= end && slot % LargeBlockSize != 0; slot += BlockSize) {
+            low = std::min(low, data.BlockLow[slot / BlockSize]);
+            high = std::max(high, data.BlockHigh[slot / BlockSize]);
+        }
+        for (; slot + LargeBlockSize <= end; slot += LargeBlockSize) {
+            low = std::min(low, data.LargeBlockLow[slot / LargeBlockSize]);
+            high = std::max(high, data.LargeBlockHigh[slot / LargeBlockSize]);
+        }
+        for (; slot + BlockSize <= end; slot += BlockSize) {
+            low = std::min(low, data.BlockLow[slot / BlockSize]);
+            high = std::max(high, data.BlockHigh[slot / BlockSize]);
+        }
+        for (; slot < end; ++slot) {
+            low = std::min(low, values[slot]);
+            high = std::max(high, values[slot]);
+        }
+        from += run;
+    }
+}
+
 bool CPlotSeriesStore::YRange(int series, Axis axis, double x0, double x1, double& low, double& high) const
 {
     const SeriesData& data = Series[size_t(series)];
@@ -195,18 +241,7 @@ bool CPlotSeriesStore::YRange(int series, Axis axis, double x0, double x1, doubl
         return false;
     low = std::numeric_limits<double>::infinity();
     high = -low;
-    for (qint64 i = from; i < to;) {
-        const qint64 slot = Slot(data, i);
-        if (slot % BlockSize == 0 && i + BlockSize <= to) {
-            low = std::min(low, data.BlockLow[size_t(slot / BlockSize)]);
-            high = std::max(high, data.BlockHigh[size_t(slot / BlockSize)]);
-            i += BlockSize;
-            continue;
-        }
-        low = std::min(low, data.Value[size_t(slot)]);
-        high = std::max(high, data.Value[size_t(slot)]);
-        ++i;
-    }
+    AddRange(data, from, to, low, high);
     return true;
 }
 
@@ -218,70 +253,79 @@ void CPlotSeriesStore::Decimate(int series, Axis axis, double x0, double x1, int
     if (data.Count == 0 || columns <= 0 || !(x1 > x0))
         return;
     const std::vector<double>& xs = XValues(data, axis);
-    const std::vector<double>& ys = data.Value;
     const qint64 from = Bound(data, axis, x0, false);
     const qint64 to = Bound(data, axis, x1, true);
     if (from > 0)
         out.push_back(Point(series, axis, from - 1));
 
-    if (to - from <= qint64(columns) * 4) {
-        for (qint64 i = from; i < to; ++i) {
-            const auto slot = size_t(Slot(data, i));
-            out.push_back({xs[slot], ys[slot]});
-        }
+    if (to - from <= qint64(columns) * 2) {
+        for (qint64 i = from; i < to; ++i)
+            out.push_back(Point(series, axis, i));
     } else {
         const double scale = columns / (x1 - x0);
-        const auto columnOf = [&](double x) { return std::clamp(int((x - x0) * scale), 0, columns - 1); };
-        int column = -1;
-        PlotPoint first;
-        PlotPoint last;
-        double low = 0.0;
-        double high = 0.0;
-        qint64 points = 0;
-        const auto flush = [&]() {
-            if (points == 0)
-                return;
-            out.push_back(first);
-            if (points > 1) {
+        const auto columnAt = [&](qint64 i) {
+            return std::clamp(int((xs[size_t(Slot(data, i))] - x0) * scale), 0, columns - 1);
+        };
+        const double lastX = xs[size_t(Slot(data, to - 1))];
+        for (qint64 i = from; i < to;) {
+            const int column = columnAt(i);
+            qint64 end = to;
+            if (column < columns - 1) {
+                // Where the next column's points begin: guessed from the
+                // X still to go (points mostly come evenly), then found by
+                // doubling steps from the guess and halving.
+                const double x = xs[size_t(Slot(data, i))];
+                const double boundary = x0 + (column + 1) / scale;
+                qint64 guess = i + 1;
+                if (lastX > x)
+                    guess = i + 1 + qint64(double(to - 1 - i) * std::min(1.0, (boundary - x) / (lastX - x)));
+                guess = std::clamp(guess, i + 1, to);
+                // inside: known in the column; beyond: known past it.
+                qint64 inside = i;
+                qint64 beyond = to;
+                qint64 step = 1;
+                if (guess < to && columnAt(guess) == column) {
+                    inside = guess;
+                    while (inside + step < to && columnAt(inside + step) == column) {
+                        inside += step;
+                        step *= 2;
+                    }
+                    beyond = std::min(to, inside + step);
+                } else {
+                    beyond = guess;
+                    while (beyond - step > inside && columnAt(beyond - step) != column) {
+                        beyond -= step;
+                        step *= 2;
+                    }
+                    inside = std::max(inside, beyond - step);
+                }
+                while (beyond - inside > 1) {
+                    const qint64 middle = inside + (beyond - inside) / 2;
+                    if (columnAt(middle) == column)
+                        inside = middle;
+                    else
+                        beyond = middle;
+                }
+                end = beyond;
+            }
+            const auto slot = size_t(Slot(data, i));
+            if (end - i == 1) {
+                out.push_back({xs[slot], data.Value[slot]});
+            } else {
+                double low = data.Value[slot];
+                double high = low;
+                AddRange(data, i + 1, end, low, high);
+                // The extreme nearer the line so far comes first, so that
+                // the stroke does not double back.
                 const double middle = x0 + (column + 0.5) / scale;
+                const double previous = out.empty() ? low : out.back().Y;
+                if (std::abs(high - previous) < std::abs(low - previous))
+                    std::swap(low, high);
                 out.push_back({middle, low});
                 out.push_back({middle, high});
-                out.push_back(last);
             }
-        };
-        for (qint64 i = from; i < to;) {
-            const qint64 slot = Slot(data, i);
-            const double x = xs[size_t(slot)];
-            const double y = ys[size_t(slot)];
-            const int at = columnOf(x);
-            if (at != column) {
-                flush();
-                column = at;
-                points = 0;
-                first = {x, y};
-                low = y;
-                high = y;
-            }
-            // A whole block within this column counts by its range.
-            if (slot % BlockSize == 0 && i + BlockSize <= to) {
-                const auto end = size_t(slot + BlockSize - 1);
-                if (columnOf(xs[end]) == column) {
-                    const auto block = size_t(slot / BlockSize);
-                    low = std::min(low, data.BlockLow[block]);
-                    high = std::max(high, data.BlockHigh[block]);
-                    last = {xs[end], ys[end]};
-                    points += BlockSize;
-                    i += BlockSize;
-                    continue;
-                }
-            }
-            low = std::min(low, y);
-            high = std::max(high, y);
-            last = {x, y};
-            ++points;
-            ++i;
+            i = end;
         }
-        flush();
     }
     if (to < data.Count)
         out.push_back(Point(series, axis, to));

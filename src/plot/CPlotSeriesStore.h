@@ -21,14 +21,16 @@ struct PlotPoint
 // Every point carries both of its X values (line number and arrival
 // time), so the axis can change at any time. Alongside the points each
 // series keeps the lowest and highest value of every block of BlockSize
-// points, so that a frame showing a million points reads about a
-// BlockSize-th of them.
+// points and of every block of LargeBlockSize, so that the range of values
+// under one pixel column is found in a few dozen reads however many points
+// it covers.
 class CPlotSeriesStore
 {
 public:
     using Axis = PlotSettings::Axis;
     static constexpr int MaxSeries = 32;
-    static constexpr int BlockSize = 64;
+    static constexpr int BlockSize = 16;
+    static constexpr int LargeBlockSize = 256;
 
     explicit CPlotSeriesStore(int history = PlotSettings::DefaultHistory);
 
@@ -61,10 +63,10 @@ public:
     bool YRange(int series, Axis axis, double x0, double x1, double& low, double& high) const;
     // Replaces out with what to draw of the series across columns pixel
     // columns covering [x0, x1]: the points themselves when few are in
-    // range, otherwise for each column its first, lowest, highest and last
-    // value (the lowest and highest at the column's middle), which draws
-    // the same pixels as every point would. The nearest point outside the
-    // range on each side is included, so that the line reaches the edges.
+    // range, otherwise for each column its lowest and highest value at the
+    // column's middle, which fills the same pixels as every point would
+    // within the column. The nearest point outside the range on each side
+    // is included, so that the line reaches the edges.
     void Decimate(int series, Axis axis, double x0, double x1, int columns, std::vector<PlotPoint>& out) const;
     // The kept point whose X is nearest x; false when the series is empty.
     bool Nearest(int series, Axis axis, double x, PlotPoint& point) const;
@@ -84,6 +86,8 @@ private:
         std::vector<double> Value;
         std::vector<double> BlockLow;
         std::vector<double> BlockHigh;
+        std::vector<double> LargeBlockLow;
+        std::vector<double> LargeBlockHigh;
         qint64 Write = 0;  // the slot written next
         qint64 Count = 0;
         quint64 Appended = 0;
@@ -93,10 +97,12 @@ private:
     const std::vector<double>& XValues(const SeriesData& data, Axis axis) const;
     // The first point with X >= x (or > x when after is true).
     qint64 Bound(const SeriesData& data, Axis axis, double x, bool after) const;
+    // Widens low and high by the values of points [from, to).
+    void AddRange(const SeriesData& data, qint64 from, qint64 to, double& low, double& high) const;
     void AppendTo(SeriesData& data, double index, double time, double value);
 
     int History = PlotSettings::DefaultHistory;
-    // Slots of a full series: History rounded up to whole blocks.
+    // Slots of a full series: History rounded up to whole large blocks.
     qint64 Capacity = 0;
     std::vector<SeriesData> Series;
 };

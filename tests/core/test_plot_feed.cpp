@@ -177,7 +177,7 @@ TEST(PlotSeriesStore, KeepsTheNewestHistoryPoints)
 }
 
 // What the decimation gives must draw what every point would: per pixel
-// column the same lowest and highest value, the same first and last point.
+// column the same lowest and highest value.
 TEST(PlotSeriesStore, DecimationMatchesEveryPointPerColumn)
 {
     std::mt19937 random(3);
@@ -200,7 +200,7 @@ TEST(PlotSeriesStore, DecimationMatchesEveryPointPerColumn)
                                               std::tuple{first + 100, first + 900, 500}}) {
             std::vector<PlotPoint> out;
             store.Decimate(s, Axis::Index, x0, x1, columns, out);
-            ASSERT_LT(out.size(), size_t(columns) * 4 + 3);
+            ASSERT_LE(out.size(), size_t(columns) * 2 + 2);
             const double scale = columns / (x1 - x0);
             const auto columnOf = [&](double x) { return std::clamp(int((x - x0) * scale), 0, columns - 1); };
             std::vector<double> low(size_t(columns), std::numeric_limits<double>::infinity());
