@@ -123,12 +123,21 @@ inline long long ThreadCpuNanoseconds()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// Counts the paint events of a widget and the CPU time spent in them.
+// Frames drawn and the CPU time spent drawing them.
+struct PaintCount
+{
+    long long Frames = 0;
+    long long Nanoseconds = 0;
+};
+
+// Counts the paint events of a widget that paints in its own paintEvent
+// (not a scroll area's viewport, whose painting its area's own filter does).
 class CPaintCounter : public QObject
 {
 public:
-    explicit CPaintCounter(QWidget* widget)
+    CPaintCounter(QWidget* widget, PaintCount& count)
         : Widget(widget)
+        , Count(count)
     {
         widget->installEventFilter(this);
     }
@@ -140,17 +149,15 @@ public:
         Inside = true;
         const long long start = ThreadCpuNanoseconds();
         static_cast<QObject*>(Widget)->event(event);
-        Nanoseconds += ThreadCpuNanoseconds() - start;
-        ++Frames;
+        Count.Nanoseconds += ThreadCpuNanoseconds() - start;
+        ++Count.Frames;
         Inside = false;
         return true;
     }
 
-    long long Frames = 0;
-    long long Nanoseconds = 0;
-
 private:
     QWidget* Widget;
+    PaintCount& Count;
     bool Inside = false;
 };
 
@@ -161,7 +168,8 @@ public:
     virtual ~IPlot() = default;
     virtual const char* Name() const = 0;
     virtual QWidget* Window() = 0;
-    virtual QWidget* DrawingWidget() = 0;
+    // Counts the frames from now on.
+    virtual const PaintCount& CountFrames() = 0;
     virtual void AppendReceived(const char* data, std::size_t size, CPlotFeed::Clock::time_point arrival) = 0;
     // Samples recorded so far, over all series (those dropped for the
     // history's sake included).
@@ -174,10 +182,12 @@ public:
 inline int Run(IPlot& plot, const Options& options)
 {
     using Clock = CPlotFeed::Clock;
+    // The lines fed while measuring are made beforehand, so that making them
+    // costs nothing then; the history before them is made as it goes in.
     const auto total = static_cast<unsigned long>(options.Window + options.Rate * options.Seconds);
     std::vector<std::string> lines;
-    lines.reserve(total);
-    for (unsigned long n = 0; n < total; ++n)
+    lines.reserve(total - static_cast<unsigned long>(options.Window));
+    for (auto n = static_cast<unsigned long>(options.Window); n < total; ++n)
         lines.push_back(Line(options, n));
 
     plot.Window()->resize(options.Width, options.Height);
@@ -185,14 +195,16 @@ inline int Run(IPlot& plot, const Options& options)
     // The history as if it had come over the last Window / Rate seconds.
     const Clock::time_point start = Clock::now();
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.Rate));
-    for (unsigned long n = 0; n < static_cast<unsigned long>(options.Window); ++n)
-        plot.AppendReceived(lines[n].data(), lines[n].size(), start - period * (options.Window - long(n)));
+    for (unsigned long n = 0; n < static_cast<unsigned long>(options.Window); ++n) {
+        const std::string line = Line(options, n);
+        plot.AppendReceived(line.data(), line.size(), start - period * (options.Window - long(n)));
+    }
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    CPaintCounter counter(plot.DrawingWidget());
+    const PaintCount& counter = plot.CountFrames();
     unsigned long next = static_cast<unsigned long>(options.Window);
     long long parseNanoseconds = 0;
     const double cpuStart = ProcessCpuSeconds();
@@ -209,7 +221,7 @@ inline int Run(IPlot& plot, const Options& options)
                                                             + static_cast<unsigned long>(elapsed * options.Rate));
         std::string bytes;
         for (; next < due; ++next)
-            bytes += lines[next];
+            bytes += lines[next - static_cast<unsigned long>(options.Window)];
         const long long parseStart = ThreadCpuNanoseconds();
         plot.AppendReceived(bytes.data(), bytes.size(), Clock::now());
         parseNanoseconds += ThreadCpuNanoseconds() - parseStart;

@@ -19,6 +19,8 @@
 #include "plot/CPlotCanvas.h"
 #include "plot/CPlotWindow.h"
 
+#include <memory>
+
 namespace
 {
 class CQuillonPlot : public PlotBench::IPlot
@@ -34,7 +36,11 @@ public:
 
     const char* Name() const override { return "quillon"; }
     QWidget* Window() override { return &Plot; }
-    QWidget* DrawingWidget() override { return Plot.GetCanvas(); }
+    const PlotBench::PaintCount& CountFrames() override
+    {
+        Counter = std::make_unique<PlotBench::CPaintCounter>(Plot.GetCanvas(), Count);
+        return Count;
+    }
     void AppendReceived(const char* data, std::size_t size, CPlotFeed::Clock::time_point arrival) override
     {
         Plot.AppendReceived(data, size, arrival);
@@ -50,6 +56,8 @@ public:
 
 private:
     CPlotWindow Plot;
+    PlotBench::PaintCount Count;
+    std::unique_ptr<PlotBench::CPaintCounter> Counter;
 };
 }  // namespace
 

@@ -19,6 +19,29 @@
 
 namespace
 {
+// The chart's view, timing its paint events.
+class CTimedChartView : public QChartView
+{
+public:
+    CTimedChartView(QChart* chart, QWidget* parent)
+        : QChartView(chart, parent)
+    {}
+
+    PlotBench::PaintCount Count;
+    bool Counting = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const long long start = PlotBench::ThreadCpuNanoseconds();
+        QChartView::paintEvent(event);
+        if (Counting) {
+            Count.Nanoseconds += PlotBench::ThreadCpuNanoseconds() - start;
+            ++Count.Frames;
+        }
+    }
+};
+
 class CChartsPlot : public PlotBench::IPlot
 {
 public:
@@ -31,7 +54,7 @@ public:
         Y = new QValueAxis;
         Chart->addAxis(X, Qt::AlignBottom);
         Chart->addAxis(Y, Qt::AlignLeft);
-        View = new QChartView(Chart, &Root);
+        View = new CTimedChartView(Chart, &Root);
         View->setRenderHint(QPainter::Antialiasing, true);
         auto* layout = new QVBoxLayout(&Root);
         layout->addWidget(View);
@@ -42,7 +65,11 @@ public:
 
     const char* Name() const override { return OpenGl ? "qtcharts-gl" : "qtcharts"; }
     QWidget* Window() override { return &Root; }
-    QWidget* DrawingWidget() override { return View->viewport(); }
+    const PlotBench::PaintCount& CountFrames() override
+    {
+        View->Counting = true;
+        return View->Count;
+    }
     void AppendReceived(const char* data, std::size_t size, CPlotFeed::Clock::time_point arrival) override
     {
         Feed.AppendReceived(data, size, arrival);
@@ -102,7 +129,7 @@ private:
 
     QWidget Root;
     QChart* Chart = nullptr;
-    QChartView* View = nullptr;
+    CTimedChartView* View = nullptr;
     QValueAxis* X = nullptr;
     QValueAxis* Y = nullptr;
     std::vector<QLineSeries*> Series;
