@@ -1,6 +1,7 @@
 #include "config/CAppConfig.h"
 
 #include "config/CXmlWrapper.h"
+#include "config/PlotConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
@@ -176,6 +177,7 @@ void CAppConfig::Load()
             break;
         SendStrings.append(CXmlWrapper::GetAttribute(item, SendStringName));
     }
+    Plot = LoadPlotSettings(*Document, root);
 
     Document.reset();
 }
@@ -230,6 +232,8 @@ void CAppConfig::Save()
         doc.SetAttribute(item, SendStringName, SendStrings[i]);
         doc.AppendChild(send, item);
     }
+
+    SavePlotSettings(doc, root, Plot);
 
     doc.SaveFileAs(ConfigPath);
     Document.reset();
