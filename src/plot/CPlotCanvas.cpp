@@ -74,8 +74,8 @@ QString TickLabel(double value, double step)
         return QStringLiteral("0");
     const double magnitude = std::max(std::abs(value), step);
     if (magnitude >= 1e7 || step < 1e-4) {
-        const int digits = std::clamp(int(std::ceil(std::log10(magnitude / step))) + 1, 1, 17);
-        return QString::number(value, 'g', digits);
+        const double digits = std::clamp(std::ceil(std::log10(magnitude / step)) + 1, 1.0, 17.0);
+        return QString::number(value, 'g', int(digits));
     }
     const int decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
     return QString::number(value, 'f', decimals);
@@ -264,7 +264,7 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
     const QFontMetrics metrics(font());
     const QRect plot = PlotArea(area, metrics, view);
     LastPlot = plot;
-    Shown = QRectF(QPointF(view.X0, view.Y0), QPointF(view.X1, view.Y1));
+    Shown = view;
 
     const QColor text = colours.color(QPalette::Text);
     // Opaque, as blending every grid pixel costs more than the series.
@@ -643,13 +643,13 @@ void CPlotCanvas::keyPressEvent(QKeyEvent* event)
 void CPlotCanvas::RefreshCursorText()
 {
     QString text;
-    if (PointerInside && LastPlot.contains(Pointer) && Shown.width() > 0) {
-        const double x = Shown.left() + (Pointer.x() - LastPlot.left()) * Shown.width() / LastPlot.width();
+    if (PointerInside && LastPlot.contains(Pointer)) {
+        const double x =
+            Shown.X0 + (Pointer.x() - LastPlot.left()) * HalfSpan(Shown.X0, Shown.X1) * 2 / LastPlot.width();
         QStringList parts{XText(XAxis, x)};
         for (int s = 0; s < Store.SeriesCount(); ++s) {
             PlotPoint point;
-            if (IsSeriesVisible(s) && Store.Nearest(s, XAxis, x, point) && point.X >= Shown.left()
-                && point.X <= Shown.right())
+            if (IsSeriesVisible(s) && Store.Nearest(s, XAxis, x, point) && point.X >= Shown.X0 && point.X <= Shown.X1)
                 parts << QStringLiteral("%1 %2").arg(Store.Name(s), ValueText(point.Y));
         }
         text = parts.join(QStringLiteral("，"));

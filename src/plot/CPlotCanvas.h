@@ -25,6 +25,15 @@ class CPlotCanvas : public QWidget
 public:
     using Axis = PlotSettings::Axis;
 
+    // The X and Y ranges in sight.
+    struct View
+    {
+        double X0 = 0.0;
+        double X1 = 1.0;
+        double Y0 = 0.0;
+        double Y1 = 1.0;
+    };
+
     explicit CPlotCanvas(const CPlotSeriesStore& store, QWidget* parent = nullptr);
 
     static QColor SeriesColor(int series);
@@ -49,8 +58,8 @@ public:
     // The plot as drawn now, without the pointer's values, with a legend
     // of the shown series in its corner.
     QImage RenderImage() const;
-    // The X and Y ranges of the last drawing.
-    QRectF GetShownRange() const { return Shown; }
+    // The ranges of the last drawing.
+    View GetShownRange() const { return Shown; }
 
 signals:
     // The user moved or zoomed Y, which turns autoscale off.
@@ -70,14 +79,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct View
-    {
-        double X0 = 0.0;
-        double X1 = 1.0;
-        double Y0 = 0.0;
-        double Y1 = 1.0;
-    };
-
     View CurrentView() const;
     QRect PlotArea(const QRect& area, const QFontMetrics& metrics, const View& view) const;
     void Paint(QPainter& painter, const QRect& area, bool forImage) const;
@@ -117,7 +118,7 @@ private:
 
     // The last drawing's plot area and ranges, for mapping the pointer.
     mutable QRect LastPlot;
-    mutable QRectF Shown;
+    mutable View Shown;
     mutable std::vector<PlotPoint> Decimated;
     mutable std::vector<QPointF> Pixels;
     mutable QHash<QString, QStaticText> Labels;

@@ -110,8 +110,12 @@ void CPlotWindow::CreateControls()
     connect(AutoScaleBox, &QCheckBox::toggled, this, [this](bool on) {
         YMinEdit->setEnabled(!on);
         YMaxEdit->setEnabled(!on);
-        if (!on)
+        if (!on) {
+            // The range in sight stays, now fixed.
+            const CPlotCanvas::View shown = Canvas->GetShownRange();
+            ShowYRange(shown.Y0, shown.Y1);
             OnYRangeEdited();
+        }
         Canvas->SetAutoScale(on);
     });
     connect(Canvas, &CPlotCanvas::yRangeChangedByUser, this, [this](double low, double high) {
@@ -341,7 +345,10 @@ void CPlotWindow::SetSettings(const PlotSettings& given)
     Canvas->SetAxis(settings.XAxis);
     Canvas->SetYRange(settings.YMin, settings.YMax);
     ShowYRange(settings.YMin, settings.YMax);
-    AutoScaleBox->setChecked(settings.AutoScale);
+    {
+        const QSignalBlocker block(AutoScaleBox);
+        AutoScaleBox->setChecked(settings.AutoScale);
+    }
     YMinEdit->setEnabled(!settings.AutoScale);
     YMaxEdit->setEnabled(!settings.AutoScale);
     Canvas->SetAutoScale(settings.AutoScale);

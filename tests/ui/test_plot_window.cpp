@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -61,6 +62,16 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double Width(const CPlotCanvas::View& view)
+{
+    return view.X1 - view.X0;
+}
+
+double Height(const CPlotCanvas::View& view)
+{
+    return view.Y1 - view.Y0;
 }
 
 void SendWheel(QWidget* widget, QPointF at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -118,6 +129,7 @@ private slots:
     void valuesUnderThePointer();
     void settingsGoToTheControlsAndBack();
     void closingStopsTheReading();
+    void badInputStaysBoundedAndDrawable();
     void simulatedDevicePlotStream();
 
 private:
@@ -179,21 +191,21 @@ void TestPlotWindow::pauseHoldsThePictureAndKeepsRecording()
     CPlotCanvas* canvas = Window->GetCanvas();
     Feed(*Window, TwoSeries(0, 100));
     canvas->repaint();
-    QCOMPARE(canvas->GetShownRange().right(), 99.0);
+    QCOMPARE(canvas->GetShownRange().X1, 99.0);
 
     Window->SetPaused(true);
     Feed(*Window, TwoSeries(100, 400));
     QTest::qWait(150);
     canvas->repaint();
     QCOMPARE(Window->GetFeed().Store().Count(0), 500);
-    QCOMPARE(canvas->GetShownRange().right(), 99.0);
+    QCOMPARE(canvas->GetShownRange().X1, 99.0);
     const QImage held = canvas->RenderImage();
     Feed(*Window, TwoSeries(500, 100));
     QCOMPARE(canvas->RenderImage(), held);
 
     Window->SetPaused(false);
     canvas->repaint();
-    QCOMPARE(canvas->GetShownRange().right(), 599.0);
+    QCOMPARE(canvas->GetShownRange().X1, 599.0);
     QVERIFY(canvas->IsFollowing());
 }
 
@@ -253,17 +265,17 @@ void TestPlotWindow::mouseAndKeysZoomAndPan()
     CPlotCanvas* canvas = Window->GetCanvas();
     Feed(*Window, TwoSeries(0, 1001));
     canvas->repaint();
-    const QRectF all = canvas->GetShownRange();
-    QCOMPARE(all.left(), 0.0);
-    QCOMPARE(all.right(), 1000.0);
+    const CPlotCanvas::View all = canvas->GetShownRange();
+    QCOMPARE(all.X0, 0.0);
+    QCOMPARE(all.X1, 1000.0);
 
     // The wheel zooms X and, while following, keeps the newest at the right.
     const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
     SendWheel(canvas, middle, 120);
     canvas->repaint();
     QVERIFY(canvas->IsFollowing());
-    QCOMPARE(canvas->GetShownRange().right(), 1000.0);
-    QVERIFY(qAbs(canvas->GetShownRange().width() - 800.0) < 1e-6);
+    QCOMPARE(canvas->GetShownRange().X1, 1000.0);
+    QVERIFY(qAbs(Width(canvas->GetShownRange()) - 800.0) < 1e-6);
 
     // Dragging to the left shows later X and stops following.
     SendMouse(canvas, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
@@ -271,35 +283,35 @@ void TestPlotWindow::mouseAndKeysZoomAndPan()
     SendMouse(canvas, QEvent::MouseButtonRelease, middle - QPointF(100, 0), Qt::LeftButton, Qt::NoButton);
     canvas->repaint();
     QVERIFY(!canvas->IsFollowing());
-    const QRectF dragged = canvas->GetShownRange();
-    QVERIFY(dragged.left() > 250.0);
+    const CPlotCanvas::View dragged = canvas->GetShownRange();
+    QVERIFY(dragged.X0 > 250.0);
     Feed(*Window, TwoSeries(1001, 100));
     canvas->repaint();
-    QCOMPARE(canvas->GetShownRange().right(), dragged.right());
+    QCOMPARE(canvas->GetShownRange().X1, dragged.X1);
 
     // Ctrl with the wheel zooms Y, which turns autoscale off.
     QVERIFY(Window->GetSettings().AutoScale);
-    const double yBefore = canvas->GetShownRange().height();
+    const double yBefore = Height(canvas->GetShownRange());
     SendWheel(canvas, middle, 120, Qt::ControlModifier);
     canvas->repaint();
     QVERIFY(!Window->GetSettings().AutoScale);
     QVERIFY(!Window->findChild<QCheckBox*>()->isChecked());
-    QVERIFY(canvas->GetShownRange().height() < yBefore);
+    QVERIFY(Height(canvas->GetShownRange()) < yBefore);
 
     // Home goes back to following everything; the keys pan and zoom.
     canvas->setFocus();
     QTest::keyClick(canvas, Qt::Key_Home);
     canvas->repaint();
     QVERIFY(canvas->IsFollowing());
-    QCOMPARE(canvas->GetShownRange().right(), 1100.0);
+    QCOMPARE(canvas->GetShownRange().X1, 1100.0);
     QTest::keyClick(canvas, Qt::Key_Left);
     canvas->repaint();
     QVERIFY(!canvas->IsFollowing());
-    QVERIFY(canvas->GetShownRange().right() < 1100.0);
-    const double width = canvas->GetShownRange().width();
+    QVERIFY(canvas->GetShownRange().X1 < 1100.0);
+    const double width = Width(canvas->GetShownRange());
     QTest::keyClick(canvas, Qt::Key_Minus);
     canvas->repaint();
-    QVERIFY(canvas->GetShownRange().width() > width);
+    QVERIFY(Width(canvas->GetShownRange()) > width);
 }
 
 void TestPlotWindow::valuesUnderThePointer()
@@ -314,9 +326,9 @@ void TestPlotWindow::valuesUnderThePointer()
     }
     QVERIFY(label);
     // The view shows lines 0 to 10; the pointer near line 1.
-    const QRectF shown = canvas->GetShownRange();
-    QCOMPARE(shown.left(), 0.0);
-    QCOMPARE(shown.right(), 10.0);
+    const CPlotCanvas::View shown = canvas->GetShownRange();
+    QCOMPARE(shown.X0, 0.0);
+    QCOMPARE(shown.X1, 10.0);
     // Find the pixel column of line 1 by moving until the text names it.
     bool found = false;
     for (int x = 0; x < canvas->width() && !found; x += 2) {
@@ -355,10 +367,10 @@ void TestPlotWindow::settingsGoToTheControlsAndBack()
     Feed(*Window, "1\n2\n", 0.0);
     Feed(*Window, "3\n", 2.0);
     Window->GetCanvas()->repaint();
-    const QRectF shown = Window->GetCanvas()->GetShownRange();
-    QCOMPARE(shown.right(), 2.0);
-    QCOMPARE(shown.top(), -5.0);
-    QCOMPARE(shown.bottom(), 1e6);
+    const CPlotCanvas::View shown = Window->GetCanvas()->GetShownRange();
+    QCOMPARE(shown.X1, 2.0);
+    QCOMPARE(shown.Y0, -5.0);
+    QCOMPARE(shown.Y1, 1e6);
 
     // Out of range or empty, the defaults or bounds hold.
     settings.History = 5;
@@ -383,6 +395,46 @@ void TestPlotWindow::closingStopsTheReading()
     Window->show();
     Feed(*Window, "4\n");
     QCOMPARE(Window->GetFeed().Store().Count(0), 2);
+}
+
+void TestPlotWindow::badInputStaysBoundedAndDrawable()
+{
+    CPlotCanvas* canvas = Window->GetCanvas();
+    Feed(*Window, "a:1e308\r\nb:-0\r\na:-1.7976931348623157e308,b:5e-324\r\n");
+    canvas->repaint();
+    CPlotCanvas::View shown = canvas->GetShownRange();
+    QVERIFY(std::isfinite(shown.Y0) && std::isfinite(shown.Y1));
+    QVERIFY(shown.Y0 <= -1.7e308 && shown.Y1 >= 1e308);
+    // Fixing the range there keeps it.
+    Window->findChild<QCheckBox*>()->setChecked(false);
+    canvas->repaint();
+    QCOMPARE(canvas->GetShownRange().Y0, shown.Y0);
+    QCOMPARE(canvas->GetShownRange().Y1, shown.Y1);
+    Window->findChild<QCheckBox*>()->setChecked(true);
+
+    // A megabyte line, a million numbers on one line, random bytes, label
+    // sets taking turns.
+    Feed(*Window, QByteArray(1 << 20, 'x') + "\n");
+    QByteArray numbers;
+    for (int i = 0; i < 1000000; ++i)
+        numbers += "7,";
+    Feed(*Window, numbers + "\r\n");
+    QByteArray noise(1 << 20, '\0');
+    quint32 seed = 5;
+    for (char& byte : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    Feed(*Window, noise);
+    for (int i = 0; i < 1000; ++i)
+        Feed(*Window, i % 2 ? "p:1 q:2\n" : "r:3\n");
+    const CPlotFeed::Counters& count = Window->GetFeed().GetCounters();
+    QVERIFY(count.LongLines >= 2);
+    QVERIFY(Window->GetFeed().Store().SeriesCount() <= CPlotSeriesStore::MaxSeries);
+    canvas->repaint();
+    shown = canvas->GetShownRange();
+    QVERIFY(std::isfinite(shown.Y0) && std::isfinite(shown.Y1) && shown.Y0 < shown.Y1);
+    QTRY_COMPARE(Window->GetLegend()->count(), Window->GetFeed().Store().SeriesCount());
 }
 
 void TestPlotWindow::simulatedDevicePlotStream()
