@@ -2,7 +2,7 @@
 // program feeds it: the device streams AT+PLOT lines on a pty, the serial
 // engine reads them, the program's serial owner hands them to the UI
 // thread, and each run goes to the window with its arrival time.
-//   plot_demo [--rate LINES_PER_SECOND] [--seconds S] [--screenshot FILE] [--hover FRACTION]
+//   plot_demo [--rate LINES_PER_SECOND] [--seconds S] [--time] [--screenshot FILE] [--hover FRACTION]
 // With --screenshot the window is saved to FILE after S seconds (with the
 // pointer held over the plot at FRACTION of its width when --hover is
 // given) and the program ends; without it the window stays until closed.
@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     double seconds = 0.0;
     const char* screenshot = nullptr;
     double hover = -1.0;
+    bool timeAxis = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--rate") && hasValue) {
@@ -67,10 +68,13 @@ int main(int argc, char** argv)
             seconds = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--screenshot") && hasValue) {
             screenshot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--time")) {
+            timeAxis = true;
         } else if (!std::strcmp(argv[i], "--hover") && hasValue) {
             hover = std::atof(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: plot_demo [--rate N] [--seconds S] [--screenshot FILE] [--hover FRACTION]\n");
+            std::fprintf(stderr,
+                         "usage: plot_demo [--rate N] [--seconds S] [--time] [--screenshot FILE] [--hover FRACTION]\n");
             return 2;
         }
     }
@@ -84,6 +88,8 @@ int main(int argc, char** argv)
 
     PlotSettings settings;
     settings.History = 20000;
+    if (timeAxis)
+        settings.XAxis = PlotSettings::Axis::Time;
     CPlotWindow window(settings);
     window.resize(1100, 640);
     window.show();
