@@ -211,27 +211,65 @@ CPlotCanvas::View CPlotCanvas::CurrentView() const
         view.X1 = FixedX1;
     }
     MakeSane(view.X0, view.X1);
+    FitY(view);
+    return view;
+}
 
-    if (AutoScale) {
-        bool any = false;
-        for (int s = 0; s < Store.SeriesCount(); ++s) {
-            double low = 0.0;
-            double high = 0.0;
-            if (!IsSeriesVisible(s) || !Store.YRange(s, XAxis, view.X0, view.X1, low, high))
-                continue;
-            view.Y0 = any ? std::min(view.Y0, low) : low;
-            view.Y1 = any ? std::max(view.Y1, high) : high;
-            any = true;
-        }
-        MakeSane(view.Y0, view.Y1);
-        const double margin = HalfSpan(view.Y0, view.Y1) * 0.1;
-        view.Y0 = std::max(-Largest, view.Y0 - margin);
-        view.Y1 = std::min(Largest, view.Y1 + margin);
-    } else {
+void CPlotCanvas::FitY(View& view) const
+{
+    if (!AutoScale) {
         view.Y0 = YLow;
         view.Y1 = YHigh;
+        return;
     }
-    return view;
+    bool any = false;
+    for (int s = 0; s < Store.SeriesCount(); ++s) {
+        double low = 0.0;
+        double high = 0.0;
+        if (!IsSeriesVisible(s) || !Store.YRange(s, XAxis, view.X0, view.X1, low, high))
+            continue;
+        view.Y0 = any ? std::min(view.Y0, low) : low;
+        view.Y1 = any ? std::max(view.Y1, high) : high;
+        any = true;
+    }
+    if (!any) {
+        view.Y0 = 0.0;
+        view.Y1 = 1.0;
+    }
+    MakeSane(view.Y0, view.Y1);
+    const double margin = HalfSpan(view.Y0, view.Y1) * 0.1;
+    view.Y0 = std::max(-Largest, view.Y0 - margin);
+    view.Y1 = std::min(Largest, view.Y1 + margin);
+}
+
+bool CPlotCanvas::SnapToColumns(View& view, int columns, PlotColumns& grid) const
+{
+    double first = 0.0;
+    double last = 0.0;
+    if (!Store.XRange(XAxis, first, last) || columns < 2)
+        return false;
+    // The columns sit on a grid fixed in X, so that scrolling moves them by
+    // whole columns and the store can keep those it has read. While the
+    // newest sample is at the right edge with everything in sight, the
+    // span grows or wavers from frame to frame; the column width then stays
+    // as long as everything fits and no more than 2% is left over.
+    const double span = HalfSpan(view.X0, view.X1) * 2;
+    const bool newestAtRight = Following && view.X1 == last;
+    grid.Count = columns;
+    grid.Width = span / columns;
+    if (newestAtRight && FollowSpan == 0.0) {
+        const double needed = span / (columns - 1);
+        if (!(needed <= FollowWidth && needed >= FollowWidth * 0.98))
+            FollowWidth = needed * 1.01;
+        grid.Width = FollowWidth;
+    }
+    if (!(grid.Width > 0.0) || !std::isfinite(grid.Width) || std::abs(last / grid.Width) > 1e15
+        || std::abs(view.X0 / grid.Width) > 1e15)
+        return false;
+    grid.First = newestAtRight ? std::floor(last / grid.Width) + 1 - columns : std::floor(view.X0 / grid.Width);
+    view.X0 = grid.First * grid.Width;
+    view.X1 = (grid.First + columns) * grid.Width;
+    return true;
 }
 
 QRect CPlotCanvas::PlotArea(const QRect& area, const QFontMetrics& metrics, const View& view) const
@@ -260,9 +298,12 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
 {
     const QPalette colours = palette();
     painter.fillRect(area, colours.base());
-    const View view = CurrentView();
+    View view = CurrentView();
     const QFontMetrics metrics(font());
     const QRect plot = PlotArea(area, metrics, view);
+    PlotColumns columns;
+    if (SnapToColumns(view, int(plot.width() * painter.device()->devicePixelRatioF()), columns))
+        FitY(view);
     LastPlot = plot;
     Shown = view;
 
@@ -310,7 +351,7 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
     }
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    PaintSeries(painter, plot, view, painter.device()->devicePixelRatioF());
+    PaintSeries(painter, plot, view, columns);
     if (!forImage && PointerInside && plot.contains(Pointer))
         PaintCursor(painter, plot, view);
     painter.restore();
@@ -318,9 +359,8 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
         PaintLegend(painter, plot);
 }
 
-void CPlotCanvas::PaintSeries(QPainter& painter, const QRect& plot, const View& view, qreal pixelRatio) const
+void CPlotCanvas::PaintSeries(QPainter& painter, const QRect& plot, const View& view, const PlotColumns& columns) const
 {
-    const int columns = std::max(1, int(plot.width() * pixelRatio));
     const double xScale = plot.width() / HalfSpan(view.X0, view.X1) / 2;
     const double yScale = plot.height() / HalfSpan(view.Y0, view.Y1) / 2;
     const double left = plot.left();
@@ -331,7 +371,7 @@ void CPlotCanvas::PaintSeries(QPainter& painter, const QRect& plot, const View& 
     for (int s = 0; s < Store.SeriesCount(); ++s) {
         if (!IsSeriesVisible(s))
             continue;
-        Store.Decimate(s, XAxis, view.X0, view.X1, columns, Decimated);
+        Store.Decimate(s, XAxis, columns, Decimated);
         Pixels.resize(Decimated.size());
         for (size_t i = 0; i < Decimated.size(); ++i) {
             const double x = left + (Decimated[i].X / 2 - view.X0 / 2) * 2 * xScale;

@@ -79,10 +79,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The ranges to show: X as following or as the user left it, Y fitted.
     View CurrentView() const;
+    void FitY(View& view) const;
+    // Moves the view onto a grid of columns pixel columns; false when there
+    // is nothing to draw.
+    bool SnapToColumns(View& view, int columns, PlotColumns& grid) const;
     QRect PlotArea(const QRect& area, const QFontMetrics& metrics, const View& view) const;
     void Paint(QPainter& painter, const QRect& area, bool forImage) const;
-    void PaintSeries(QPainter& painter, const QRect& plot, const View& view, qreal pixelRatio) const;
+    void PaintSeries(QPainter& painter, const QRect& plot, const View& view, const PlotColumns& columns) const;
     void PaintCursor(QPainter& painter, const QRect& plot, const View& view) const;
     void PaintLegend(QPainter& painter, const QRect& plot) const;
     // Stops following, keeping the range now in sight.
@@ -119,6 +124,8 @@ private:
     // The last drawing's plot area and ranges, for mapping the pointer.
     mutable QRect LastPlot;
     mutable View Shown;
+    // The column width while following everything; see SnapToColumns.
+    mutable double FollowWidth = 0.0;
     mutable std::vector<PlotPoint> Decimated;
     mutable std::vector<QPointF> Pixels;
     mutable QHash<QString, QStaticText> Labels;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -245,87 +246,151 @@ bool CPlotSeriesStore::YRange(int series, Axis axis, double x0, double x1, doubl
     return true;
 }
 
-void CPlotSeriesStore::Decimate(int series, Axis axis, double x0, double x1, int columns,
-                                std::vector<PlotPoint>& out) const
+qint64 CPlotSeriesStore::FirstInColumn(const SeriesData& data, const std::vector<double>& xs, double width,
+                                       double column) const
+{
+    qint64 low = 0;
+    qint64 high = data.Count;
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        if (std::floor(xs[size_t(Slot(data, middle))] / width) < column)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+qint64 CPlotSeriesStore::CountIn(int series, Axis axis, const PlotColumns& columns) const
+{
+    const SeriesData& data = Series[size_t(series)];
+    const std::vector<double>& xs = XValues(data, axis);
+    return FirstInColumn(data, xs, columns.Width, columns.First + columns.Count)
+           - FirstInColumn(data, xs, columns.Width, columns.First);
+}
+
+void CPlotSeriesStore::Decimate(int series, Axis axis, const PlotColumns& columns, std::vector<PlotPoint>& out) const
 {
     out.clear();
     const SeriesData& data = Series[size_t(series)];
-    if (data.Count == 0 || columns <= 0 || !(x1 > x0))
+    const double width = columns.Width;
+    if (data.Count == 0 || columns.Count <= 0 || !(width > 0.0))
         return;
     const std::vector<double>& xs = XValues(data, axis);
-    const qint64 from = Bound(data, axis, x0, false);
-    const qint64 to = Bound(data, axis, x1, true);
+    const qint64 from = FirstInColumn(data, xs, width, columns.First);
+    const qint64 to = FirstInColumn(data, xs, width, columns.First + columns.Count);
     if (from > 0)
         out.push_back(Point(series, axis, from - 1));
-
-    if (to - from <= qint64(columns) * 2) {
+    if (to - from <= qint64(columns.Count) * 2) {
         for (qint64 i = from; i < to; ++i)
             out.push_back(Point(series, axis, i));
-    } else {
-        const double scale = columns / (x1 - x0);
-        const auto columnAt = [&](qint64 i) {
-            return std::clamp(int((xs[size_t(Slot(data, i))] - x0) * scale), 0, columns - 1);
-        };
-        const double lastX = xs[size_t(Slot(data, to - 1))];
-        for (qint64 i = from; i < to;) {
-            const int column = columnAt(i);
-            qint64 end = to;
-            if (column < columns - 1) {
-                // Where the next column's points begin: guessed from the
-                // X still to go (points mostly come evenly), then found by
-                // doubling steps from the guess and halving.
-                const double x = xs[size_t(Slot(data, i))];
-                const double boundary = x0 + (column + 1) / scale;
-                qint64 guess = i + 1;
-                if (lastX > x)
-                    guess = i + 1 + qint64(double(to - 1 - i) * std::min(1.0, (boundary - x) / (lastX - x)));
-                guess = std::clamp(guess, i + 1, to);
-                // inside: known in the column; beyond: known past it.
-                qint64 inside = i;
-                qint64 beyond = to;
-                qint64 step = 1;
-                if (guess < to && columnAt(guess) == column) {
-                    inside = guess;
-                    while (inside + step < to && columnAt(inside + step) == column) {
-                        inside += step;
-                        step *= 2;
-                    }
-                    beyond = std::min(to, inside + step);
-                } else {
-                    beyond = guess;
-                    while (beyond - step > inside && columnAt(beyond - step) != column) {
-                        beyond -= step;
-                        step *= 2;
-                    }
-                    inside = std::max(inside, beyond - step);
-                }
-                while (beyond - inside > 1) {
-                    const qint64 middle = inside + (beyond - inside) / 2;
-                    if (columnAt(middle) == column)
-                        inside = middle;
-                    else
-                        beyond = middle;
-                }
-                end = beyond;
-            }
-            const auto slot = size_t(Slot(data, i));
-            if (end - i == 1) {
-                out.push_back({xs[slot], data.Value[slot]});
-            } else {
-                double low = data.Value[slot];
-                double high = low;
-                AddRange(data, i + 1, end, low, high);
-                // The extreme nearer the line so far comes first, so that
-                // the stroke does not double back.
-                const double middle = x0 + (column + 0.5) / scale;
-                const double previous = out.empty() ? low : out.back().Y;
-                if (std::abs(high - previous) < std::abs(low - previous))
-                    std::swap(low, high);
-                out.push_back({middle, low});
-                out.push_back({middle, high});
-            }
-            i = end;
+        if (to < data.Count)
+            out.push_back(Point(series, axis, to));
+        return;
+    }
+
+    const auto columnAt = [&](qint64 i) { return std::floor(xs[size_t(Slot(data, i))] / width); };
+    const auto put = [&](const CachedColumn& column, double number) {
+        if (column.Points == 1) {
+            out.push_back({column.X, column.Low});
+        } else if (column.Points > 1) {
+            // The extreme nearer the line so far comes first, so that the
+            // stroke does not double back.
+            double low = column.Low;
+            double high = column.High;
+            const double previous = out.empty() ? low : out.back().Y;
+            if (std::abs(high - previous) < std::abs(low - previous))
+                std::swap(low, high);
+            out.push_back({(number + 0.5) * width, low});
+            out.push_back({(number + 0.5) * width, high});
         }
+    };
+
+    // Columns already read in an earlier frame on the same grid are taken
+    // from the cache: a column is whole once a later point lies beyond it,
+    // and keeps its points until the oldest of them leaves the history.
+    ColumnCache& cache = data.Cache;
+    if (cache.CachedAxis != axis || cache.Width != width) {
+        cache.Columns.clear();
+        cache.CachedAxis = axis;
+        cache.Width = width;
+    }
+    const double oldest = columnAt(0);
+    if (!cache.Columns.empty() && cache.First <= oldest) {
+        const auto stale = size_t(std::min(double(cache.Columns.size()), oldest - cache.First + 1));
+        cache.Columns.erase(cache.Columns.begin(), cache.Columns.begin() + qsizetype(stale));
+        cache.First += double(stale);
+    }
+
+    const double lastX = xs[size_t(Slot(data, to - 1))];
+    const double end = columns.First + columns.Count;
+    for (qint64 i = from; i < to;) {
+        const double column = columnAt(i);
+        const double cacheEnd = cache.First + double(cache.Columns.size());
+        if (column >= cache.First && column < cacheEnd) {
+            for (auto k = size_t(column - cache.First); k < cache.Columns.size() && cache.First + double(k) < end;
+                 ++k) {
+                put(cache.Columns[k], cache.First + double(k));
+                i += cache.Columns[k].Points;
+            }
+            continue;
+        }
+
+        // Where the next column's points begin: guessed from the X still to
+        // go (points mostly come evenly), then found by doubling steps from
+        // the guess and halving.
+        const double x = xs[size_t(Slot(data, i))];
+        qint64 guess = i + 1;
+        if (lastX > x)
+            guess = i + 1 + qint64(double(to - 1 - i) * std::min(1.0, ((column + 1) * width - x) / (lastX - x)));
+        guess = std::clamp(guess, i + 1, to);
+        qint64 inside = i;   // known to be in the column
+        qint64 beyond = to;  // known to be past it
+        qint64 step = 1;
+        if (guess < to && columnAt(guess) == column) {
+            inside = guess;
+            while (inside + step < to && columnAt(inside + step) == column) {
+                inside += step;
+                step *= 2;
+            }
+            beyond = std::min(to, inside + step);
+        } else {
+            beyond = guess;
+            while (beyond - step > inside && columnAt(beyond - step) != column) {
+                beyond -= step;
+                step *= 2;
+            }
+            inside = std::max(inside, beyond - step);
+        }
+        while (beyond - inside > 1) {
+            const qint64 middle = inside + (beyond - inside) / 2;
+            if (columnAt(middle) == column)
+                inside = middle;
+            else
+                beyond = middle;
+        }
+
+        const auto slot = size_t(Slot(data, i));
+        CachedColumn read{data.Value[slot], data.Value[slot], xs[slot], beyond - i};
+        AddRange(data, i + 1, beyond, read.Low, read.High);
+        put(read, column);
+        if (beyond < data.Count && column > oldest) {
+            // Columns between the point before and this one hold no point.
+            const double before = i > 0 ? columnAt(i - 1) : column - 1;
+            const double gap = column - cacheEnd;
+            if (cache.Columns.empty() || gap < 0 || cacheEnd <= before || gap > 4096
+                || cache.Columns.size() > MaxCachedColumns) {
+                if (cache.Columns.empty() || gap >= 0) {
+                    cache.Columns.clear();
+                    cache.First = column;
+                    cache.Columns.push_back(read);
+                }
+            } else {
+                cache.Columns.resize(cache.Columns.size() + size_t(gap), CachedColumn{});
+                cache.Columns.push_back(read);
+            }
+        }
+        i = beyond;
     }
     if (to < data.Count)
         out.push_back(Point(series, axis, to));

@@ -16,6 +16,16 @@ struct PlotPoint
     double Y = 0.0;
 };
 
+// Pixel columns on a grid fixed in X: column n covers [n, n + 1) times
+// Width, and Count columns from number First are in sight. A grid that
+// stays put while the view scrolls lets columns read once be kept.
+struct PlotColumns
+{
+    double Width = 1.0;
+    double First = 0.0;  // a whole number
+    int Count = 0;
+};
+
 // The recorded samples of up to MaxSeries series, each the newest History
 // points at most, so memory is bounded by the history whatever arrives.
 // Every point carries both of its X values (line number and arrival
@@ -61,13 +71,15 @@ public:
     bool XRange(Axis axis, double& first, double& last) const;
     // The lowest and highest value with X in [x0, x1]; false when none.
     bool YRange(int series, Axis axis, double x0, double x1, double& low, double& high) const;
-    // Replaces out with what to draw of the series across columns pixel
-    // columns covering [x0, x1]: the points themselves when few are in
-    // range, otherwise for each column its lowest and highest value at the
-    // column's middle, which fills the same pixels as every point would
-    // within the column. The nearest point outside the range on each side
-    // is included, so that the line reaches the edges.
-    void Decimate(int series, Axis axis, double x0, double x1, int columns, std::vector<PlotPoint>& out) const;
+    // Replaces out with what to draw of the series in the columns: the
+    // points themselves when there are few, otherwise for each column its
+    // lowest and highest value at the column's middle, which fills the same
+    // pixels as every point would within the column. The nearest point
+    // outside on each side is included, so that the line reaches the edges.
+    // Whole columns are kept for the next call on the same grid.
+    void Decimate(int series, Axis axis, const PlotColumns& columns, std::vector<PlotPoint>& out) const;
+    // Points of the series within the columns.
+    qint64 CountIn(int series, Axis axis, const PlotColumns& columns) const;
     // The kept point whose X is nearest x; false when the series is empty.
     bool Nearest(int series, Axis axis, double x, PlotPoint& point) const;
 
@@ -78,6 +90,22 @@ public:
     bool WriteCsv(QIODevice& device) const;
 
 private:
+    struct CachedColumn
+    {
+        double Low = 0.0;
+        double High = 0.0;
+        double X = 0.0;  // of the point, when the column holds one
+        qint64 Points = 0;
+    };
+    struct ColumnCache
+    {
+        Axis CachedAxis = Axis::Index;
+        double Width = 0.0;
+        double First = 0.0;
+        std::vector<CachedColumn> Columns;
+    };
+    static constexpr size_t MaxCachedColumns = 1 << 16;
+
     struct SeriesData
     {
         QString Name;
@@ -91,12 +119,15 @@ private:
         qint64 Write = 0;  // the slot written next
         qint64 Count = 0;
         quint64 Appended = 0;
+        mutable ColumnCache Cache;
     };
 
     qint64 Slot(const SeriesData& data, qint64 i) const;
     const std::vector<double>& XValues(const SeriesData& data, Axis axis) const;
     // The first point with X >= x (or > x when after is true).
     qint64 Bound(const SeriesData& data, Axis axis, double x, bool after) const;
+    // The first point whose column on a grid of width is column or later.
+    qint64 FirstInColumn(const SeriesData& data, const std::vector<double>& xs, double width, double column) const;
     // Widens low and high by the values of points [from, to).
     void AddRange(const SeriesData& data, qint64 from, qint64 to, double& low, double& high) const;
     void AppendTo(SeriesData& data, double index, double time, double value);

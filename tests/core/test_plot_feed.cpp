@@ -196,48 +196,106 @@ TEST(PlotSeriesStore, DecimationMatchesEveryPointPerColumn)
         all.erase(all.begin(), all.end() - store.Count(s));
         const double first = all.front().X;
         const double last = all.back().X;
-        for (const auto& [x0, x1, columns] : {std::tuple{first, last, 700}, std::tuple{first + 123.5, last - 4321, 333},
-                                              std::tuple{first + 100, first + 900, 500}}) {
-            std::vector<PlotPoint> out;
-            store.Decimate(s, Axis::Index, x0, x1, columns, out);
-            ASSERT_LE(out.size(), size_t(columns) * 2 + 2);
-            const double scale = columns / (x1 - x0);
-            const auto columnOf = [&](double x) { return std::clamp(int((x - x0) * scale), 0, columns - 1); };
-            std::vector<double> low(size_t(columns), std::numeric_limits<double>::infinity());
-            std::vector<double> high(size_t(columns), -std::numeric_limits<double>::infinity());
-            for (const PlotPoint& point : all) {
-                if (point.X < x0 || point.X > x1)
-                    continue;
-                const int column = columnOf(point.X);
-                low[size_t(column)] = std::min(low[size_t(column)], point.Y);
-                high[size_t(column)] = std::max(high[size_t(column)], point.Y);
+        for (const PlotColumns grid :
+             {PlotColumns{(last - first) / 699, std::floor(first / ((last - first) / 699)), 700},
+              PlotColumns{40.5, std::floor((first + 123.5) / 40.5), 333},
+              PlotColumns{1.6, std::floor((first + 100) / 1.6), 500}}) {
+            // Twice: the second time from what the first kept.
+            for (int pass = 0; pass < 2; ++pass) {
+                std::vector<PlotPoint> out;
+                store.Decimate(s, Axis::Index, grid, out);
+                ASSERT_LE(out.size(), size_t(grid.Count) * 2 + 2);
+                const double x0 = grid.First * grid.Width;
+                const double x1 = (grid.First + grid.Count) * grid.Width;
+                const auto columnOf = [&](double x) { return size_t(std::floor(x / grid.Width) - grid.First); };
+                const auto inside = [&](double x) {
+                    return std::floor(x / grid.Width) >= grid.First
+                           && std::floor(x / grid.Width) < grid.First + grid.Count;
+                };
+                std::vector<double> low(size_t(grid.Count), std::numeric_limits<double>::infinity());
+                std::vector<double> high(size_t(grid.Count), -std::numeric_limits<double>::infinity());
+                for (const PlotPoint& point : all) {
+                    if (!inside(point.X))
+                        continue;
+                    low[columnOf(point.X)] = std::min(low[columnOf(point.X)], point.Y);
+                    high[columnOf(point.X)] = std::max(high[columnOf(point.X)], point.Y);
+                }
+                std::vector<double> gotLow(size_t(grid.Count), std::numeric_limits<double>::infinity());
+                std::vector<double> gotHigh(size_t(grid.Count), -std::numeric_limits<double>::infinity());
+                for (const PlotPoint& point : out) {
+                    if (!inside(point.X))
+                        continue;
+                    gotLow[columnOf(point.X)] = std::min(gotLow[columnOf(point.X)], point.Y);
+                    gotHigh[columnOf(point.X)] = std::max(gotHigh[columnOf(point.X)], point.Y);
+                }
+                EXPECT_EQ(gotLow, low) << "extra " << extra << " columns " << grid.Count << " pass " << pass;
+                EXPECT_EQ(gotHigh, high) << "extra " << extra << " columns " << grid.Count << " pass " << pass;
+                // The line reaches the edges from the points just outside.
+                if (x0 > first) {
+                    EXPECT_LT(out.front().X, x0);
+                }
+                if (x1 < last) {
+                    EXPECT_GE(out.back().X, x1);
+                }
+                EXPECT_TRUE(std::is_sorted(out.begin(), out.end(),
+                                           [](const PlotPoint& a, const PlotPoint& b) { return a.X < b.X; }));
+                EXPECT_EQ(store.CountIn(s, Axis::Index, grid),
+                          std::count_if(all.begin(), all.end(), [&](const PlotPoint& p) { return inside(p.X); }));
             }
-            std::vector<double> gotLow(size_t(columns), std::numeric_limits<double>::infinity());
-            std::vector<double> gotHigh(size_t(columns), -std::numeric_limits<double>::infinity());
-            for (const PlotPoint& point : out) {
-                if (point.X < x0 || point.X > x1)
-                    continue;
-                const int column = columnOf(point.X);
-                gotLow[size_t(column)] = std::min(gotLow[size_t(column)], point.Y);
-                gotHigh[size_t(column)] = std::max(gotHigh[size_t(column)], point.Y);
+        }
+        double rangeLow = 0.0;
+        double rangeHigh = 0.0;
+        ASSERT_TRUE(store.YRange(s, Axis::Index, first + 100, last - 100, rangeLow, rangeHigh));
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const PlotPoint& point : all) {
+            if (point.X >= first + 100 && point.X <= last - 100) {
+                low = std::min(low, point.Y);
+                high = std::max(high, point.Y);
             }
-            EXPECT_EQ(gotLow, low) << "extra " << extra << " columns " << columns;
-            EXPECT_EQ(gotHigh, high) << "extra " << extra << " columns " << columns;
-            // The line reaches the edges from the points just outside.
-            if (x0 > first) {
-                EXPECT_LT(out.front().X, x0);
-            }
-            if (x1 < last) {
-                EXPECT_GT(out.back().X, x1);
-            }
-            EXPECT_TRUE(std::is_sorted(out.begin(), out.end(),
-                                       [](const PlotPoint& a, const PlotPoint& b) { return a.X < b.X; }));
+        }
+        EXPECT_EQ(rangeLow, low);
+        EXPECT_EQ(rangeHigh, high);
+    }
+}
 
-            double rangeLow = 0.0;
-            double rangeHigh = 0.0;
-            ASSERT_TRUE(store.YRange(s, Axis::Index, x0, x1, rangeLow, rangeHigh));
-            EXPECT_EQ(rangeLow, *std::min_element(low.begin(), low.end()));
-            EXPECT_EQ(rangeHigh, *std::max_element(high.begin(), high.end()));
+// Columns kept from frame to frame must give what reading them afresh
+// gives, while points come, the oldest leave, the X has gaps and the grid
+// changes.
+TEST(PlotSeriesStore, KeptColumnsMatchColumnsReadAfresh)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-5.0, 5.0);
+    CPlotSeriesStore kept(5000);
+    CPlotSeriesStore plain(5000);
+    const int s = kept.AddSeries(QStringLiteral("x"));
+    plain.AddSeries(QStringLiteral("x"));
+    double x = 0.0;
+    for (int frame = 0; frame < 600; ++frame) {
+        for (int i = 0; i < 23; ++i) {
+            // Now and then a pause in the stream: columns without points.
+            x += frame % 97 == 50 && i == 0 ? 400.0 : 1.0;
+            const double y = value(random);
+            kept.Append(s, x, x / 1000, y);
+            plain.Append(s, x, x / 1000, y);
+        }
+        const int columns = frame < 300 ? 640 : 500;
+        const double width = frame < 300 ? 12.5 : 7.0;
+        double first = 0.0;
+        double last = 0.0;
+        ASSERT_TRUE(kept.XRange(Axis::Index, first, last));
+        // Following the newest, and now and then looking back.
+        const PlotColumns grid{
+            width, frame % 50 == 7 ? std::floor(first / width) : std::floor(last / width) + 1 - columns, columns};
+        std::vector<PlotPoint> fromKept;
+        std::vector<PlotPoint> afresh;
+        kept.Decimate(s, Axis::Index, grid, fromKept);
+        CPlotSeriesStore fresh = plain;
+        fresh.Decimate(s, Axis::Index, grid, afresh);
+        ASSERT_EQ(fromKept.size(), afresh.size()) << "frame " << frame;
+        for (size_t i = 0; i < afresh.size(); ++i) {
+            ASSERT_EQ(fromKept[i].X, afresh[i].X) << "frame " << frame << " point " << i;
+            ASSERT_EQ(fromKept[i].Y, afresh[i].Y) << "frame " << frame << " point " << i;
         }
     }
 }
@@ -249,7 +307,7 @@ TEST(PlotSeriesStore, FewPointsAreGivenThemselvesAndNearestFindsThem)
     for (int i = 0; i < 10; ++i)
         store.Append(s, i * 10, i, i * i);
     std::vector<PlotPoint> out;
-    store.Decimate(s, Axis::Time, 2.5, 5.5, 800, out);
+    store.Decimate(s, Axis::Time, PlotColumns{0.01, 250, 300}, out);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out.front().X, 2.0);
     EXPECT_EQ(out.back().Y, 36.0);

@@ -64,6 +64,23 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether x is near the edge: the view keeps to whole pixel columns of a
+// grid fixed in X, and while following everything up to 2% more.
+bool AtEdge(double edge, double x, const CPlotCanvas::View& view)
+{
+    return std::abs(edge - x) <= (view.X1 - view.X0) * 0.03;
+}
+
+bool EndsAt(const CPlotCanvas::View& view, double x)
+{
+    return view.X1 >= x && AtEdge(view.X1, x, view);
+}
+
+bool StartsAt(const CPlotCanvas::View& view, double x)
+{
+    return view.X0 <= x && AtEdge(view.X0, x, view);
+}
+
 double Width(const CPlotCanvas::View& view)
 {
     return view.X1 - view.X0;
@@ -191,21 +208,21 @@ void TestPlotWindow::pauseHoldsThePictureAndKeepsRecording()
     CPlotCanvas* canvas = Window->GetCanvas();
     Feed(*Window, TwoSeries(0, 100));
     canvas->repaint();
-    QCOMPARE(canvas->GetShownRange().X1, 99.0);
+    QVERIFY(EndsAt(canvas->GetShownRange(), 99.0));
 
     Window->SetPaused(true);
     Feed(*Window, TwoSeries(100, 400));
     QTest::qWait(150);
     canvas->repaint();
     QCOMPARE(Window->GetFeed().Store().Count(0), 500);
-    QCOMPARE(canvas->GetShownRange().X1, 99.0);
+    QVERIFY(EndsAt(canvas->GetShownRange(), 99.0));
     const QImage held = canvas->RenderImage();
     Feed(*Window, TwoSeries(500, 100));
     QCOMPARE(canvas->RenderImage(), held);
 
     Window->SetPaused(false);
     canvas->repaint();
-    QCOMPARE(canvas->GetShownRange().X1, 599.0);
+    QVERIFY(EndsAt(canvas->GetShownRange(), 599.0));
     QVERIFY(canvas->IsFollowing());
 }
 
@@ -266,16 +283,16 @@ void TestPlotWindow::mouseAndKeysZoomAndPan()
     Feed(*Window, TwoSeries(0, 1001));
     canvas->repaint();
     const CPlotCanvas::View all = canvas->GetShownRange();
-    QCOMPARE(all.X0, 0.0);
-    QCOMPARE(all.X1, 1000.0);
+    QVERIFY(StartsAt(all, 0.0));
+    QVERIFY(EndsAt(all, 1000.0));
 
     // The wheel zooms X and, while following, keeps the newest at the right.
     const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
     SendWheel(canvas, middle, 120);
     canvas->repaint();
     QVERIFY(canvas->IsFollowing());
-    QCOMPARE(canvas->GetShownRange().X1, 1000.0);
-    QVERIFY(qAbs(Width(canvas->GetShownRange()) - 800.0) < 1e-6);
+    QVERIFY(EndsAt(canvas->GetShownRange(), 1000.0));
+    QVERIFY(qAbs(Width(canvas->GetShownRange()) - 0.8 * Width(all)) < 10.0);
 
     // Dragging to the left shows later X and stops following.
     SendMouse(canvas, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
@@ -287,7 +304,7 @@ void TestPlotWindow::mouseAndKeysZoomAndPan()
     QVERIFY(dragged.X0 > 250.0);
     Feed(*Window, TwoSeries(1001, 100));
     canvas->repaint();
-    QCOMPARE(canvas->GetShownRange().X1, dragged.X1);
+    QVERIFY(AtEdge(canvas->GetShownRange().X1, dragged.X1, dragged));
 
     // Ctrl with the wheel zooms Y, which turns autoscale off.
     QVERIFY(Window->GetSettings().AutoScale);
@@ -303,7 +320,7 @@ void TestPlotWindow::mouseAndKeysZoomAndPan()
     QTest::keyClick(canvas, Qt::Key_Home);
     canvas->repaint();
     QVERIFY(canvas->IsFollowing());
-    QCOMPARE(canvas->GetShownRange().X1, 1100.0);
+    QVERIFY(EndsAt(canvas->GetShownRange(), 1100.0));
     QTest::keyClick(canvas, Qt::Key_Left);
     canvas->repaint();
     QVERIFY(!canvas->IsFollowing());
@@ -327,8 +344,8 @@ void TestPlotWindow::valuesUnderThePointer()
     QVERIFY(label);
     // The view shows lines 0 to 10; the pointer near line 1.
     const CPlotCanvas::View shown = canvas->GetShownRange();
-    QCOMPARE(shown.X0, 0.0);
-    QCOMPARE(shown.X1, 10.0);
+    QVERIFY(StartsAt(shown, 0.0));
+    QVERIFY(EndsAt(shown, 10.0));
     // Find the pixel column of line 1 by moving until the text names it.
     bool found = false;
     for (int x = 0; x < canvas->width() && !found; x += 2) {
@@ -368,7 +385,7 @@ void TestPlotWindow::settingsGoToTheControlsAndBack()
     Feed(*Window, "3\n", 2.0);
     Window->GetCanvas()->repaint();
     const CPlotCanvas::View shown = Window->GetCanvas()->GetShownRange();
-    QCOMPARE(shown.X1, 2.0);
+    QVERIFY(EndsAt(shown, 2.0));
     QCOMPARE(shown.Y0, -5.0);
     QCOMPARE(shown.Y1, 1e6);
 
