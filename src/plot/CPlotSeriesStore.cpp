@@ -315,10 +315,12 @@ void CPlotSeriesStore::Decimate(int series, Axis axis, const PlotColumns& column
         cache.CachedAxis = axis;
         cache.Width = width;
     }
+    // Those left of the view go too: the cache holds no more than is in sight.
     const double oldest = columnAt(0);
-    if (!cache.Columns.empty() && cache.First <= oldest) {
-        const auto stale = size_t(std::min(double(cache.Columns.size()), oldest - cache.First + 1));
-        cache.Columns.erase(cache.Columns.begin(), cache.Columns.begin() + qsizetype(stale));
+    const double keepFrom = std::max(oldest + 1, columns.First);
+    if (!cache.Columns.empty() && cache.First < keepFrom) {
+        const auto stale = size_t(std::min(double(cache.Columns.size()), keepFrom - cache.First));
+        cache.Columns.erase(cache.Columns.begin(), cache.Columns.begin() + std::ptrdiff_t(stale));
         cache.First += double(stale);
     }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <deque>
 #include <vector>
 
 class QIODevice;
@@ -102,7 +103,7 @@ private:
         Axis CachedAxis = Axis::Index;
         double Width = 0.0;
         double First = 0.0;
-        std::vector<CachedColumn> Columns;
+        std::deque<CachedColumn> Columns;
     };
     static constexpr size_t MaxCachedColumns = 1 << 16;
 
