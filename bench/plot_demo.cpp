@@ -3,9 +3,12 @@
 // engine reads them, the program's serial owner hands them to the UI
 // thread, and each run goes to the window with its arrival time.
 //   plot_demo [--rate LINES_PER_SECOND] [--seconds S] [--time] [--screenshot FILE] [--hover FRACTION]
+//             [--export DIR]
 // With --screenshot the window is saved to FILE after S seconds (with the
 // pointer held over the plot at FRACTION of its width when --hover is
-// given) and the program ends; without it the window stays until closed.
+// given), and with --export the window's own CSV and PNG exports are
+// written into DIR as plot.csv and plot.png; then the program ends. Without
+// either the window stays until closed.
 #include "CSimDevice.h"
 #include "app/CFrameSerialOwner.h"
 #include "app/CUserMessageEvent.h"
@@ -58,6 +61,7 @@ int main(int argc, char** argv)
     unsigned rate = 200;
     double seconds = 0.0;
     const char* screenshot = nullptr;
+    const char* exportFolder = nullptr;
     double hover = -1.0;
     bool timeAxis = false;
     for (int i = 1; i < argc; ++i) {
@@ -68,13 +72,16 @@ int main(int argc, char** argv)
             seconds = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--screenshot") && hasValue) {
             screenshot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--export") && hasValue) {
+            exportFolder = argv[++i];
         } else if (!std::strcmp(argv[i], "--time")) {
             timeAxis = true;
         } else if (!std::strcmp(argv[i], "--hover") && hasValue) {
             hover = std::atof(argv[++i]);
         } else {
             std::fprintf(stderr,
-                         "usage: plot_demo [--rate N] [--seconds S] [--time] [--screenshot FILE] [--hover FRACTION]\n");
+                         "usage: plot_demo [--rate N] [--seconds S] [--time] [--screenshot FILE] [--hover FRACTION] "
+                         "[--export DIR]\n");
             return 2;
         }
     }
@@ -111,7 +118,7 @@ int main(int argc, char** argv)
     link.SendBytes("AT+PLOT=" + std::to_string(rate) + "\r");
 
     int status = 0;
-    if (screenshot) {
+    if (screenshot || exportFolder) {
         QTimer::singleShot(int(seconds * 1000), &window, [&]() {
             window.SetPaused(true);
             CPlotCanvas* canvas = window.GetCanvas();
@@ -122,8 +129,16 @@ int main(int argc, char** argv)
                 QApplication::sendEvent(canvas, &move);
             }
             QTimer::singleShot(200, &window, [&]() {
-                if (!window.grab().save(QString::fromLocal8Bit(screenshot))) {
+                if (screenshot && !window.grab().save(QString::fromLocal8Bit(screenshot))) {
                     std::fprintf(stderr, "plot_demo: cannot write %s\n", screenshot);
+                    status = 1;
+                }
+                const QString folder = QString::fromLocal8Bit(exportFolder ? exportFolder : "");
+                QString error;
+                if (exportFolder
+                    && (!window.ExportCsv(folder + QStringLiteral("/plot.csv"), &error)
+                        || !window.ExportPng(folder + QStringLiteral("/plot.png"), &error))) {
+                    std::fprintf(stderr, "plot_demo: %s\n", qPrintable(error));
                     status = 1;
                 }
                 const CPlotFeed::Counters& count = window.GetFeed().GetCounters();

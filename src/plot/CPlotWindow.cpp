@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -334,7 +335,8 @@ PlotSettings CPlotWindow::GetSettings() const
     settings.YMin = Canvas->GetYLow();
     settings.YMax = Canvas->GetYHigh();
     settings.History = Feed.Store().GetHistory();
-    settings.Geometry = saveGeometry();
+    // A window never shown has no place of its own yet.
+    settings.Geometry = EverShown ? saveGeometry() : Geometry;
     return settings;
 }
 
@@ -354,8 +356,9 @@ void CPlotWindow::SetSettings(const PlotSettings& given)
     Canvas->SetAutoScale(settings.AutoScale);
     HistoryBox->setValue(settings.History);
     Feed.Store().SetHistory(settings.History);
-    if (!settings.Geometry.isEmpty())
-        restoreGeometry(settings.Geometry);
+    Geometry = settings.Geometry;
+    if (!Geometry.isEmpty())
+        restoreGeometry(Geometry);
 }
 
 void CPlotWindow::ShowYRange(double low, double high)
@@ -417,6 +420,12 @@ void CPlotWindow::ChooseAndExport(bool csv)
     if (!(csv ? ExportCsv(path, &error) : ExportPng(path, &error)))
         QMessageBox::warning(this, QStringLiteral("导出失败"),
                              QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), error));
+}
+
+void CPlotWindow::showEvent(QShowEvent* event)
+{
+    EverShown = true;
+    QWidget::showEvent(event);
 }
 
 void CPlotWindow::closeEvent(QCloseEvent* event)

@@ -69,6 +69,7 @@ signals:
     void closed();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -105,4 +106,6 @@ private:
     int IdleFrames = 0;
     int FramesSinceStatus = 0;
     QString ExportFolder;
+    QByteArray Geometry;
+    bool EverShown = false;
 };

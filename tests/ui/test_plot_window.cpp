@@ -389,6 +389,14 @@ void TestPlotWindow::settingsGoToTheControlsAndBack()
     QCOMPARE(shown.Y0, -5.0);
     QCOMPARE(shown.Y1, 1e6);
 
+    // A window never shown keeps the place it was given; a shown one tells its own.
+    CPlotWindow unshown(settings);
+    QCOMPARE(unshown.GetSettings().Geometry, QByteArray());
+    settings.Geometry = Window->GetSettings().Geometry;
+    QVERIFY(!settings.Geometry.isEmpty());
+    CPlotWindow placed(settings);
+    QCOMPARE(placed.GetSettings().Geometry, settings.Geometry);
+
     // Out of range or empty, the defaults or bounds hold.
     settings.History = 5;
     settings.YMin = 3;
