@@ -2,6 +2,7 @@
 
 #include "config/CSettingsLock.h"
 #include "config/CXmlWrapper.h"
+#include "config/PlotConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
@@ -283,6 +284,7 @@ void CAppConfig::Load()
             break;
         SendStrings.append(ReadSendString(item));
     }
+    Plot = LoadPlotSettings(*Document, root);
 
     Document.reset();
 }
@@ -384,6 +386,8 @@ void CAppConfig::BuildDocument(qsizetype first)
             doc.SetAttribute(item, SendStringUtf16Name, ToUtf16Hex(text));
         doc.AppendChild(send, item);
     }
+
+    SavePlotSettings(doc, root, Plot);
 }
 
 ConfigSaveResult CAppConfig::Save()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/CommSetting.h"
+#include "plot/PlotSettings.h"
 #include "serial/CommParams.h"
 
 #include <QString>
@@ -76,6 +77,11 @@ public:
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
 
+    // The live plot's settings; kept in a "Plot" element only while they
+    // differ from the defaults.
+    const PlotSettings& GetPlotSettings() const { return Plot; }
+    void SetPlotSettings(const PlotSettings& settings) { Plot = settings.Normalized(); }
+
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
     void ClearSendStrings();
@@ -122,6 +128,7 @@ private:
     bool Timestamps = false;
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
+    PlotSettings Plot;
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
 };

@@ -370,6 +370,61 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
     EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
 }
 
+TEST_F(ConfigFile, PlotSettingsAreKeptOnlyWhileTheyDiffer)
+{
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPlotSettings(), PlotSettings());
+        config.SetPlotSettings(PlotSettings());
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+
+    PlotSettings changed;
+    changed.XAxis = PlotSettings::Axis::Time;
+    changed.AutoScale = false;
+    changed.YMin = -0.5;
+    changed.YMax = 1e308;
+    changed.History = 250000;
+    changed.Geometry = QByteArray("\x01\xd9\xd0\xcb\x00\x03", 6);
+    {
+        CAppConfig config(Path());
+        config.SetPlotSettings(changed);
+    }
+    EXPECT_EQ(Read(), DefaultFile.chopped(int(strlen("</Application>")))
+                          + "<Plot><Item ID=\"1\" XAxis=\"Time\" AutoScale=\"False\" YMin=\"-0.5\" YMax=\"1e+308\""
+                            " History=\"250000\" Geometry=\"AdnQywAD\"/></Plot></Application>");
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPlotSettings(), changed);
+        PlotSettings historyOnly;
+        historyOnly.History = 5000;
+        config.SetPlotSettings(historyOnly);
+    }
+    EXPECT_TRUE(Read().contains("<Plot><Item ID=\"1\" History=\"5000\"/></Plot>"));
+
+    // What cannot be read keeps its default; what is out of range is brought in.
+    Write("<Application><Plot><Item XAxis=\" time \" AutoScale=\"\" YMin=\"abc\" YMax=\"nan\" History=\"12abc\""
+          " Geometry=\"@@\"/></Plot></Application>");
+    {
+        CAppConfig config(Path());
+        PlotSettings expected;
+        expected.XAxis = PlotSettings::Axis::Time;
+        EXPECT_EQ(config.GetPlotSettings(), expected);
+    }
+    Write("<Application><Plot><Item YMin=\"5\" YMax=\"5\" History=\"500\"/></Plot></Application>");
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPlotSettings().YMin, 0.0);
+        EXPECT_EQ(config.GetPlotSettings().YMax, 100.0);
+        EXPECT_EQ(config.GetPlotSettings().History, PlotSettings::MinHistory);
+    }
+    Write("<Application><Plot><Item History=\"1e999\" YMax=\"1e999\"/></Plot></Application>");
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPlotSettings(), PlotSettings());
+    }
+}
+
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
 {
     const QStringList strings = {

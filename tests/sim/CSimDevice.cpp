@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,9 +101,10 @@ void CSimDevice::Unplug()
     Master = -1;
 }
 
-void CSimDevice::SetStreamRate(unsigned linesPerSecond)
+void CSimDevice::SetStreamRate(unsigned linesPerSecond, StreamKind kind)
 {
     StreamRate = linesPerSecond;
+    Kind = kind;
     NextLine = Clock::now();
 }
 
@@ -147,7 +149,10 @@ void CSimDevice::Run(const volatile bool& stop)
         // Lines due are sent; after a stall the schedule restarts rather
         // than flooding.
         while (StreamRate > 0 && Clock::now() >= NextLine) {
-            Send(TelemetryLine());
+            if (Kind == StreamKind::Plot)
+                Send(PlotLine(std::chrono::duration<double>(Clock::now() - PlotStarted).count(), PlotSequence++));
+            else
+                Send(TelemetryLine());
             NextLine += std::chrono::microseconds(1'000'000 / StreamRate);
             if (Clock::now() - NextLine > std::chrono::seconds(1))
                 NextLine = Clock::now();
@@ -205,6 +210,12 @@ std::string CSimDevice::Answer(const std::string& line)
         SetStreamRate(value);
         return Ok;
     }
+    if (NumberAfter(command, "AT+PLOT=", value) && value <= 10000) {
+        PlotStarted = Clock::now();
+        PlotSequence = 0;
+        SetStreamRate(value, StreamKind::Plot);
+        return Ok;
+    }
     if (command == "AT+STOP") {
         SetStreamRate(0);
         return Ok;
@@ -226,6 +237,49 @@ std::string CSimDevice::TelemetryLine()
     std::snprintf(line, sizeof line, "$TLM,%06lu,%.2f,T=%.2f,H=%.1f,V=%.3f\r\n", n, seconds,
                   22.5 + 1.5 * std::sin(static_cast<double>(n) / 20.0), 45.0 + static_cast<double>(n % 50) / 10.0,
                   3.3 - static_cast<double>(n % 13) / 1000.0);
+    return line;
+}
+
+std::string CSimDevice::PlotLine(double t, unsigned long n)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    // Noise that depends only on n, roughly normal with unit deviation.
+    const auto noise = [n](unsigned salt) {
+        double sum = 0.0;
+        for (unsigned k = 0; k < 3; ++k) {
+            std::uint64_t x = (std::uint64_t(n) * 3 + k) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(salt) << 40);
+            x ^= x >> 31;
+            x *= 0xBF58476D1CE4E5B9ull;
+            x ^= x >> 29;
+            sum += double(x >> 11) / double(1ull << 53);
+        }
+        return (sum - 1.5) * 2.0;
+    };
+    // The set point steps every 4 s; the loop answers as a damped second
+    // order system from the level before.
+    const double period = 4.0;
+    const bool high = std::fmod(t, 2 * period) >= period;
+    const double setpoint = high ? 60.0 : 20.0;
+    const double before = high ? 20.0 : 60.0;
+    const double since = std::fmod(t, period);
+    const double zeta = 0.35;
+    const double omega = 3.0;
+    const double damped = omega * std::sqrt(1 - zeta * zeta);
+    const double response =
+        1
+        - std::exp(-zeta * omega * since)
+              * (std::cos(damped * since) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(damped * since));
+    const double pv = before + (setpoint - before) * response + 0.15 * noise(1);
+    const double error = setpoint - pv;
+    const double output = std::clamp(setpoint + 1.8 * error, 0.0, 100.0);
+    const double adc = 30.0 + 8.0 * std::sin(2 * Pi * 0.5 * t) + 0.8 * noise(2);
+    const double temp = 35.0 + 3.0 * std::sin(2 * Pi * t / 30.0) + 0.05 * noise(3);
+    const double current = 5.0 + 0.4 * output + 0.5 * noise(4);
+    const double ripple = 2.0 * std::sin(2 * Pi * 7.0 * t) + 0.1 * noise(5);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "setpoint:%.1f,pv:%.2f,output:%.1f,error:%.2f,adc:%.2f,temp:%.2f,current:%.2f,ripple:%.3f\r\n",
+                  setpoint, pv, output, error, adc, temp, current, ripple);
     return line;
 }
 

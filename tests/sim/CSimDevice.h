@@ -8,7 +8,7 @@
 // pty's near end through a link at a fixed path, and the device answers on
 // the far end. It answers AT commands the way a modem does, with CR LF
 // replies, echoes any other line, and on request streams telemetry lines at
-// a chosen rate. It can also be unplugged for a while: the pty goes away with
+// a chosen rate, or lines of numbers for a plotter. It can also be unplugged for a while: the pty goes away with
 // its link and comes back as a new one under the same link.
 //
 // Commands (one per line, ended by CR or LF; case does not matter):
@@ -18,6 +18,9 @@
 //   AT+CSQ=?           the ranges, then OK
 //   AT+CGMI/CGMM/CGSN  maker, model, serial number, then OK
 //   AT+STREAM=N        OK, then N telemetry lines a second (0 stops)
+//   AT+PLOT=N          OK, then N lines a second of eight labelled numbers
+//                      (a control loop's step response and a few sensors,
+//                      see PlotLine; 0 stops)
 //   AT+STOP            stops the stream, OK
 //   AT+UNPLUG=S        OK; a moment later the device is gone for S seconds
 //   AT<anything else>  ERROR
@@ -40,11 +43,22 @@ public:
     // Serves until stop becomes true (checked at least every 100 ms).
     void Run(const volatile bool& stop);
 
-    void SetStreamRate(unsigned linesPerSecond);
+    enum class StreamKind
+    {
+        Telemetry,
+        Plot,
+    };
+    void SetStreamRate(unsigned linesPerSecond, StreamKind kind = StreamKind::Telemetry);
     const std::string& GetNearEnd() const { return NearEnd; }
 
     // The reply to one command line (without its line end); public for tests.
     std::string Answer(const std::string& line);
+
+    // The plot stream's line n, seconds into the stream, with CR LF:
+    // "setpoint:20.0,pv:19.87,output:21.3,error:0.13,adc:31.42,temp:35.12,
+    // current:13.52,ripple:0.412". The set point steps between 20 and 60
+    // every 4 s and the process value answers as a damped loop does.
+    static std::string PlotLine(double seconds, unsigned long n);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -64,6 +78,9 @@ private:
     bool LastWasCr = false;
 
     unsigned StreamRate = 0;
+    StreamKind Kind = StreamKind::Telemetry;
+    unsigned long PlotSequence = 0;
+    Clock::time_point PlotStarted = Clock::now();
     unsigned long Sequence = 0;
     Clock::time_point NextLine;
     Clock::time_point Started = Clock::now();

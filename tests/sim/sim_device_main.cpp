@@ -1,6 +1,6 @@
 // quillon-sim-device: a simulated serial device for trying the program without
 // hardware. See CSimDevice.h for what it answers.
-//   quillon-sim-device --link PATH [--stream LINES_PER_SECOND] [--transcript FILE]
+//   quillon-sim-device --link PATH [--stream LINES_PER_SECOND | --plot LINES_PER_SECOND] [--transcript FILE]
 // Prints "ready <pty>" once PATH leads to the device; SIGINT or SIGTERM ends
 // it and removes PATH.
 #include "CSimDevice.h"
@@ -22,7 +22,8 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: quillon-sim-device --link PATH [--stream LINES_PER_SECOND] [--transcript FILE]\n");
+    std::fprintf(stderr, "usage: quillon-sim-device --link PATH [--stream LINES_PER_SECOND | --plot LINES_PER_SECOND]"
+                         " [--transcript FILE]\n");
     return 2;
 }
 }  // namespace
@@ -31,17 +32,21 @@ int main(int argc, char** argv)
 {
     std::string link;
     unsigned stream = 0;
+    CSimDevice::StreamKind kind = CSimDevice::StreamKind::Telemetry;
     const char* transcriptPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--link") && hasValue)
+        const bool plot = !std::strcmp(argv[i], "--plot");
+        if (!std::strcmp(argv[i], "--link") && hasValue) {
             link = argv[++i];
-        else if (!std::strcmp(argv[i], "--stream") && hasValue)
+        } else if ((plot || !std::strcmp(argv[i], "--stream")) && hasValue) {
             stream = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        else if (!std::strcmp(argv[i], "--transcript") && hasValue)
+            kind = plot ? CSimDevice::StreamKind::Plot : CSimDevice::StreamKind::Telemetry;
+        } else if (!std::strcmp(argv[i], "--transcript") && hasValue) {
             transcriptPath = argv[++i];
-        else
+        } else {
             return Usage();
+        }
     }
     if (link.empty())
         return Usage();
@@ -64,7 +69,7 @@ int main(int argc, char** argv)
         if (device.Plug()) {
             std::printf("ready %s\n", device.GetNearEnd().c_str());
             std::fflush(stdout);
-            device.SetStreamRate(stream);
+            device.SetStreamRate(stream, kind);
             device.Run(Stop);
         } else {
             status = 1;
