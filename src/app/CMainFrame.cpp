@@ -46,6 +46,9 @@ const CommandText CommandTexts[] = {
     {CMainFrame::ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "切换状态栏", nullptr},
     {CMainFrame::ID_CLEAR_RECEIVE, nullptr, nullptr, ":/icons/clear_receive.png"},
     {CMainFrame::ID_OPTIONS, nullptr, nullptr, ":/icons/options.png"},
+    {CMainFrame::ID_EDIT_FIND, "在接收区中查找文字", "查找", nullptr},
+    {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
+    {CMainFrame::ID_EDIT_FIND_PREVIOUS, "查找上一个匹配", "查找上一个", nullptr},
 };
 
 const CommandText* FindCommandText(int command)
@@ -70,6 +73,20 @@ bool IsCopyKey(const QKeyEvent& key)
 bool IsCommSettingKey(const QKeyEvent& key)
 {
     return (key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_P;
+}
+
+// The keys of commands that act wherever the focus is in the main window;
+// 0 for other keys.
+int CommandOfKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_F)
+        return CMainFrame::ID_EDIT_FIND;
+    if (key.key() == Qt::Key_F3 && modifiers == Qt::NoModifier)
+        return CMainFrame::ID_EDIT_REPEAT;
+    if (key.key() == Qt::Key_F3 && modifiers == Qt::ShiftModifier)
+        return CMainFrame::ID_EDIT_FIND_PREVIOUS;
+    return 0;
 }
 
 const QString IdleText = QStringLiteral("就绪");
@@ -140,6 +157,10 @@ void CMainFrame::CreateMenus()
     AddCommand(EditMenu, QStringLiteral("清空接收"), ID_CLEAR_RECEIVE);
     EditMenu->addSeparator();
     AddCommand(EditMenu, QStringLiteral("清空发送"), ID_CLEAR_SEND);
+    EditMenu->addSeparator();
+    AddCommand(EditMenu, QStringLiteral("查找...\tCtrl+F"), ID_EDIT_FIND);
+    AddCommand(EditMenu, QStringLiteral("查找下一个\tF3"), ID_EDIT_REPEAT);
+    AddCommand(EditMenu, QStringLiteral("查找上一个\tShift+F3"), ID_EDIT_FIND_PREVIOUS);
     connect(EditMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
 
     ViewMenu = bar->addMenu(QStringLiteral("视图(&V)"));
@@ -344,6 +365,8 @@ void CMainFrame::UpdateEditCommands()
     const bool hasView = View != nullptr;
     GetAction(ID_CLEAR_RECEIVE)->setEnabled(hasView);
     GetAction(ID_CLEAR_SEND)->setEnabled(hasView);
+    for (int command : {ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_FIND_PREVIOUS})
+        GetAction(command)->setEnabled(hasView);
 }
 
 void CMainFrame::UpdateViewCommands()
@@ -378,6 +401,18 @@ void CMainFrame::OnCommand(int command)
     case ID_CLEAR_SEND:
         if (View)
             View->OnClearSend();
+        break;
+    case ID_EDIT_FIND:
+        if (View)
+            View->OnEditFind();
+        break;
+    case ID_EDIT_REPEAT:
+        if (View)
+            View->OnFindNext();
+        break;
+    case ID_EDIT_FIND_PREVIOUS:
+        if (View)
+            View->OnFindPrevious();
         break;
     case ID_VIEW_TOOLBAR:
         ToolBar->setVisible(ToolBar->isHidden());
@@ -476,6 +511,14 @@ bool CMainFrame::PreTranslateKey(QObject* watched, QEvent* event)
         View->OnEditCopy();
         return true;
     }
+    if (const int command = CommandOfKey(key); command != 0 && View) {
+        OnCommand(command);
+        return true;
+    }
+    // Esc closes the find bar wherever the focus is; otherwise it goes on
+    // to the focused control.
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && View && View->CloseFindBar())
+        return true;
     return false;
 }
 

@@ -10,6 +10,7 @@
 class CAppConfig;
 class CCommLink;
 class CEditEx;
+class CFindBar;
 class CReceiveCapture;
 class CRxRingBuffer;
 class CSplitterControl;
@@ -119,6 +120,8 @@ public:
 
     QWidget* GetDlgItem(int id) const;
     CEditEx* GetReceivePane() const { return ReceivePane; }
+    // Hidden until 查找 opens it, above the receive pane.
+    CFindBar* GetFindBar() const { return FindBar; }
     QLineEdit* GetSendEdit() const { return SendEdit; }
     QListWidget* GetHistoryList() const { return HistoryList; }
     CSplitterControl* GetSplitter() const { return Splitter; }
@@ -135,6 +138,11 @@ public slots:
     void OnEditSelectAll();
     void OnClearReceive();
     void OnClearSend();
+    void OnEditFind();
+    void OnFindNext();
+    void OnFindPrevious();
+    // Closes the find bar; false when it was not open.
+    bool CloseFindBar();
 
 signals:
     // Copy or select all may have become available or unavailable.
@@ -175,6 +183,7 @@ private:
     int ReceiveClock = 0;
     QListWidget* HistoryList = nullptr;
     CEditEx* ReceivePane = nullptr;
+    CFindBar* FindBar = nullptr;
     CSendQueue SendQueue;
     QRect QueuePanelRect;
     bool PartialLine = false;
