@@ -93,8 +93,8 @@ void UpdateWhileStreaming(benchmark::State& state)
     CPaneSearch search(pane);
     search.SetPattern(QStringLiteral("error 42"), Qt::CaseInsensitive);
     const qint64 stepLines = 17 * 1024 / (lineLength + 1);
-    qint64 next = CEditEx::DefaultMaxLines + 1;
-    const QString step = MakeLines(lineLength, stepLines, next);
+    // With one error line in each step.
+    const QString step = MakeLines(lineLength, stepLines, 999 - stepLines / 2);
     for (auto _ : state) {
         pane.Append(reinterpret_cast<const char16_t*>(step.utf16()), step.size());
         search.Update();

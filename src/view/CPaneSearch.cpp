@@ -16,6 +16,33 @@ bool IsControlCharacter(QChar c)
 
 // Lines are copied out of the store this many characters at a time.
 constexpr qint64 BlockSize = 64 * 1024;
+
+// Simple case folding, one code point for one, as Qt compares without
+// regard to case; ASCII without a table lookup. Searching folded text
+// matching case costs a fraction of searching without regard to case,
+// which folds every character it compares, over and over for short texts.
+void FoldCase(QStringView text, QString& folded)
+{
+    const qsizetype n = text.size();
+    folded.resize(n);
+    const char16_t* in = text.utf16();
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
+            const bool pair = QChar::requiresSurrogates(f);
+            out[i] = pair ? QChar::highSurrogate(f) : c;
+            out[i + 1] = pair ? QChar::lowSurrogate(f) : in[i + 1];
+            ++i;
+        } else {
+            const char32_t f = QChar::toCaseFolded(char32_t(c));
+            out[i] = f <= 0xFFFF ? char16_t(f) : c;
+        }
+    }
+}
 }  // namespace
 
 CPaneSearch::CPaneSearch(const CPaneText& text)
@@ -25,8 +52,10 @@ CPaneSearch::CPaneSearch(const CPaneText& text)
 void CPaneSearch::SetPattern(const QString& text, Qt::CaseSensitivity sensitivity)
 {
     Needle = text;
-    Matcher.setPattern(text);
-    Matcher.setCaseSensitivity(sensitivity);
+    CaseSensitivity = sensitivity;
+    QString searched;
+    Matcher.setPattern(Searched(text, searched).toString());
+    Matcher.setCaseSensitivity(Qt::CaseSensitive);
     if (text.isEmpty())
         State = Status::Off;
     else if (std::any_of(text.begin(), text.end(), IsControlCharacter))
@@ -46,7 +75,7 @@ void CPaneSearch::Suspend()
 
 void CPaneSearch::Resume()
 {
-    SetPattern(Needle, Matcher.caseSensitivity());
+    SetPattern(Needle, CaseSensitivity);
 }
 
 void CPaneSearch::SearchAll()
@@ -76,16 +105,25 @@ void CPaneSearch::Update()
     OpenLineStart = Text.LineStart(Text.LineCount() - 1);
 }
 
+QStringView CPaneSearch::Searched(QStringView text, QString& buffer) const
+{
+    if (CaseSensitivity == Qt::CaseSensitive)
+        return text;
+    FoldCase(text, buffer);
+    return buffer;
+}
+
 void CPaneSearch::SearchLines(qsizetype from, qsizetype to)
 {
     QString block;
+    QString folded;
     for (qsizetype line = from; line < to;) {
         const qint64 blockStart = Text.LineStart(line);
         qsizetype last = line;
         while (last + 1 < to && Text.LineEnd(last + 1) - blockStart <= BlockSize)
             ++last;
         block = Text.Text(blockStart, Text.LineEnd(last));
-        const QStringView view(block);
+        const QStringView view = Searched(block, folded);
         for (; line <= last; ++line) {
             const qint64 start = Text.LineStart(line);
             const int count = CountIn(view.mid(start - blockStart, Text.LineEnd(line) - start));
@@ -108,12 +146,14 @@ int CPaneSearch::CountIn(QStringView line) const
     return count;
 }
 
-void CPaneSearch::MatchesIn(QStringView line, std::vector<qsizetype>& starts) const
+void CPaneSearch::MatchesIn(QStringView text, std::vector<qsizetype>& starts) const
 {
     starts.clear();
     const qsizetype n = Needle.size();
-    if (!IsActive() || line.size() < n)
+    if (!IsActive() || text.size() < n)
         return;
+    QString folded;
+    const QStringView line = Searched(text, folded);
     for (qsizetype at = Matcher.indexIn(line, 0); at >= 0; at = Matcher.indexIn(line, at + n))
         starts.push_back(at);
 }

@@ -41,7 +41,7 @@ public:
     Status GetStatus() const { return State; }
     bool IsActive() const { return State == Status::Searching; }
     const QString& Pattern() const { return Needle; }
-    Qt::CaseSensitivity Sensitivity() const { return Matcher.caseSensitivity(); }
+    Qt::CaseSensitivity Sensitivity() const { return CaseSensitivity; }
     // Characters of every match.
     qsizetype Length() const { return Needle.size(); }
 
@@ -72,12 +72,16 @@ private:
     // Searches lines [from, to) and adds the lines with matches.
     void SearchLines(qsizetype from, qsizetype to);
     int CountIn(QStringView line) const;
+    // text as searched: case-folded when case does not count, into buffer.
+    QStringView Searched(QStringView text, QString& buffer) const;
     // The matches of a stored line, as offsets from its start.
     void MatchesOfLine(qint64 lineStart, std::vector<qsizetype>& starts) const;
 
     const CPaneText& Text;
     Status State = Status::Off;
     QString Needle;
+    Qt::CaseSensitivity CaseSensitivity = Qt::CaseInsensitive;
+    // Of the needle as searched, always matching case.
     QStringMatcher Matcher;
 
     std::deque<LineMatches> Lines;
