@@ -47,6 +47,8 @@ const CommandText CommandTexts[] = {
     {CMainFrame::ID_CLEAR_RECEIVE, nullptr, nullptr, ":/icons/clear_receive.png"},
     {CMainFrame::ID_OPTIONS, nullptr, nullptr, ":/icons/options.png"},
     {CMainFrame::ID_EDIT_FIND, "在接收区中查找文字", "查找", nullptr},
+    {CMainFrame::ID_SAVE_RECEIVE, "将接收区显示的文字保存到文件", "保存接收区", nullptr},
+    {CMainFrame::ID_SAVE_SELECTION, "将接收区中选定的文字保存到文件", "保存选中内容", nullptr},
     {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
     {CMainFrame::ID_EDIT_FIND_PREVIOUS, "查找上一个匹配", "查找上一个", nullptr},
 };
@@ -82,6 +84,8 @@ int CommandOfKey(const QKeyEvent& key)
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_F)
         return CMainFrame::ID_EDIT_FIND;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_S)
+        return CMainFrame::ID_SAVE_RECEIVE;
     if (key.key() == Qt::Key_F3 && modifiers == Qt::NoModifier)
         return CMainFrame::ID_EDIT_REPEAT;
     if (key.key() == Qt::Key_F3 && modifiers == Qt::ShiftModifier)
@@ -147,7 +151,11 @@ void CMainFrame::CreateMenus()
     QMenuBar* bar = menuBar();
 
     QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
     AddCommand(file, QStringLiteral("配置串口\tCtrl+P"), ID_COMM_SETTING);
+    file->addSeparator();
+    AddCommand(file, QStringLiteral("保存接收区...\tCtrl+S"), ID_SAVE_RECEIVE);
+    AddCommand(file, QStringLiteral("保存选中内容..."), ID_SAVE_SELECTION);
     file->addSeparator();
     AddCommand(file, QStringLiteral("退出(&X)"), ID_APP_EXIT);
 
@@ -367,6 +375,8 @@ void CMainFrame::UpdateEditCommands()
     GetAction(ID_CLEAR_SEND)->setEnabled(hasView);
     for (int command : {ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_FIND_PREVIOUS})
         GetAction(command)->setEnabled(hasView);
+    GetAction(ID_SAVE_RECEIVE)->setEnabled(View && View->CanSelectAll());
+    GetAction(ID_SAVE_SELECTION)->setEnabled(View && View->CanCopy());
 }
 
 void CMainFrame::UpdateViewCommands()
@@ -405,6 +415,14 @@ void CMainFrame::OnCommand(int command)
     case ID_EDIT_FIND:
         if (View)
             View->OnEditFind();
+        break;
+    case ID_SAVE_RECEIVE:
+        if (View && View->CanSelectAll())
+            View->OnSaveReceive();
+        break;
+    case ID_SAVE_SELECTION:
+        if (View)
+            View->OnSaveSelection();
         break;
     case ID_EDIT_REPEAT:
         if (View)

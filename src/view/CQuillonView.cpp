@@ -9,6 +9,7 @@
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
 #include "view/CFindBar.h"
+#include "view/CPaneSaver.h"
 #include "view/CSendEncoder.h"
 #include "view/CSplitterControl.h"
 
@@ -95,6 +96,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     Timer = new QTimer(this);
     FindBar = new CFindBar(*ReceivePane, this);
     FindBar->hide();
+    Saver = std::make_unique<CPaneSaver>(*ReceivePane, this);
 
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     paneFont.setPointSize(9);
@@ -432,6 +434,16 @@ void CQuillonView::OnFindNext()
 void CQuillonView::OnFindPrevious()
 {
     FindBar->FindPrevious();
+}
+
+void CQuillonView::OnSaveReceive()
+{
+    Saver->SaveAll();
+}
+
+void CQuillonView::OnSaveSelection()
+{
+    Saver->SaveSelection();
 }
 
 bool CQuillonView::CloseFindBar()

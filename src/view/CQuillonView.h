@@ -7,10 +7,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class CAppConfig;
 class CCommLink;
 class CEditEx;
 class CFindBar;
+class CPaneSaver;
 class CReceiveCapture;
 class CRxRingBuffer;
 class CSplitterControl;
@@ -143,6 +146,9 @@ public slots:
     void OnFindPrevious();
     // Closes the find bar; false when it was not open.
     bool CloseFindBar();
+    // Save the pane's text, or its selection, to a file the user chooses.
+    void OnSaveReceive();
+    void OnSaveSelection();
 
 signals:
     // Copy or select all may have become available or unavailable.
@@ -184,6 +190,7 @@ private:
     QListWidget* HistoryList = nullptr;
     CEditEx* ReceivePane = nullptr;
     CFindBar* FindBar = nullptr;
+    std::unique_ptr<CPaneSaver> Saver;
     CSendQueue SendQueue;
     QRect QueuePanelRect;
     bool PartialLine = false;
