@@ -76,6 +76,14 @@ public:
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
 
+    // The receive pane's font size in points, 4 to 96; stored only while it
+    // differs from the default.
+    static constexpr int DefaultPaneFontSize = 9;
+    static constexpr int MinPaneFontSize = 4;
+    static constexpr int MaxPaneFontSize = 96;
+    int GetPaneFontSize() const { return PaneFontSize; }
+    void SetPaneFontSize(int points);
+
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
     void ClearSendStrings();
@@ -122,6 +130,7 @@ private:
     bool Timestamps = false;
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
+    int PaneFontSize = DefaultPaneFontSize;
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
 };
