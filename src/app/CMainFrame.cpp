@@ -8,6 +8,7 @@
 #include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgCommSetting.h"
 #include "dialogs/CDlgOptions.h"
+#include "view/CPaneZoom.h"
 #include "view/CQuillonView.h"
 #include "view/TextEncoding.h"
 
@@ -47,6 +48,9 @@ const CommandText CommandTexts[] = {
     {CMainFrame::ID_CLEAR_RECEIVE, nullptr, nullptr, ":/icons/clear_receive.png"},
     {CMainFrame::ID_OPTIONS, nullptr, nullptr, ":/icons/options.png"},
     {CMainFrame::ID_EDIT_FIND, "在接收区中查找文字", "查找", nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_IN, "放大接收区的字体", "放大", nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_OUT, "缩小接收区的字体", "缩小", nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_RESET, "接收区的字体恢复默认大小", "恢复默认大小", nullptr},
     {CMainFrame::ID_SAVE_RECEIVE, "将接收区显示的文字保存到文件", "保存接收区", nullptr},
     {CMainFrame::ID_SAVE_SELECTION, "将接收区中选定的文字保存到文件", "保存选中内容", nullptr},
     {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
@@ -86,6 +90,14 @@ int CommandOfKey(const QKeyEvent& key)
         return CMainFrame::ID_EDIT_FIND;
     if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_S)
         return CMainFrame::ID_SAVE_RECEIVE;
+    // Ctrl with + or =, on the keyboards where + takes Shift too.
+    const bool ctrl = modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (ctrl && (key.key() == Qt::Key_Plus || key.key() == Qt::Key_Equal))
+        return CMainFrame::ID_VIEW_ZOOM_IN;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_Minus)
+        return CMainFrame::ID_VIEW_ZOOM_OUT;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_0)
+        return CMainFrame::ID_VIEW_ZOOM_RESET;
     if (key.key() == Qt::Key_F3 && modifiers == Qt::NoModifier)
         return CMainFrame::ID_EDIT_REPEAT;
     if (key.key() == Qt::Key_F3 && modifiers == Qt::ShiftModifier)
@@ -199,6 +211,10 @@ void CMainFrame::CreateMenus()
         encodingGroup->addAction(action);
     }
     GetAction(ID_ENCODING_LATIN1)->setChecked(true);
+    ViewMenu->addSeparator();
+    AddCommand(ViewMenu, QStringLiteral("放大\tCtrl++"), ID_VIEW_ZOOM_IN);
+    AddCommand(ViewMenu, QStringLiteral("缩小\tCtrl+-"), ID_VIEW_ZOOM_OUT);
+    AddCommand(ViewMenu, QStringLiteral("恢复默认大小\tCtrl+0"), ID_VIEW_ZOOM_RESET);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
@@ -269,6 +285,7 @@ void CMainFrame::SetView(CQuillonView* view)
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
     Session->SetView(view);
     UpdateEditCommands();
+    UpdateViewCommands();
     ApplyDisplayOptions();
 }
 
@@ -385,6 +402,12 @@ void CMainFrame::UpdateViewCommands()
         GetAction(ID_VIEW_TOOLBAR)->setChecked(!ToolBar->isHidden());
     if (StatusBar)
         GetAction(ID_VIEW_STATUS_BAR)->setChecked(!StatusBar->isHidden());
+    const CPaneZoom* zoom = View ? View->GetZoom() : nullptr;
+    if (QAction* in = GetAction(ID_VIEW_ZOOM_IN)) {
+        in->setEnabled(zoom && zoom->CanZoomIn());
+        GetAction(ID_VIEW_ZOOM_OUT)->setEnabled(zoom && zoom->CanZoomOut());
+        GetAction(ID_VIEW_ZOOM_RESET)->setEnabled(zoom && zoom->PointSize() != CPaneZoom::DefaultSize);
+    }
 }
 
 void CMainFrame::OnCommand(int command)
@@ -415,6 +438,21 @@ void CMainFrame::OnCommand(int command)
     case ID_EDIT_FIND:
         if (View)
             View->OnEditFind();
+        break;
+    case ID_VIEW_ZOOM_IN:
+        if (View)
+            View->GetZoom()->ZoomIn();
+        UpdateViewCommands();
+        break;
+    case ID_VIEW_ZOOM_OUT:
+        if (View)
+            View->GetZoom()->ZoomOut();
+        UpdateViewCommands();
+        break;
+    case ID_VIEW_ZOOM_RESET:
+        if (View)
+            View->GetZoom()->Reset();
+        UpdateViewCommands();
         break;
     case ID_SAVE_RECEIVE:
         if (View && View->CanSelectAll())

@@ -10,6 +10,7 @@
 #include "view/CEditEx.h"
 #include "view/CFindBar.h"
 #include "view/CPaneSaver.h"
+#include "view/CPaneZoom.h"
 #include "view/CSendEncoder.h"
 #include "view/CSplitterControl.h"
 
@@ -99,8 +100,11 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     Saver = std::make_unique<CPaneSaver>(*ReceivePane, this);
 
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    paneFont.setPointSize(9);
+    paneFont.setPointSize(CPaneZoom::DefaultSize);
     ReceivePane->setFont(paneFont);
+    Zoom = new CPaneZoom(*ReceivePane, this);
+    Zoom->SetPointSize(Config.GetPaneFontSize());
+    connect(Zoom, &CPaneZoom::pointSizeChanged, this, [this](int points) { Config.SetPaneFontSize(points); });
     ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -14,6 +14,7 @@ class CCommLink;
 class CEditEx;
 class CFindBar;
 class CPaneSaver;
+class CPaneZoom;
 class CReceiveCapture;
 class CRxRingBuffer;
 class CSplitterControl;
@@ -125,6 +126,8 @@ public:
     CEditEx* GetReceivePane() const { return ReceivePane; }
     // Hidden until 查找 opens it, above the receive pane.
     CFindBar* GetFindBar() const { return FindBar; }
+    // The receive pane's font size, kept in the settings.
+    CPaneZoom* GetZoom() const { return Zoom; }
     QLineEdit* GetSendEdit() const { return SendEdit; }
     QListWidget* GetHistoryList() const { return HistoryList; }
     CSplitterControl* GetSplitter() const { return Splitter; }
@@ -191,6 +194,7 @@ private:
     CEditEx* ReceivePane = nullptr;
     CFindBar* FindBar = nullptr;
     std::unique_ptr<CPaneSaver> Saver;
+    CPaneZoom* Zoom = nullptr;
     CSendQueue SendQueue;
     QRect QueuePanelRect;
     bool PartialLine = false;

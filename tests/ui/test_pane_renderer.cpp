@@ -1,4 +1,5 @@
 #include "view/CPaneRenderer.h"
+#include "view/CPaneZoom.h"
 
 #include <QImage>
 #include <QPainter>
@@ -53,6 +54,7 @@ private slots:
     void wideCharactersKeepToTheGrid();
     void overlaidRunCutsThoseUnderIt_data();
     void overlaidRunCutsThoseUnderIt();
+    void tilesAtEveryZoomStep();
 };
 
 void TestPaneRenderer::selectedRunCoversItsCells_data()
@@ -194,6 +196,34 @@ void TestPaneRenderer::overlaidRunCutsThoseUnderIt()
     std::vector<CPaneRenderer::StyledRun> matches{{2, 5, {.Match = true}}, {8, 12, {.Match = true}}};
     CPaneRenderer::Overlay(matches, {from, to, {.Selected = true}});
     QCOMPARE(Describe(matches), runs);
+}
+
+// At every size the zoom steps through, up and back down on one renderer,
+// plain rows come from glyph tiles made for that size: drawn exactly as the
+// glyphs themselves are, none left over from another size.
+void TestPaneRenderer::tilesAtEveryZoomStep()
+{
+    CPaneRenderer renderer;
+    std::vector<int> sizes(CPaneZoom::Steps.begin(), CPaneZoom::Steps.end());
+    sizes.insert(sizes.end(), CPaneZoom::Steps.rbegin(), CPaneZoom::Steps.rend());
+    const QString text = QStringLiteral("Hello, 0123456789 ^A ~ x");
+    for (int size : sizes) {
+        renderer.SetFont(PaneFont(size));
+        QVERIFY2(renderer.UsesTiles(), qPrintable(QString::number(size)));
+        const int width = renderer.CellsWidth(int(text.size())) + 8;
+        const CPaneRenderer::Row row{.Top = 0, .Left = 4.0, .FirstColumn = 0, .Cells = text, .Runs = {}};
+        // Tiles draw only onto the pane's kind of image; glyphs onto the
+        // other.
+        QImage tiled(width, renderer.LineHeight(), QImage::Format_RGB32);
+        QImage glyphs(width, renderer.LineHeight(), QImage::Format_RGB888);
+        for (QImage* image : {&tiled, &glyphs}) {
+            QPainter painter(image);
+            renderer.BeginPaint(painter, QRegion(image->rect()), Colours(), width);
+            renderer.PaintRow(painter, row);
+        }
+        QCOMPARE(tiled.height(), renderer.LineHeight());
+        QCOMPARE(tiled, glyphs.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 QTEST_MAIN(TestPaneRenderer)
