@@ -8,6 +8,7 @@
 #include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgCommSetting.h"
 #include "dialogs/CDlgOptions.h"
+#include "view/CPaneZoom.h"
 #include "view/CQuillonView.h"
 #include "view/TextEncoding.h"
 
@@ -46,6 +47,14 @@ const CommandText CommandTexts[] = {
     {CMainFrame::ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "切换状态栏", nullptr},
     {CMainFrame::ID_CLEAR_RECEIVE, nullptr, nullptr, ":/icons/clear_receive.png"},
     {CMainFrame::ID_OPTIONS, nullptr, nullptr, ":/icons/options.png"},
+    {CMainFrame::ID_EDIT_FIND, "在接收区中查找文字", "查找", nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_IN, "放大接收区的字体", "放大", nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_OUT, "缩小接收区的字体", "缩小", nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_RESET, "接收区的字体恢复默认大小", "恢复默认大小", nullptr},
+    {CMainFrame::ID_SAVE_RECEIVE, "将接收区显示的文字保存到文件", "保存接收区", nullptr},
+    {CMainFrame::ID_SAVE_SELECTION, "将接收区中选定的文字保存到文件", "保存选中内容", nullptr},
+    {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
+    {CMainFrame::ID_EDIT_FIND_PREVIOUS, "查找上一个匹配", "查找上一个", nullptr},
 };
 
 const CommandText* FindCommandText(int command)
@@ -70,6 +79,30 @@ bool IsCopyKey(const QKeyEvent& key)
 bool IsCommSettingKey(const QKeyEvent& key)
 {
     return (key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_P;
+}
+
+// The keys of commands that act wherever the focus is in the main window;
+// 0 for other keys.
+int CommandOfKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_F)
+        return CMainFrame::ID_EDIT_FIND;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_S)
+        return CMainFrame::ID_SAVE_RECEIVE;
+    // Ctrl with + or =, on the keyboards where + takes Shift too.
+    const bool ctrl = modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (ctrl && (key.key() == Qt::Key_Plus || key.key() == Qt::Key_Equal))
+        return CMainFrame::ID_VIEW_ZOOM_IN;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_Minus)
+        return CMainFrame::ID_VIEW_ZOOM_OUT;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_0)
+        return CMainFrame::ID_VIEW_ZOOM_RESET;
+    if (key.key() == Qt::Key_F3 && modifiers == Qt::NoModifier)
+        return CMainFrame::ID_EDIT_REPEAT;
+    if (key.key() == Qt::Key_F3 && modifiers == Qt::ShiftModifier)
+        return CMainFrame::ID_EDIT_FIND_PREVIOUS;
+    return 0;
 }
 
 const QString IdleText = QStringLiteral("就绪");
@@ -130,7 +163,11 @@ void CMainFrame::CreateMenus()
     QMenuBar* bar = menuBar();
 
     QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
     AddCommand(file, QStringLiteral("配置串口\tCtrl+P"), ID_COMM_SETTING);
+    file->addSeparator();
+    AddCommand(file, QStringLiteral("保存接收区...\tCtrl+S"), ID_SAVE_RECEIVE);
+    AddCommand(file, QStringLiteral("保存选中内容..."), ID_SAVE_SELECTION);
     file->addSeparator();
     AddCommand(file, QStringLiteral("退出(&X)"), ID_APP_EXIT);
 
@@ -140,6 +177,10 @@ void CMainFrame::CreateMenus()
     AddCommand(EditMenu, QStringLiteral("清空接收"), ID_CLEAR_RECEIVE);
     EditMenu->addSeparator();
     AddCommand(EditMenu, QStringLiteral("清空发送"), ID_CLEAR_SEND);
+    EditMenu->addSeparator();
+    AddCommand(EditMenu, QStringLiteral("查找...\tCtrl+F"), ID_EDIT_FIND);
+    AddCommand(EditMenu, QStringLiteral("查找下一个\tF3"), ID_EDIT_REPEAT);
+    AddCommand(EditMenu, QStringLiteral("查找上一个\tShift+F3"), ID_EDIT_FIND_PREVIOUS);
     connect(EditMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
 
     ViewMenu = bar->addMenu(QStringLiteral("视图(&V)"));
@@ -170,6 +211,10 @@ void CMainFrame::CreateMenus()
         encodingGroup->addAction(action);
     }
     GetAction(ID_ENCODING_LATIN1)->setChecked(true);
+    ViewMenu->addSeparator();
+    AddCommand(ViewMenu, QStringLiteral("放大\tCtrl++"), ID_VIEW_ZOOM_IN);
+    AddCommand(ViewMenu, QStringLiteral("缩小\tCtrl+-"), ID_VIEW_ZOOM_OUT);
+    AddCommand(ViewMenu, QStringLiteral("恢复默认大小\tCtrl+0"), ID_VIEW_ZOOM_RESET);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
@@ -240,6 +285,7 @@ void CMainFrame::SetView(CQuillonView* view)
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
     Session->SetView(view);
     UpdateEditCommands();
+    UpdateViewCommands();
     ApplyDisplayOptions();
 }
 
@@ -344,6 +390,10 @@ void CMainFrame::UpdateEditCommands()
     const bool hasView = View != nullptr;
     GetAction(ID_CLEAR_RECEIVE)->setEnabled(hasView);
     GetAction(ID_CLEAR_SEND)->setEnabled(hasView);
+    for (int command : {ID_EDIT_FIND, ID_EDIT_REPEAT, ID_EDIT_FIND_PREVIOUS})
+        GetAction(command)->setEnabled(hasView);
+    GetAction(ID_SAVE_RECEIVE)->setEnabled(View && View->CanSelectAll());
+    GetAction(ID_SAVE_SELECTION)->setEnabled(View && View->CanCopy());
 }
 
 void CMainFrame::UpdateViewCommands()
@@ -352,6 +402,12 @@ void CMainFrame::UpdateViewCommands()
         GetAction(ID_VIEW_TOOLBAR)->setChecked(!ToolBar->isHidden());
     if (StatusBar)
         GetAction(ID_VIEW_STATUS_BAR)->setChecked(!StatusBar->isHidden());
+    const CPaneZoom* zoom = View ? View->GetZoom() : nullptr;
+    if (QAction* in = GetAction(ID_VIEW_ZOOM_IN)) {
+        in->setEnabled(zoom && zoom->CanZoomIn());
+        GetAction(ID_VIEW_ZOOM_OUT)->setEnabled(zoom && zoom->CanZoomOut());
+        GetAction(ID_VIEW_ZOOM_RESET)->setEnabled(zoom && zoom->PointSize() != CPaneZoom::DefaultSize);
+    }
 }
 
 void CMainFrame::OnCommand(int command)
@@ -378,6 +434,41 @@ void CMainFrame::OnCommand(int command)
     case ID_CLEAR_SEND:
         if (View)
             View->OnClearSend();
+        break;
+    case ID_EDIT_FIND:
+        if (View)
+            View->OnEditFind();
+        break;
+    case ID_VIEW_ZOOM_IN:
+        if (View)
+            View->GetZoom()->ZoomIn();
+        UpdateViewCommands();
+        break;
+    case ID_VIEW_ZOOM_OUT:
+        if (View)
+            View->GetZoom()->ZoomOut();
+        UpdateViewCommands();
+        break;
+    case ID_VIEW_ZOOM_RESET:
+        if (View)
+            View->GetZoom()->Reset();
+        UpdateViewCommands();
+        break;
+    case ID_SAVE_RECEIVE:
+        if (View && View->CanSelectAll())
+            View->OnSaveReceive();
+        break;
+    case ID_SAVE_SELECTION:
+        if (View)
+            View->OnSaveSelection();
+        break;
+    case ID_EDIT_REPEAT:
+        if (View)
+            View->OnFindNext();
+        break;
+    case ID_EDIT_FIND_PREVIOUS:
+        if (View)
+            View->OnFindPrevious();
         break;
     case ID_VIEW_TOOLBAR:
         ToolBar->setVisible(ToolBar->isHidden());
@@ -476,6 +567,14 @@ bool CMainFrame::PreTranslateKey(QObject* watched, QEvent* event)
         View->OnEditCopy();
         return true;
     }
+    if (const int command = CommandOfKey(key); command != 0 && View) {
+        OnCommand(command);
+        return true;
+    }
+    // Esc closes the find bar wherever the focus is; otherwise it goes on
+    // to the focused control.
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && View && View->CloseFindBar())
+        return true;
     return false;
 }
 

@@ -37,6 +37,7 @@ const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
+const QString PaneFontSizeName = QStringLiteral("PaneFontSize");
 
 constexpr int MaxSavedSendStrings = 50;
 constexpr int MaxSendId = 100;
@@ -221,6 +222,11 @@ void CAppConfig::SetLogReceived(bool logReceived)
     LogReceived = logReceived;
 }
 
+void CAppConfig::SetPaneFontSize(int points)
+{
+    PaneFontSize = points >= MinPaneFontSize && points <= MaxPaneFontSize ? points : DefaultPaneFontSize;
+}
+
 void CAppConfig::AddSendString(QString text)
 {
     for (const QString& entry : SendStrings) {
@@ -275,6 +281,8 @@ void CAppConfig::Load()
         const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
         if (!encoding.trimmed().isEmpty())
             Encoding = encoding;
+        // Missing or out of range: the default.
+        SetPaneFontSize(ToInt(CXmlWrapper::GetAttribute(optionsItem, PaneFontSizeName)));
     }
 
     const QDomNode send = FindChildPastNotes(root, SendName);
@@ -372,6 +380,8 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, EncodingName, Encoding);
     if (HexSend)
         doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
+    if (PaneFontSize != DefaultPaneFontSize)
+        doc.SetAttribute(optionsItem, PaneFontSizeName, PaneFontSize);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);

@@ -81,6 +81,13 @@ public:
     // differ from the defaults.
     const PlotSettings& GetPlotSettings() const { return Plot; }
     void SetPlotSettings(const PlotSettings& settings) { Plot = settings.Normalized(); }
+    // The receive pane's font size in points, 4 to 96; stored only while it
+    // differs from the default.
+    static constexpr int DefaultPaneFontSize = 9;
+    static constexpr int MinPaneFontSize = 4;
+    static constexpr int MaxPaneFontSize = 96;
+    int GetPaneFontSize() const { return PaneFontSize; }
+    void SetPaneFontSize(int points);
 
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
@@ -129,6 +136,7 @@ private:
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
     PlotSettings Plot;
+    int PaneFontSize = DefaultPaneFontSize;
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
 };

@@ -2,6 +2,7 @@
 
 #include "view/CEditExAccessible.h"
 #include "view/CPaneScrollBar.h"
+#include "view/CPaneSearch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -190,6 +191,12 @@ void CEditEx::NotifyAccessibleAppend(const CPaneText::Trimmed& trimmed, qint64 i
     const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
     QAccessibleTextInsertEvent inserted(this, ToPosition(from), Store.Text(from, Store.End()));
     Tell(inserted);
+}
+
+void CEditEx::SetSearch(const CPaneSearch* search)
+{
+    Search = search;
+    viewport()->update();
 }
 
 void CEditEx::SetAccessibleEventSink(AccessibleEventSink sink)
@@ -518,6 +525,15 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const double x0 = Margin - horizontalScrollBar()->value();
     const auto [firstColumn, lastColumn] = Renderer.VisibleColumns(x0, viewport()->width());
 
+    // Where the find bar's text occurs, to be marked; the cell each
+    // character starts at is kept for them.
+    MatchStarts.clear();
+    if (Search && Search->IsActive())
+        Search->MatchesIn(text, MatchStarts);
+    const bool matches = !MatchStarts.empty();
+    if (matches)
+        MatchColumns.resize(size_t(text.size()) + 1);
+
     // The visible cells, tabs spread over theirs; the selection in cells.
     QString cells;
     int cellsFrom = -1;
@@ -530,6 +546,8 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             selFrom = column;
         if (at == selEnd)
             selTo = column;
+        if (matches)
+            MatchColumns[size_t(i)] = column;
         if (i == text.size())
             break;
         const char16_t c = text[i].unicode();
@@ -558,13 +576,26 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const bool anySelected =
         selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
     const CPaneRenderer::StyledRun selection{selFrom, selTo + (lineEndSelected ? 1 : 0), {.Selected = true}};
+    std::span<const CPaneRenderer::StyledRun> runs;
+    if (anySelected)
+        runs = std::span(&selection, 1);
+    if (matches) {
+        // The selection shows over the matches it covers.
+        LineRuns.clear();
+        for (qsizetype match : MatchStarts)
+            LineRuns.push_back(
+                {MatchColumns[size_t(match)], MatchColumns[size_t(match + Search->Length())], {.Match = true}});
+        if (anySelected)
+            CPaneRenderer::Overlay(LineRuns, selection);
+        runs = LineRuns;
+    }
 
     const CPaneRenderer::Row row{
         .Top = top,
         .Left = x0,
         .FirstColumn = cellsFrom,
         .Cells = cells,
-        .Runs = anySelected ? std::span(&selection, 1) : std::span<const CPaneRenderer::StyledRun>(),
+        .Runs = runs,
     };
     Renderer.PaintRow(painter, row);
 

@@ -9,6 +9,7 @@
 #include <QBasicTimer>
 #include <QString>
 
+class CPaneSearch;
 class QAccessibleEvent;
 class QPainter;
 class QMenu;
@@ -93,6 +94,12 @@ public:
     int LineEndPosition(int line) const;
     // Shown characters appended since construction, line ends counted.
     qint64 TotalAppended() const { return Store.End(); }
+    // The shown text itself, whose global offsets stay put while lines are
+    // appended and dropped.
+    const CPaneText& GetText() const { return Store; }
+    // Marks the matches of search in the lines in sight, or none; repaints.
+    // Called again when the search has changed.
+    void SetSearch(const CPaneSearch* search);
 
     bool isReadOnly() const { return true; }
 
@@ -186,6 +193,11 @@ private:
     bool KeepPixels = false;
 
     CPaneRenderer Renderer;
+    const CPaneSearch* Search = nullptr;
+    // Reused between painted lines.
+    std::vector<qsizetype> MatchStarts;
+    std::vector<int> MatchColumns;
+    std::vector<CPaneRenderer::StyledRun> LineRuns;
 
     bool Dragging = false;
     QPoint DragPoint;

@@ -9,6 +9,30 @@
 
 #include <algorithm>
 
+void CPaneRenderer::Overlay(std::vector<StyledRun>& runs, const StyledRun& run)
+{
+    if (run.From >= run.To)
+        return;
+    // The runs wholly before it, the parts of the others outside it, then
+    // it in its place.
+    std::vector<StyledRun> merged;
+    merged.reserve(runs.size() + 2);
+    bool placed = false;
+    for (const StyledRun& other : runs) {
+        if (other.From < run.From)
+            merged.push_back({other.From, std::min(other.To, run.From), other.Style});
+        if (!placed && other.To > run.From) {
+            merged.push_back(run);
+            placed = true;
+        }
+        if (other.To > run.To)
+            merged.push_back({std::max(other.From, run.To), other.To, other.Style});
+    }
+    if (!placed)
+        merged.push_back(run);
+    runs.swap(merged);
+}
+
 void CPaneRenderer::SetFont(const QFont& font)
 {
     Font = font;
@@ -48,6 +72,10 @@ void CPaneRenderer::BeginPaint(QPainter& painter, const QRegion& region, const Q
     PaintColours.Text = palette.color(QPalette::Text);
     PaintColours.SelectionBackground = palette.color(QPalette::Highlight);
     PaintColours.SelectedText = palette.color(QPalette::HighlightedText);
+    // Amber, as find bars mark their matches, darker on a dark background.
+    const bool dark = PaintColours.Background.lightness() < 128;
+    PaintColours.MatchBackground = dark ? QColor(130, 100, 0) : QColor(255, 225, 90);
+    PaintColours.MatchText = dark ? QColor(Qt::white) : QColor(Qt::black);
     RowWidth = width;
     // The background goes in bands: Qt's raster engine hands a fill of more
     // than about a hundred rows to its thread pool, and the hand-over costs
@@ -67,12 +95,13 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
     // where nothing but the plain background lies under it.
     bool plain = true;
     for (const StyledRun& run : row.Runs) {
-        if (!run.Style.Selected)
+        if (!run.Style.Selected && !run.Style.Match)
             continue;
         plain = false;
         const double left = row.Left + run.From * Pitch;
         const double right = row.Left + run.To * Pitch;
-        painter.fillRect(QRectF(left, row.Top, right - left, Height), PaintColours.SelectionBackground);
+        painter.fillRect(QRectF(left, row.Top, right - left, Height),
+                         run.Style.Selected ? PaintColours.SelectionBackground : PaintColours.MatchBackground);
     }
 
     if (row.Cells.isEmpty())
@@ -118,10 +147,11 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
     // Plain text between the runs, each run in its own colours.
     int at = 0;
     for (const StyledRun& run : row.Runs) {
-        if (!run.Style.Selected || run.From >= run.To)
+        if ((!run.Style.Selected && !run.Style.Match) || run.From >= run.To)
             continue;
         draw(at, run.From - row.FirstColumn, PaintColours.Text);
-        draw(run.From - row.FirstColumn, run.To - row.FirstColumn, PaintColours.SelectedText);
+        draw(run.From - row.FirstColumn, run.To - row.FirstColumn,
+             run.Style.Selected ? PaintColours.SelectedText : PaintColours.MatchText);
         at = std::max(at, run.To - row.FirstColumn);
     }
     draw(at, n, PaintColours.Text);

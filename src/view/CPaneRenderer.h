@@ -14,6 +14,7 @@
 #include <cmath>
 #include <span>
 #include <utility>
+#include <vector>
 
 class QPainter;
 class QPalette;
@@ -39,6 +40,8 @@ public:
     struct CellStyle
     {
         bool Selected = false;
+        // A match of the find bar's text, drawn in a marker colour.
+        bool Match = false;
     };
 
     // Columns [From, To) of a row. A run may reach past the row's cells: a
@@ -64,8 +67,15 @@ public:
         std::span<const StyledRun> Runs;
     };
 
+    // Puts run over runs (in column order, apart from each other): the
+    // parts of them it covers give way to it.
+    static void Overlay(std::vector<StyledRun>& runs, const StyledRun& run);
+
     // Takes the font's metrics and glyphs; every tile is made again.
     void SetFont(const QFont& font);
+    // Whether plain text in this font is copied from glyph tiles where the
+    // painter allows it, rather than drawn glyph by glyph.
+    bool UsesTiles() const { return CellFont.isValid(); }
 
     double CellWidth() const { return Pitch; }
     int LineHeight() const { return Height; }
@@ -97,6 +107,8 @@ private:
         QColor Text;
         QColor SelectionBackground;
         QColor SelectedText;
+        QColor MatchBackground;
+        QColor MatchText;
     };
 
     // Draws one-cell characters from origin (on the baseline), one a cell;

@@ -8,6 +8,9 @@
 #include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
+#include "view/CFindBar.h"
+#include "view/CPaneSaver.h"
+#include "view/CPaneZoom.h"
 #include "view/CSendEncoder.h"
 #include "view/CSplitterControl.h"
 
@@ -92,10 +95,16 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     SpareFrame = new QFrame(this);
     Splitter = new CSplitterControl(this);
     Timer = new QTimer(this);
+    FindBar = new CFindBar(*ReceivePane, this);
+    FindBar->hide();
+    Saver = std::make_unique<CPaneSaver>(*ReceivePane, this);
 
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    paneFont.setPointSize(9);
+    paneFont.setPointSize(CPaneZoom::DefaultSize);
     ReceivePane->setFont(paneFont);
+    Zoom = new CPaneZoom(*ReceivePane, this);
+    Zoom->SetPointSize(Config.GetPaneFontSize());
+    connect(Zoom, &CPaneZoom::pointSizeChanged, this, [this](int points) { Config.SetPaneFontSize(points); });
     ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -114,6 +123,10 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     connect(Timer, &QTimer::timeout, this, &CQuillonView::OnTimer);
     connect(ReceivePane, &CEditEx::copyAvailable, this, &CQuillonView::editStateChanged);
     connect(ReceivePane, &CEditEx::textChanged, this, &CQuillonView::OnPaneTextChanged);
+    connect(FindBar, &CFindBar::openChanged, this, [this] {
+        if (Initialized)
+            LayoutControls(SplitterOffset);
+    });
 }
 
 CQuillonView::~CQuillonView() = default;
@@ -149,7 +162,15 @@ void CQuillonView::LayoutControls(int offset)
 {
     SpareFrame->hide();
     const Layout layout = ComputeLayout(Ltrb(-1, -1, width() + 1, height() + 1), offset);
-    ReceivePane->setGeometry(layout.ReceivePane);
+    QRect pane = layout.ReceivePane;
+    // The find bar, while open, takes the top of the pane's place.
+    if (!FindBar->isHidden()) {
+        const int barTop = std::max(0, pane.top());
+        const int barHeight = std::min(FindBar->sizeHint().height(), std::max(0, pane.bottom() - barTop));
+        FindBar->setGeometry(pane.left(), barTop, pane.width(), barHeight);
+        pane.setTop(barTop + barHeight);
+    }
+    ReceivePane->setGeometry(pane);
     Splitter->setGeometry(layout.Splitter);
     Splitter->MinPos = layout.MinPos;
     Splitter->MaxPos = layout.MaxPos;
@@ -275,9 +296,11 @@ void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 
 void CQuillonView::AppendToReceivePane(const QString& text)
 {
-    // Any selection is dropped and the pane follows its end.
+    // Any selection is dropped and the pane follows its end, unless the
+    // find bar has just selected a match there.
     ReceivePane->AppendText(text);
-    ReceivePane->ScrollToEnd();
+    if (!FindBar->HoldsPane())
+        ReceivePane->ScrollToEnd();
 }
 
 void CQuillonView::SendStep()
@@ -400,6 +423,39 @@ void CQuillonView::OnClearSend()
 {
     HistoryList->clear();
     Config.ClearSendStrings();
+}
+
+void CQuillonView::OnEditFind()
+{
+    FindBar->Open();
+}
+
+void CQuillonView::OnFindNext()
+{
+    FindBar->FindNext();
+}
+
+void CQuillonView::OnFindPrevious()
+{
+    FindBar->FindPrevious();
+}
+
+void CQuillonView::OnSaveReceive()
+{
+    Saver->SaveAll();
+}
+
+void CQuillonView::OnSaveSelection()
+{
+    Saver->SaveSelection();
+}
+
+bool CQuillonView::CloseFindBar()
+{
+    if (!FindBar->IsOpen())
+        return false;
+    FindBar->Close();
+    return true;
 }
 
 bool CQuillonView::event(QEvent* event)

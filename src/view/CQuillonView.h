@@ -7,9 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class CAppConfig;
 class CCommLink;
 class CEditEx;
+class CFindBar;
+class CPaneSaver;
+class CPaneZoom;
 class CReceiveCapture;
 class CRxRingBuffer;
 class CSplitterControl;
@@ -119,6 +124,10 @@ public:
 
     QWidget* GetDlgItem(int id) const;
     CEditEx* GetReceivePane() const { return ReceivePane; }
+    // Hidden until 查找 opens it, above the receive pane.
+    CFindBar* GetFindBar() const { return FindBar; }
+    // The receive pane's font size, kept in the settings.
+    CPaneZoom* GetZoom() const { return Zoom; }
     QLineEdit* GetSendEdit() const { return SendEdit; }
     QListWidget* GetHistoryList() const { return HistoryList; }
     CSplitterControl* GetSplitter() const { return Splitter; }
@@ -135,6 +144,14 @@ public slots:
     void OnEditSelectAll();
     void OnClearReceive();
     void OnClearSend();
+    void OnEditFind();
+    void OnFindNext();
+    void OnFindPrevious();
+    // Closes the find bar; false when it was not open.
+    bool CloseFindBar();
+    // Save the pane's text, or its selection, to a file the user chooses.
+    void OnSaveReceive();
+    void OnSaveSelection();
 
 signals:
     // Copy or select all may have become available or unavailable.
@@ -175,6 +192,9 @@ private:
     int ReceiveClock = 0;
     QListWidget* HistoryList = nullptr;
     CEditEx* ReceivePane = nullptr;
+    CFindBar* FindBar = nullptr;
+    std::unique_ptr<CPaneSaver> Saver;
+    CPaneZoom* Zoom = nullptr;
     CSendQueue SendQueue;
     QRect QueuePanelRect;
     bool PartialLine = false;

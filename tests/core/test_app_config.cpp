@@ -425,6 +425,40 @@ TEST_F(ConfigFile, PlotSettingsAreKeptOnlyWhileTheyDiffer)
     }
 }
 
+// The receive pane's font size: an attribute written only while it differs
+// from 9, read back as written; a value outside 4 to 96 or no number at all
+// reads as the default, so a hand-edited file cannot make the pane unusable.
+TEST_F(ConfigFile, PaneFontSizeRoundTrip)
+{
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPaneFontSize(), 9);
+        config.SetPaneFontSize(9);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+    {
+        CAppConfig config(Path());
+        config.SetPaneFontSize(16);
+    }
+    EXPECT_EQ(Read(), Declaration
+                          + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                            " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+                            " PaneFontSize=\"16\"/></Options><Send/></Application>");
+    EXPECT_EQ(CAppConfig(Path()).GetPaneFontSize(), 16);
+
+    const std::pair<const char*, int> values[] = {{"4", 4},   {"96", 96}, {" 12", 12}, {"3", 9},  {"97", 9},
+                                                  {"-12", 9}, {"abc", 9}, {"", 9},     {"1e9", 9}};
+    for (const auto& [text, points] : values) {
+        SCOPED_TRACE(text);
+        Write(QByteArray("<Application><Options><Item EnterChar=\"True\" PaneFontSize=\"") + text
+              + "\"/></Options></Application>");
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetPaneFontSize(), points);
+        config.SetPaneFontSize(200);
+        EXPECT_EQ(config.GetPaneFontSize(), 9);
+    }
+}
+
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
 {
     const QStringList strings = {

@@ -1,9 +1,11 @@
 #include "view/CPaneRenderer.h"
+#include "view/CPaneZoom.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QRegion>
+#include <QStringList>
 #include <QTest>
 
 #include <cmath>
@@ -50,6 +52,9 @@ private slots:
     void selectedRunCoversItsCells_data();
     void selectedRunCoversItsCells();
     void wideCharactersKeepToTheGrid();
+    void overlaidRunCutsThoseUnderIt_data();
+    void overlaidRunCutsThoseUnderIt();
+    void tilesAtEveryZoomStep();
 };
 
 void TestPaneRenderer::selectedRunCoversItsCells_data()
@@ -151,6 +156,74 @@ void TestPaneRenderer::wideCharactersKeepToTheGrid()
     const QImage narrow = paint(QStringLiteral("xxxxabc"));
     const int from = a + 2;
     QCOMPARE(wide.copy(from, 0, width - from, wide.height()), narrow.copy(from, 0, width - from, narrow.height()));
+}
+
+// Runs as "from-to" with M for a match and S for the selection.
+QString Describe(const std::vector<CPaneRenderer::StyledRun>& runs)
+{
+    QStringList parts;
+    for (const CPaneRenderer::StyledRun& run : runs)
+        parts
+            << QStringLiteral("%1%2-%3").arg(run.Style.Selected ? QChar(u'S') : QChar(u'M')).arg(run.From).arg(run.To);
+    return parts.join(u' ');
+}
+
+void TestPaneRenderer::overlaidRunCutsThoseUnderIt_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("runs");
+
+    // Over matches at 2-5 and 8-12.
+    QTest::newRow("across both") << 4 << 9 << "M2-4 S4-9 M9-12";
+    QTest::newRow("inside one") << 9 << 10 << "M2-5 M8-9 S9-10 M10-12";
+    QTest::newRow("covering all") << 0 << 20 << "S0-20";
+    QTest::newRow("between") << 5 << 8 << "M2-5 S5-8 M8-12";
+    QTest::newRow("before all") << 0 << 1 << "S0-1 M2-5 M8-12";
+    QTest::newRow("after all") << 12 << 13 << "M2-5 M8-12 S12-13";
+    QTest::newRow("exactly one") << 2 << 5 << "S2-5 M8-12";
+    QTest::newRow("empty") << 3 << 3 << "M2-5 M8-12";
+}
+
+// A run put over others (the selection over matches) replaces the parts
+// of them it covers and keeps all in column order.
+void TestPaneRenderer::overlaidRunCutsThoseUnderIt()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, runs);
+
+    std::vector<CPaneRenderer::StyledRun> matches{{2, 5, {.Match = true}}, {8, 12, {.Match = true}}};
+    CPaneRenderer::Overlay(matches, {from, to, {.Selected = true}});
+    QCOMPARE(Describe(matches), runs);
+}
+
+// At every size the zoom steps through, up and back down on one renderer,
+// plain rows come from glyph tiles made for that size: drawn exactly as the
+// glyphs themselves are, none left over from another size.
+void TestPaneRenderer::tilesAtEveryZoomStep()
+{
+    CPaneRenderer renderer;
+    std::vector<int> sizes(CPaneZoom::Steps.begin(), CPaneZoom::Steps.end());
+    sizes.insert(sizes.end(), CPaneZoom::Steps.rbegin(), CPaneZoom::Steps.rend());
+    const QString text = QStringLiteral("Hello, 0123456789 ^A ~ x");
+    for (int size : sizes) {
+        renderer.SetFont(PaneFont(size));
+        QVERIFY2(renderer.UsesTiles(), qPrintable(QString::number(size)));
+        const int width = renderer.CellsWidth(int(text.size())) + 8;
+        const CPaneRenderer::Row row{.Top = 0, .Left = 4.0, .FirstColumn = 0, .Cells = text, .Runs = {}};
+        // Tiles draw only onto the pane's kind of image; glyphs onto the
+        // other.
+        QImage tiled(width, renderer.LineHeight(), QImage::Format_RGB32);
+        QImage glyphs(width, renderer.LineHeight(), QImage::Format_RGB888);
+        for (QImage* image : {&tiled, &glyphs}) {
+            QPainter painter(image);
+            renderer.BeginPaint(painter, QRegion(image->rect()), Colours(), width);
+            renderer.PaintRow(painter, row);
+        }
+        QCOMPARE(tiled.height(), renderer.LineHeight());
+        QCOMPARE(tiled, glyphs.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 QTEST_MAIN(TestPaneRenderer)
