@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/CLivePlot.h"
 #include "app/CPortSession.h"
 #include "app/CUserMessageEvent.h"
 #include "app/SerialErrorText.h"
@@ -55,6 +56,7 @@ const CommandText CommandTexts[] = {
     {CMainFrame::ID_SAVE_SELECTION, "将接收区中选定的文字保存到文件", "保存选中内容", nullptr},
     {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
     {CMainFrame::ID_EDIT_FIND_PREVIOUS, "查找上一个匹配", "查找上一个", nullptr},
+    {CMainFrame::ID_VIEW_PLOT, "在另一个窗口中画出接收行里的数值", "实时曲线", nullptr},
 };
 
 const CommandText* FindCommandText(int command)
@@ -121,7 +123,10 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     connect(Session.get(), &CPortSession::stateChanged, this, &CMainFrame::ShowPortState);
     connect(Session.get(), &CPortSession::noteChanged, this, &CMainFrame::ShowPortNote);
     connect(Session.get(), &CPortSession::reopened, this, &CMainFrame::ShowPortReopened);
+    LivePlot = std::make_unique<CLivePlot>(config, this);
+    connect(Session.get(), &CPortSession::received, LivePlot.get(), &CLivePlot::AppendReceived);
     CreateMenus();
+    connect(LivePlot.get(), &CLivePlot::shownChanged, GetAction(ID_VIEW_PLOT), &QAction::setChecked);
     CreateToolBar();
     CreateStatusBar();
     setMinimumSize(MinTrackWidth, MinTrackHeight);
@@ -215,6 +220,8 @@ void CMainFrame::CreateMenus()
     AddCommand(ViewMenu, QStringLiteral("放大\tCtrl++"), ID_VIEW_ZOOM_IN);
     AddCommand(ViewMenu, QStringLiteral("缩小\tCtrl+-"), ID_VIEW_ZOOM_OUT);
     AddCommand(ViewMenu, QStringLiteral("恢复默认大小\tCtrl+0"), ID_VIEW_ZOOM_RESET);
+    ViewMenu->addSeparator();
+    AddCommand(ViewMenu, QStringLiteral("实时曲线"), ID_VIEW_PLOT)->setCheckable(true);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
@@ -453,6 +460,9 @@ void CMainFrame::OnCommand(int command)
         if (View)
             View->GetZoom()->Reset();
         UpdateViewCommands();
+        break;
+    case ID_VIEW_PLOT:
+        LivePlot->SetShown(GetAction(ID_VIEW_PLOT)->isChecked());
         break;
     case ID_SAVE_RECEIVE:
         if (View && View->CanSelectAll())

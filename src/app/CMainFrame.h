@@ -12,6 +12,7 @@ class CAppConfig;
 class CCommLink;
 class CDlgCommSetting;
 class CFrameSerialOwner;
+class CLivePlot;
 class CPortSession;
 class CQuillonView;
 class QAction;
@@ -43,6 +44,7 @@ public:
 
     CRxRingBuffer& GetRxBuffer() { return RxBuffer; }
     CPortSession& GetSession() { return *Session; }
+    CLivePlot& GetLivePlot() { return *LivePlot; }
 
     // Makes the view the central widget and routes the Edit commands to it.
     void SetView(CQuillonView* view);
@@ -99,6 +101,8 @@ private:
     CCommLink& Link;
     CRxRingBuffer RxBuffer;
     std::unique_ptr<CPortSession> Session;
+    // Before the window's children go, so that the plot's place is kept.
+    std::unique_ptr<CLivePlot> LivePlot;
     QPointer<CDlgCommSetting> CommSettingDlg;
     QPointer<CQuillonView> View;
     QToolBar* ToolBar = nullptr;

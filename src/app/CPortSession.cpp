@@ -154,6 +154,8 @@ void CPortSession::OnRxChar()
     while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
         const std::size_t chunk = std::min(RxIncoming.size() - RxIncomingPos, RxTurnBytes - moved);
         const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk));
+        if (stored > 0)
+            emit received(QByteArrayView(RxIncoming.data() + RxIncomingPos, stored));
         RxIncomingPos += static_cast<std::size_t>(stored);
         moved += static_cast<std::size_t>(stored);
         Owner.RxBytesHandled(static_cast<std::size_t>(stored));

@@ -2,6 +2,7 @@
 
 #include "config/CommSetting.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -76,6 +77,8 @@ signals:
     // The device came back and the port was opened again with the settings
     // it had.
     void reopened(const QString& port);
+    // Bytes taken from the port into the receive buffer, in order.
+    void received(QByteArrayView bytes);
 
 private:
     // Opens the port with the stored settings unless it is open; true when

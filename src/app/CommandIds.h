@@ -21,6 +21,7 @@ enum CommandId : int
     ID_VIEW_ZOOM_IN = 32793,
     ID_VIEW_ZOOM_OUT = 32794,
     ID_VIEW_ZOOM_RESET = 32795,
+    ID_VIEW_PLOT = 32840,
     ID_EDIT_COPY = 57634,
     ID_EDIT_FIND = 57636,
     ID_EDIT_REPEAT = 57640,  // find next
