@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QStringList>
+#include <QTimer>
 
 CTestServices::CTestServices(const QString& folder)
     : Folder(folder)
@@ -23,6 +24,18 @@ void Settle(QObject* receiver)
             receiver, [&done] { done = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
     }
+}
+
+int RunUntilExit(CQuillonApp& app)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &app, [&app] { app.exit(99); });
+    guard.start(30000);
+    const int code = app.Run();
+    guard.stop();
+    const int exitCode = app.ExitInstance();
+    return code == exitCode ? code : -1;
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local)

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 class CDialogWatcher;
+class CQuillonApp;
 class CPtyPeer;
 class QDomElement;
 class QObject;
@@ -25,6 +26,10 @@ class QWidget;
 
 // Lets every posted event, and the events their handlers post in turn, run.
 void Settle(QObject* receiver);
+
+// Runs the program's event loop until it ends, as main would, and then its
+// exit; 99 when it has not ended by itself within 30 s. The exit code.
+int RunUntilExit(CQuillonApp& app);
 
 // A left-button press, move or release at local, sent straight to widget.
 void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local);

@@ -131,14 +131,7 @@ void TestExit::leavingWhileReceivingSavesAfterThePortCloses()
         QTimer::singleShot(0, &App, [] { std::raise(QUILLON_EXIT_SIGNAL); });
     else
         QTimer::singleShot(0, frame, &QWidget::close);
-    // If the program does not leave by itself, the test says so.
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, &App, [this] { App.exit(99); });
-    guard.start(30000);
-    const int code = App.Run();
-    guard.stop();
-    QCOMPARE(App.ExitInstance(), code);
+    const int code = RunUntilExit(App);
     QVERIFY(saved);
     QVERIFY(!connectionLeft);
     QVERIFY(!portOpen);

@@ -82,14 +82,7 @@ void TestPlotInProgram::plotsWhatArrivesWhileOpenAndKeepsItsSettings()
     plot->resize(700, 450);
 
     QTimer::singleShot(0, frame, &QWidget::close);
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, &App, [this] { App.exit(99); });
-    guard.start(30000);
-    const int code = App.Run();
-    guard.stop();
-    QCOMPARE(App.ExitInstance(), code);
-    QCOMPARE(code, 0);
+    QCOMPARE(RunUntilExit(App), 0);
 
     QFile file(Folder + QStringLiteral("/config.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
