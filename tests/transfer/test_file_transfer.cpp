@@ -404,7 +404,13 @@ void TestFileTransfer::rawCancelDropsWhatWaits()
     const std::uint64_t done = Transfer->GetDone();
     // What waited is gone; only the chunk under way may still go out.
     QVERIFY(Engine->GetPendingWriteBytes() <= CSendPacer::MaxChunk);
-    QTRY_COMPARE(Engine->GetPendingWriteBytes(), std::size_t(0));
+    // The far end keeps reading, or the chunk under way could never finish.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            arrived += Pty->ReadAvailable();
+            return Engine->GetPendingWriteBytes() == 0;
+        },
+        20000));
     QTest::qWait(100);
     arrived += Pty->ReadAvailable();
     QVERIFY(std::uint64_t(arrived.size()) >= done);
