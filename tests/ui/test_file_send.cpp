@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,7 @@ private slots:
     void fileSentAsItIsWhileAStreamComesIn();
     void cancelFromTheKeyboardStopsTheSend();
     void ymodemToRbShowsNothingOfTheProtocol();
+    void receiverThatNeverAnswersTimesOutAndFreezesNothing();
     void fileThatCannotBeSentGetsAMessage();
     void closingThePortStopsTheSendAndSaysHowFar();
     void unpluggingStopsTheSendAndSaysHowFar();
@@ -308,6 +310,51 @@ void TestFileSend::ymodemToRbShowsNothingOfTheProtocol()
     // The pane shows what comes after.
     Far.Write("done\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(View->GetReceivedCount(), shownBefore + 6, 20000);
+}
+
+void TestFileSend::receiverThatNeverAnswersTimesOutAndFreezesNothing()
+{
+    const QString path = MakeFile(QStringLiteral("boot.img"), RandomBytes(5000, 7));
+    Far.ReadAvailable();
+    QSignalSpy finished(Transfer, &CFileTransfer::finished);
+    QVERIFY(Frame->SendFile(Kind::Xmodem, path));
+    QCOMPARE(Bar->GetFiguresLabel()->text(), QStringLiteral("等待接收方请求数据…"));
+
+    // The window keeps its turns throughout the wait: nothing blocks it.
+    QElapsedTimer turn;
+    turn.start();
+    qint64 longestTurn = 0;
+    QByteArray arrived;
+    const auto limit = std::chrono::milliseconds(CXmodemSender::StartTimeout).count() + 20000;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            longestTurn = std::max(longestTurn, turn.restart());
+            arrived += Far.ReadAvailable();
+            return !finished.isEmpty();
+        },
+        int(limit)));
+    QVERIFY2(longestTurn < 1000, qPrintable(QString::number(longestTurn)));
+    QVERIFY(!finished.first().at(0).toBool());
+    const QString expected =
+        QStringLiteral("XMODEM 发送中止：接收方在 60 秒内没有请求数据。“boot.img”已被接收方确认 0 / 5,000 字节。");
+    QCOMPARE(finished.first().at(1).toString(), expected);
+    // Nothing but the cancel that tells a late receiver to give up.
+    arrived += ReadFar(CXmodemSender::CancelLength - arrived.size(), 20000);
+    QCOMPARE(arrived, QByteArray(CXmodemSender::CancelLength, '\x18'));
+    QTRY_COMPARE_WITH_TIMEOUT(Seen.MessageBoxes.size(), 1, 20000);
+    QVERIFY2(Seen.MessageBoxes.first().contains(QStringLiteral("|文件发送中止|") + expected),
+             qPrintable(Seen.MessageBoxes.first()));
+    Seen.MessageBoxes.clear();
+    QVERIFY(Bar->isHidden());
+
+    // Ready for what comes next.
+    QVERIFY(Frame->GetAction(CMainFrame::ID_FILE_SEND_XMODEM)->isEnabled());
+    View->GetSendEdit()->setText(QStringLiteral("again"));
+    QTest::keyClick(View->GetSendEdit(), Qt::Key_Return);
+    QCOMPARE(ReadFar(6, 20000), QByteArray("again\r"));
+    const qint64 shownBefore = View->GetReceivedCount();
+    Far.Write("up\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(View->GetReceivedCount(), shownBefore + 4, 20000);
 }
 
 void TestFileSend::fileThatCannotBeSentGetsAMessage()
