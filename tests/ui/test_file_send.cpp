@@ -24,8 +24,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -163,13 +161,7 @@ void TestFileSend::initTestCase()
 
 void TestFileSend::fileMenuOffersTheSendCommands()
 {
-    QMenu* file = Frame->menuBar()->actions().first()->menu();
-    QVERIFY(file);
-    QStringList texts;
-    for (QAction* action : file->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(texts, (QStringList{"配置串口\tCtrl+P", "-", "发送文件...", "XMODEM 发送...", "XMODEM-1K 发送...",
-                                 "YMODEM 发送...", "取消文件发送", "-", "退出(&X)"}));
+    // The menu's texts are the main window test's; here, what they do.
     QVERIFY(Frame->GetAction(CMainFrame::ID_FILE_SEND_RAW)->isEnabled());
     QVERIFY(Frame->GetAction(CMainFrame::ID_FILE_SEND_YMODEM)->isEnabled());
     QVERIFY(!Frame->GetAction(CMainFrame::ID_FILE_SEND_CANCEL)->isEnabled());
