@@ -2,6 +2,7 @@
 
 #include "app/CLivePlot.h"
 #include "app/CPortSession.h"
+#include "app/CTransferBar.h"
 #include "app/CUserMessageEvent.h"
 #include "app/SerialErrorText.h"
 #include "config/CAppConfig.h"
@@ -16,9 +17,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -57,6 +61,24 @@ const CommandText CommandTexts[] = {
     {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
     {CMainFrame::ID_EDIT_FIND_PREVIOUS, "查找上一个匹配", "查找上一个", nullptr},
     {CMainFrame::ID_VIEW_PLOT, "在另一个窗口中画出接收行里的数值", "实时曲线", nullptr},
+    {CMainFrame::ID_FILE_SEND_RAW, "把文件的内容原样发送到串口", nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_XMODEM, "用 XMODEM 协议（128 字节数据块）发送文件", nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_XMODEM_1K, "用 XMODEM-1K 协议（1024 字节数据块）发送文件", nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_YMODEM, "用 YMODEM 协议发送文件，连同文件名和大小", nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_CANCEL, "停止正在发送的文件", nullptr, nullptr},
+};
+
+struct FileSendCommand
+{
+    int Command;
+    CFileTransfer::Kind Kind;
+};
+
+const FileSendCommand FileSendCommands[] = {
+    {CMainFrame::ID_FILE_SEND_RAW, CFileTransfer::Kind::Raw},
+    {CMainFrame::ID_FILE_SEND_XMODEM, CFileTransfer::Kind::Xmodem},
+    {CMainFrame::ID_FILE_SEND_XMODEM_1K, CFileTransfer::Kind::Xmodem1K},
+    {CMainFrame::ID_FILE_SEND_YMODEM, CFileTransfer::Kind::Ymodem},
 };
 
 const CommandText* FindCommandText(int command)
@@ -125,6 +147,10 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     connect(Session.get(), &CPortSession::reopened, this, &CMainFrame::ShowPortReopened);
     LivePlot = std::make_unique<CLivePlot>(config, this);
     connect(Session.get(), &CPortSession::received, LivePlot.get(), &CLivePlot::AppendReceived);
+    CFileTransfer& transfer = Session->GetTransfer();
+    connect(&transfer, &CFileTransfer::started, this, &CMainFrame::ShowTransferStarted);
+    connect(&transfer, &CFileTransfer::progressed, this, &CMainFrame::ShowTransferProgress);
+    connect(&transfer, &CFileTransfer::finished, this, &CMainFrame::ShowTransferFinished);
     CreateMenus();
     connect(LivePlot.get(), &CLivePlot::shownChanged, GetAction(ID_VIEW_PLOT), &QAction::setChecked);
     CreateToolBar();
@@ -173,6 +199,13 @@ void CMainFrame::CreateMenus()
     file->addSeparator();
     AddCommand(file, QStringLiteral("保存接收区...\tCtrl+S"), ID_SAVE_RECEIVE);
     AddCommand(file, QStringLiteral("保存选中内容..."), ID_SAVE_SELECTION);
+    file->addSeparator();
+    AddCommand(file, QStringLiteral("发送文件..."), ID_FILE_SEND_RAW);
+    AddCommand(file, QStringLiteral("XMODEM 发送..."), ID_FILE_SEND_XMODEM);
+    AddCommand(file, QStringLiteral("XMODEM-1K 发送..."), ID_FILE_SEND_XMODEM_1K);
+    AddCommand(file, QStringLiteral("YMODEM 发送..."), ID_FILE_SEND_YMODEM);
+    AddCommand(file, QStringLiteral("取消文件发送"), ID_FILE_SEND_CANCEL);
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateFileCommands);
     file->addSeparator();
     AddCommand(file, QStringLiteral("退出(&X)"), ID_APP_EXIT);
 
@@ -232,6 +265,7 @@ void CMainFrame::CreateMenus()
     AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
 
     UpdateEditCommands();
+    UpdateFileCommands();
 }
 
 void CMainFrame::CreateToolBar()
@@ -276,6 +310,11 @@ void CMainFrame::CreateStatusBar()
     StatusBar->addWidget(IdlePane, 1);
     // The port line may be longer than the pane's 200 pixels (device paths);
     // the pane then grows rather than cutting it.
+    // Left of the port line, shown while a file is being sent.
+    TransferBar = new CTransferBar(StatusBar);
+    TransferBar->hide();
+    StatusBar->addPermanentWidget(TransferBar);
+    connect(TransferBar, &CTransferBar::cancelRequested, this, [this] { Session->GetTransfer().Cancel(); });
     PortPane = new QLabel(StatusBar);
     PortPane->setMinimumWidth(PortPaneWidth);
     PortPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -403,6 +442,63 @@ void CMainFrame::UpdateEditCommands()
     GetAction(ID_SAVE_SELECTION)->setEnabled(View && View->CanCopy());
 }
 
+void CMainFrame::UpdateFileCommands()
+{
+    const bool sending = Session->GetTransfer().IsRunning();
+    const bool canSend = Session->IsOpen() && !sending;
+    for (const FileSendCommand& entry : FileSendCommands)
+        GetAction(entry.Command)->setEnabled(canSend);
+    GetAction(ID_FILE_SEND_CANCEL)->setEnabled(sending);
+}
+
+void CMainFrame::ChooseAndSendFile(CFileTransfer::Kind kind)
+{
+    const QString kindName = CFileTransfer::KindName(kind);
+    const QString caption = kindName.isEmpty() ? QStringLiteral("发送文件") : kindName + QStringLiteral(" 发送");
+    const QString path = QFileDialog::getOpenFileName(this, caption, FileFolder);
+    if (path.isEmpty())
+        return;
+    FileFolder = QFileInfo(path).absolutePath();
+    SendFile(kind, path);
+}
+
+bool CMainFrame::SendFile(CFileTransfer::Kind kind, const QString& path)
+{
+    QString error;
+    if (Session->StartFileSend(kind, path, error))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("无法发送文件"), error);
+    return false;
+}
+
+void CMainFrame::ShowTransferStarted()
+{
+    TransferBar->ShowProgress(Session->GetTransfer());
+    TransferBar->show();
+    UpdateFileCommands();
+}
+
+void CMainFrame::ShowTransferProgress()
+{
+    TransferBar->ShowProgress(Session->GetTransfer());
+}
+
+void CMainFrame::ShowTransferFinished(bool delivered, const QString& message)
+{
+    // The cancel button goes away; the focus must not go with it.
+    if (TransferBar->isAncestorOf(QApplication::focusWidget()) && View)
+        View->GetSendEdit()->setFocus();
+    TransferBar->hide();
+    UpdateFileCommands();
+    SetIdleText(message);
+    if (delivered || Session->GetTransfer().WasCancelled())
+        return;
+    // Shown once the code that ended the transfer has returned.
+    QMetaObject::invokeMethod(
+        this, [this, message] { QMessageBox::warning(this, QStringLiteral("文件发送中止"), message); },
+        Qt::QueuedConnection);
+}
+
 void CMainFrame::UpdateViewCommands()
 {
     if (ToolBar)
@@ -502,7 +598,14 @@ void CMainFrame::OnCommand(int command)
     case ID_APP_ABOUT:
         OnAbout();
         break;
+    case ID_FILE_SEND_CANCEL:
+        Session->GetTransfer().Cancel();
+        break;
     default:
+        for (const FileSendCommand& entry : FileSendCommands) {
+            if (entry.Command == command)
+                ChooseAndSendFile(entry.Kind);
+        }
         break;
     }
 }
@@ -607,6 +710,7 @@ void CMainFrame::OnShowCommSetting()
 
 void CMainFrame::ShowPortState(bool open)
 {
+    UpdateFileCommands();
     const QString& state = open ? SharedText::Connected : SharedText::NotConnected;
     SetStatusText(QStringLiteral("%1  %2").arg(Config.GetPortSummary(), state));
 

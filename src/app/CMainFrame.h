@@ -2,6 +2,7 @@
 
 #include "app/CRxRingBuffer.h"
 #include "app/CommandIds.h"
+#include "transfer/CFileTransfer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@ class CFrameSerialOwner;
 class CLivePlot;
 class CPortSession;
 class CQuillonView;
+class CTransferBar;
 class QAction;
 class QLabel;
 class QMenu;
@@ -65,6 +67,12 @@ public:
     QToolBar* GetToolBar() const { return ToolBar; }
     // The settings dialog while it is showing.
     CDlgCommSetting* GetCommSettingDlg() const;
+    // The status bar's part for a file being sent.
+    CTransferBar* GetTransferBar() const { return TransferBar; }
+
+    // Sends the file at path to the port (what the File menu's send commands
+    // do once a file is chosen); a file that cannot be sent gets a message.
+    bool SendFile(CFileTransfer::Kind kind, const QString& path);
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +84,11 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void UpdateEditCommands();
+    void UpdateFileCommands();
+    void ChooseAndSendFile(CFileTransfer::Kind kind);
+    void ShowTransferStarted();
+    void ShowTransferProgress();
+    void ShowTransferFinished(bool delivered, const QString& message);
     void UpdateViewCommands();
     // Gives the view the display and send options of the settings and ticks
     // their menu items.
@@ -109,6 +122,9 @@ private:
     QStatusBar* StatusBar = nullptr;
     QLabel* IdlePane = nullptr;
     QLabel* PortPane = nullptr;
+    CTransferBar* TransferBar = nullptr;
+    // Where the last file to send was chosen.
+    QString FileFolder;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
 };

@@ -23,11 +23,16 @@ CPortSession::CPortSession(CAppConfig& config, CCommLink& link, CFrameSerialOwne
     ReopenTimer = new QTimer(this);
     ReopenTimer->setInterval(ReopenPollPeriod);
     connect(ReopenTimer, &QTimer::timeout, this, &CPortSession::OnReopenTimer);
+    Transfer = std::make_unique<CFileTransfer>(link.GetEngine());
+    connect(Transfer.get(), &CFileTransfer::finished, this, &CPortSession::OnTransferFinished);
 }
 
 CPortSession::~CPortSession()
 {
     Owner.Detach(Window);
+    // Quietly: nobody is left to be told.
+    Transfer->blockSignals(true);
+    Transfer->Abort(QStringLiteral("程序退出"));
 }
 
 void CPortSession::SetView(CQuillonView* view)
@@ -41,6 +46,7 @@ void CPortSession::SetView(CQuillonView* view)
     // for the window, which is then not woken for each read.
     connect(view, &CQuillonView::receiveStepDue, this, &CPortSession::OnRxChar);
     connect(view, &CQuillonView::timerStopped, this, [this] { Owner.SetPulled(false); });
+    view->SetSendHeld(Transfer->IsRunning());
 }
 
 bool CPortSession::IsOpen() const
@@ -82,6 +88,7 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         if (openedNow && open)
             emit opened();
     } else {
+        Transfer->Abort(QStringLiteral("串口已关闭"));
         Link.Close();
         ExpectOpen = false;
         StopReopen();
@@ -97,8 +104,11 @@ void CPortSession::OnPortStateChanged()
     if (!open && ExpectOpen) {
         // Nobody asked for this close: the device went away.
         ExpectOpen = false;
+        Transfer->Abort(QStringLiteral("串口的设备已断开"));
         StartReopen();
     }
+    if (!open)
+        Transfer->Abort(QStringLiteral("串口已关闭"));
     emit stateChanged(open);
 }
 
@@ -148,7 +158,10 @@ void CPortSession::OnRxChar()
     // What the last turn left goes first; the new bytes follow it.
     RxIncoming.erase(RxIncoming.begin(), RxIncoming.begin() + static_cast<std::ptrdiff_t>(RxIncomingPos));
     RxIncomingPos = 0;
-    Owner.TakeRxBytes(RxIncoming);
+    if (Transfer->TakesReceivedBytes())
+        PassToTransfer();
+    else
+        Owner.TakeRxBytes(RxIncoming);
 
     std::size_t moved = 0;
     while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
@@ -168,11 +181,50 @@ void CPortSession::OnRxChar()
             View->ReceiveStep();
         }
     }
-    if (View) {
-        if (moved > 0)
-            View->WakeTimer();
-        Owner.SetPulled(View->IsTimerRunning());
-    }
+    if (View && moved > 0)
+        View->WakeTimer();
+    UpdatePull();
     if (RxIncomingPos < RxIncoming.size())
         CUserMessageEvent::Post(Window, WM_RX_CHAR);
+}
+
+void CPortSession::UpdatePull()
+{
+    // A protocol's receiver waits for each answer: its bytes are taken as
+    // they come, not on the view's schedule.
+    if (View)
+        Owner.SetPulled(View->IsTimerRunning() && !Transfer->TakesReceivedBytes());
+}
+
+void CPortSession::PassToTransfer()
+{
+    TransferIncoming.clear();
+    Owner.TakeRxBytes(TransferIncoming);
+    Owner.RxBytesHandled(TransferIncoming.size());
+    Transfer->OnReceived(TransferIncoming.data(), TransferIncoming.size());
+}
+
+bool CPortSession::StartFileSend(CFileTransfer::Kind kind, const QString& path, QString& error)
+{
+    if (!Link.IsOpen()) {
+        error = QStringLiteral("串口未打开，无法发送文件。");
+        return false;
+    }
+    CommParams params;
+    Config.GetCommParams(params);
+    if (!Transfer->Start(kind, path, params.BaudRate, error))
+        return false;
+    if (View)
+        View->SetSendHeld(true);
+    UpdatePull();
+    return true;
+}
+
+void CPortSession::OnTransferFinished()
+{
+    if (View)
+        View->SetSendHeld(false);
+    UpdatePull();
+    // Bytes that came for the protocol after it ended are the view's.
+    CUserMessageEvent::Post(Window, WM_RX_CHAR);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/CommSetting.h"
+#include "transfer/CFileTransfer.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CAppConfig;
@@ -21,6 +23,10 @@ class QTimer;
 // The port's life: opening and closing it on request, noticing that its
 // device went away and opening it again when the device returns, and moving
 // the bytes the serial worker received into the receive buffer for the view.
+// It also drives the sending of a file: while one goes out, the view's
+// queued strings wait, and while a protocol (XMODEM, YMODEM) runs, received
+// bytes are its receiver's answers and go to it instead of the view. Closing
+// the port or losing its device stops the file.
 //
 // The window the session is made for receives the port's messages (it is the
 // serial worker's target) and hands WM_PORT_OPEN_CLOSE, WM_PORT_STATE_CHANGED
@@ -59,6 +65,11 @@ public:
     void OnRxChar();
 
     bool IsOpen() const;
+
+    // Starts sending the file at path to the open port; false, with nothing
+    // sent and error saying why for the user, when it cannot.
+    bool StartFileSend(CFileTransfer::Kind kind, const QString& path, QString& error);
+    CFileTransfer& GetTransfer() { return *Transfer; }
     // Whether the session is waiting for the device of a port that went away.
     bool IsWaitingForDevice() const;
     // Why the port is closed when the user did not close it; empty otherwise.
@@ -88,6 +99,10 @@ private:
     void StartReopen();
     void StopReopen();
     void OnReopenTimer();
+    void OnTransferFinished();
+    // A protocol's share of the received bytes.
+    void PassToTransfer();
+    void UpdatePull();
 
     CAppConfig& Config;
     CCommLink& Link;
@@ -108,4 +123,7 @@ private:
     // While waiting for the device: the settings it was open with.
     QTimer* ReopenTimer = nullptr;
     CommSetting ReopenSetting;
+
+    std::unique_ptr<CFileTransfer> Transfer;
+    std::vector<std::uint8_t> TransferIncoming;
 };

@@ -33,6 +33,7 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     {
         std::lock_guard queue(QueueLock);
         PendingWrites.clear();
+        PendingWriteBytes = 0;
     }
     Owner = owner;
 
@@ -132,9 +133,21 @@ void CSerialComm::StartWorker()
 bool CSerialComm::QueueWrite(std::string bytes)
 {
     std::lock_guard queue(QueueLock);
+    PendingWriteBytes += bytes.size();
     PendingWrites.push_back(std::move(bytes));
     WriteEvent.Set();
     return true;
+}
+
+std::size_t CSerialComm::DiscardPendingWrites()
+{
+    std::lock_guard queue(QueueLock);
+    std::size_t dropped = 0;
+    for (const std::string& bytes : PendingWrites)
+        dropped += bytes.size();
+    PendingWrites.clear();
+    PendingWriteBytes -= dropped;
+    return dropped;
 }
 
 bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead)
@@ -350,6 +363,8 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
     const SerialIoResult result =
         Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
     IoFailure failure{nullptr, Device.GetLastSystemCode()};
+    // Finished, whatever its outcome: a failed text is not written again.
+    PendingWriteBytes -= bytes.size();
     switch (result) {
     case SerialIoResult::Done:
     case SerialIoResult::Cancelled:

@@ -40,6 +40,13 @@ public:
     void StartWorker();
     // Queues bytes for the worker to write, whole and in order.
     bool QueueWrite(std::string bytes);
+    // Bytes queued whose write has not finished yet (the one being written
+    // included). A sender that keeps this small keeps the worker busy
+    // without filling memory, and can stop soon.
+    std::size_t GetPendingWriteBytes() const { return PendingWriteBytes.load(); }
+    // Drops the queued bytes whose write has not started; a write already
+    // under way goes out whole. Returns the bytes dropped.
+    std::size_t DiscardPendingWrites();
     // True from StartWorker until the worker has ended (on Close, or by
     // itself when the device went away).
     bool IsWorkerRunning() const { return WorkerRunning.load(); }
@@ -113,6 +120,7 @@ private:
     // Texts handed over and not yet written. Never held together with Lock.
     std::mutex QueueLock;
     std::deque<std::string> PendingWrites;
+    std::atomic<std::size_t> PendingWriteBytes{0};
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.

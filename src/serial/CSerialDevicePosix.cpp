@@ -92,14 +92,20 @@ Readiness WaitWritable(int fd, int cancel, const Clock::time_point* deadline, lo
 // they are queued. Waiting for the queue to empty keeps the purge before the
 // next write from discarding what this one handed over. When the wait
 // fails, code is the system's code for it.
-SerialIoResult WaitDrained(int fd, std::uint32_t baud, int cancel, const Clock::time_point* deadline, long& code)
+SerialIoResult WaitDrained(int fd, const KernelTermios& line, int cancel, const Clock::time_point* deadline, long& code)
 {
+    // Bits a byte takes on the line: start, data, parity, stop. Sleeping no
+    // longer than the queue takes keeps back-to-back writes (a file being
+    // sent) at the line's full speed.
+    const SerialLineState frame = ReadLineSettings(line);
+    const long long halfBits = 2 * (1 + frame.ByteSize + (frame.Parity ? 1 : 0)) + 2 + frame.StopBits;
+    const std::uint32_t baud = line.OutSpeed;
     for (;;) {
         int queued = 0;
         if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
             return SerialIoResult::Done;
         // About the time the queue takes to leave, in slices of at most 50 ms.
-        const long long estimate = baud ? static_cast<long long>(queued) * 11'000 / baud : 50;
+        const long long estimate = baud ? static_cast<long long>(queued) * halfBits * 500 / baud : 50;
         int slice = static_cast<int>(std::clamp<long long>(estimate, 1, 50));
         if (deadline) {
             const int left = PollTimeout(deadline);
@@ -431,5 +437,5 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
             return SerialIoResult::CompletionFailed;
         }
     }
-    return WaitDrained(State->Fd, State->Kept.OutSpeed, Descriptor(cancel), deadline, State->LastError);
+    return WaitDrained(State->Fd, State->Kept, Descriptor(cancel), deadline, State->LastError);
 }

@@ -212,7 +212,7 @@ void CQuillonView::OnViewTick()
     // Sleeps once a receive step has found nothing: while bytes keep coming
     // the timer keeps running, rather than stopping after every step only
     // to be woken by the next bytes.
-    if (LastStepShowedNothing && RxBuffer.IsEmpty() && SendQueue.IsEmpty())
+    if (LastStepShowedNothing && RxBuffer.IsEmpty() && (SendHeld || SendQueue.IsEmpty()))
         StopTimer();
 }
 
@@ -305,12 +305,21 @@ void CQuillonView::AppendToReceivePane(const QString& text)
 
 void CQuillonView::SendStep()
 {
+    if (SendHeld)
+        return;
     QString text;
     QByteArray bytes;
     if (!SendQueue.PopFront(text, bytes))
         return;
     Link.SendBytes(bytes.toStdString());
     QueuePanel->update();
+}
+
+void CQuillonView::SetSendHeld(bool held)
+{
+    SendHeld = held;
+    if (!held && !SendQueue.IsEmpty())
+        WakeTimer();
 }
 
 void CQuillonView::OnSend()

@@ -103,6 +103,10 @@ public:
     void ShowReceivedBytes(const QString& bytes);
     void AppendToReceivePane(const QString& text);
     void SendStep();
+    // While held (a file is being sent), queued strings wait in the queue;
+    // releasing the hold lets them go on at the usual pace.
+    void SetSendHeld(bool held);
+    bool IsSendHeld() const { return SendHeld; }
 
     // How received bytes show from now on; the encoding also turns the send
     // line into bytes.
@@ -199,6 +203,7 @@ private:
     QRect QueuePanelRect;
     bool PartialLine = false;
     bool HexSend = false;
+    bool SendHeld = false;
     int SplitterOffset = 0;
     CSplitterControl* Splitter = nullptr;
 

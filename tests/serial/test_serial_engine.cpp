@@ -376,6 +376,43 @@ TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
+TEST_F(SerialEngineTest, PendingBytesCountUntilWrittenAndDiscardDropsOnlyWhatWaits)
+{
+    CSerialComm engine;
+    ASSERT_TRUE(engine.Open(ParamsFor(Port), &Owner));
+    engine.StartWorker();
+    EXPECT_EQ(engine.GetPendingWriteBytes(), 0u);
+
+    // The far side reads nothing yet: the first text, far more than a pty
+    // holds, stays under way while the others wait behind it.
+    std::string first(1 << 20, '\0');
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>((i * 13 + (i >> 9)) & 0xFF);
+    engine.QueueWrite(first);
+    engine.QueueWrite(std::string(1000, 'b'));
+    engine.QueueWrite(std::string(2000, 'c'));
+    EXPECT_EQ(engine.GetPendingWriteBytes(), first.size() + 3000);
+    std::this_thread::sleep_for(100ms);
+
+    EXPECT_EQ(engine.DiscardPendingWrites(), 3000u);
+    EXPECT_EQ(engine.GetPendingWriteBytes(), first.size());
+    engine.QueueWrite("tail");
+    const std::string written = Port.Read(first.size() + 4);
+    ASSERT_EQ(written.size(), first.size() + 4);
+    EXPECT_TRUE(written == first + "tail") << "the text under way was cut, or a dropped one went out";
+    EXPECT_TRUE(Eventually([&] { return engine.GetPendingWriteBytes() == 0; }));
+    EXPECT_EQ(engine.DiscardPendingWrites(), 0u);
+
+    // A new Open starts from nothing pending.
+    engine.QueueWrite(std::string(1 << 20, 'x'));
+    engine.QueueWrite("more");
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(engine.Open(ParamsFor(Port), &Owner));
+    EXPECT_EQ(engine.GetPendingWriteBytes(), 0u);
+    engine.Close();
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+}
+
 TEST_F(SerialEngineTest, BackloggedOwnerLeavesTheBytesInThePortUntilItCatchesUp)
 {
     std::string sent(1 << 20, '\0');

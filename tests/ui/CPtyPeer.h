@@ -14,6 +14,8 @@ public:
     CPtyPeer& operator=(const CPtyPeer&) = delete;
 
     bool IsOpen() const { return Master >= 0; }
+    // The far end's descriptor (non-blocking), for a peer that serves it itself.
+    int MasterFd() const { return Master; }
 
     void Write(const QByteArray& bytes) const;
     // Writes what the pty takes now, without waiting; the count written.
