@@ -3,6 +3,7 @@
 #include "app/CExitSignals.h"
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
+#include "app/CQtTranslations.h"
 #include "config/CAppConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
@@ -25,9 +26,11 @@ static void InitResources()
 CQuillonApp::CQuillonApp(int& argc, char** argv, QString appFolder)
     : QApplication(argc, argv)
     , SerialOwner(std::make_unique<CFrameSerialOwner>())
+    , QtTranslations(std::make_unique<CQtTranslations>())
     , AppFolder(appFolder.isEmpty() ? GetSettingsFolder() : std::move(appFolder))
 {
     InitResources();
+    QtTranslations->SetLanguage(CQtTranslations::Chinese);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
     // Ties the windows to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral(QUILLON_APP_ID));

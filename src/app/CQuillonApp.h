@@ -12,6 +12,7 @@ class CCommLink;
 class CExitSignals;
 class CFrameSerialOwner;
 class CLogFile;
+class CQtTranslations;
 class CReceiveCapture;
 
 // The one application object: owns the log, the settings and the serial
@@ -56,6 +57,8 @@ public:
 
     // How the serial worker reaches the main window.
     CFrameSerialOwner& GetSerialOwner() { return *SerialOwner; }
+    // Qt's own texts, in the language of the program's.
+    CQtTranslations& GetQtTranslations() { return *QtTranslations; }
 
     // SIGTERM, SIGHUP or SIGINT: leaves as the user would, by closing the
     // dialogs and the main window, so that the event loop ends and
@@ -63,6 +66,7 @@ public:
     void OnExitRequested();
 
 private:
+    std::unique_ptr<CQtTranslations> QtTranslations;
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
     std::unique_ptr<CCommLink> CommLink;
