@@ -222,6 +222,11 @@ void CMainFrame::CreateStatusBar()
     // rather than pushing the port line out of sight.
     IdlePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(IdlePane, 1);
+    NoticePane = new QLabel(StatusBar);
+    NoticePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    NoticePane->setStyleSheet(QStringLiteral("color: #a00000"));
+    NoticePane->hide();
+    StatusBar->addWidget(NoticePane, 1);
     // The port line may be longer than the pane's 200 pixels (device paths);
     // the pane then grows rather than cutting it.
     PortPane = new QLabel(StatusBar);
@@ -319,6 +324,19 @@ void CMainFrame::SetIdleText(const QString& text)
 {
     IdlePane->setText(text.isEmpty() ? IdleText : text);
     IdlePane->setToolTip(text);
+}
+
+void CMainFrame::SetStartNotice(const QString& text)
+{
+    NoticePane->setText(text);
+    NoticePane->setToolTip(text);
+    NoticePane->setAccessibleName(text);
+    NoticePane->setVisible(!text.isEmpty());
+}
+
+QString CMainFrame::GetStartNotice() const
+{
+    return NoticePane->text();
 }
 
 void CMainFrame::ShowPortNote(const QString& note)

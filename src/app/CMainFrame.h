@@ -58,6 +58,11 @@ public:
     QString GetIdleText() const;
     // Shown in pane 0 until the port's state next changes.
     void SetIdleText(const QString& text);
+    // What the start has to say for the whole run (the settings file was
+    // refused, or is read-only), beside pane 0 so that news of the port does
+    // not hide it; empty shows nothing.
+    void SetStartNotice(const QString& text);
+    QString GetStartNotice() const;
 
     QAction* GetAction(int command) const;
     QToolBar* GetToolBar() const { return ToolBar; }
@@ -105,6 +110,7 @@ private:
     QStatusBar* StatusBar = nullptr;
     QLabel* IdlePane = nullptr;
     QLabel* PortPane = nullptr;
+    QLabel* NoticePane = nullptr;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
 };

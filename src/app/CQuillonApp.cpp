@@ -9,12 +9,15 @@
 #include "config/SharedText.h"
 #include "log/CLogFile.h"
 #include "log/CReceiveCapture.h"
+#include "log/SystemLog.h"
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QMessageBox>
+
+#include <cstdio>
 
 // Resources live in the static UI library; the linker keeps them only when
 // asked to by name. Q_INIT_RESOURCE cannot be used inside a namespace.
@@ -57,6 +60,8 @@ bool CQuillonApp::InitInstance()
     // carries it out once the window is up.
     auto* frame = new CMainFrame(*Config, *CommLink, *SerialOwner);
     SetMainWnd(frame);
+    // A settings file refused at start, or held by another run.
+    frame->SetStartNotice(Config->GetStartNotice());
     auto* view = new CQuillonView(frame->GetRxBuffer(), *Config, *CommLink, *Capture, frame);
     frame->SetView(view);
     connect(Capture.get(), &CReceiveCapture::failed, frame, &CMainFrame::SetIdleText);
@@ -81,13 +86,32 @@ int CQuillonApp::ExitInstance()
     CommLink.reset();
     // Whatever was handed over reaches the file before the program ends.
     Capture.reset();
+    SaveSettings();
     Config.reset();
     LogFile.reset();
     return ExitCode;
 }
 
+void CQuillonApp::SaveSettings()
+{
+    if (!Config)
+        return;
+    const ConfigSaveResult saved = Config->Save();
+    if (saved.Result != ConfigSaveResult::Outcome::Failed)
+        return;
+    if (EndedBySignal) {
+        std::fprintf(stderr, "quillon: %s\n", saved.Reason.toLocal8Bit().constData());
+        std::fflush(stderr);
+        WriteSystemLog(saved.Reason);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, SharedText::ProductName, saved.Reason, QMessageBox::Ok);
+    box.exec();
+}
+
 void CQuillonApp::OnExitRequested()
 {
+    EndedBySignal = true;
     const QWidgetList windows = topLevelWidgets();
     for (QWidget* window : windows) {
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())

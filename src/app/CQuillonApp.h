@@ -37,8 +37,10 @@ public:
     // Runs the event loop until the program ends; returns its exit code.
     int Run();
     // Destroys the main window if it is still there, then the connection,
-    // then the settings (which save), then the log. Safe to call twice.
-    // Returns the exit code the event loop ended with (0 when it never ran).
+    // then the settings, saving them first: a save that fails is said in a
+    // message box, or, when a signal ended the program, on standard error and
+    // in the system log. Then the log. Safe to call twice. Returns the exit
+    // code the event loop ended with (0 when it never ran).
     int ExitInstance();
     // Called once by InitInstance: log, settings, connection, in that order,
     // and the capture of received bytes to the log.
@@ -64,8 +66,13 @@ public:
     // dialogs and the main window, so that the event loop ends and
     // ExitInstance saves the settings.
     void OnExitRequested();
+    // Whether a signal is ending the program: nobody may be left to read a
+    // message box.
+    bool IsEndedBySignal() const { return EndedBySignal; }
 
 private:
+    void SaveSettings();
+
     std::unique_ptr<CQtTranslations> QtTranslations;
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
@@ -73,6 +80,7 @@ private:
     std::unique_ptr<CReceiveCapture> Capture;
 
     QString AppFolder;
+    bool EndedBySignal = false;
     int ExitCode = 0;
     CExitSignals* ExitSignals = nullptr;
     QPointer<QWidget> MainWnd;
