@@ -55,6 +55,11 @@ bool CQuillonApp::InitInstance()
         box.exec();
     });
     CreateServices();
+    // The command line's settings replace the stored ones as a change in the
+    // settings dialog would: they are kept at exit, and a port that will not
+    // open is handled as a stored one.
+    if (Options.HasOverrides())
+        Config->SetCommSetting(Options.ApplyTo(Config->GetCommSetting()));
 
     // The frame posts itself the open request as it is built; the event loop
     // carries it out once the window is up.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CCommandLine.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QString>
@@ -32,7 +34,11 @@ public:
     CQuillonApp(int& argc, char** argv, QString appFolder = {});
     ~CQuillonApp() override;
 
-    // Creates the services and the window set; false ends the program.
+    // What the command line asks of this run; read by InitInstance.
+    void SetCommandLineOptions(const CommandLineOptions& options) { Options = options; }
+
+    // Creates the services, puts the command line's settings in place of the
+    // stored ones, and builds the window set; false ends the program.
     bool InitInstance();
     // Runs the event loop until the program ends; returns its exit code.
     int Run();
@@ -80,6 +86,7 @@ private:
     std::unique_ptr<CReceiveCapture> Capture;
 
     QString AppFolder;
+    CommandLineOptions Options;
     bool EndedBySignal = false;
     int ExitCode = 0;
     CExitSignals* ExitSignals = nullptr;

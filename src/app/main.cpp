@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     // session that ends during start-up ends the program in order.
     CExitSignals::Install();
     CQuillonApp app(argc, argv);
+    app.SetCommandLineOptions(command.Options);
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;
