@@ -217,7 +217,11 @@ void TestDevice::changedSettingsEndTheWaitForTheDevice()
     DeviceOutput.clear();
     // The system lists the device's link, so that the dialog shows the
     // stored settings selected.
-    CDlgCommSetting::SetPortSource([this] { return QStringList{Link}; });
+    CDlgCommSetting::SetPortSource([this] {
+        SystemPortInfo port;
+        port.Name = Link;
+        return QList<SystemPortInfo>{port};
+    });
     Seen.OnShown = [&](CDlgCommSetting* dialog) {
         connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
         QTimer::singleShot(0, dialog, [&, dialog] {
