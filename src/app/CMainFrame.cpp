@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace
 {
@@ -459,6 +462,22 @@ bool CMainFrame::event(QEvent* event)
         break;
     }
     return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    const std::size_t dropped = Session->CloseForExit();
+    if (dropped == 0)
+        return;
+    // The window goes with the status bar; a terminal it was started from
+    // keeps the line.
+    const QString text = QStringLiteral("程序退出，%1 条未发送完的字符串已丢弃").arg(dropped);
+    SetIdleText(text);
+    std::fprintf(stderr, "quillon: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

@@ -71,6 +71,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The program ends with the window: the port closes, and strings not yet
+    // sent whole are counted in pane 0 and on standard error.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

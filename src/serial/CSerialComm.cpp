@@ -31,8 +31,10 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     ShutdownEvent.Reset();
     WriteEvent.Reset();
     {
+        // What was queued when the device went away goes out first.
         std::lock_guard queue(QueueLock);
-        PendingWrites.clear();
+        if (!PendingWrites.empty())
+            WriteEvent.Set();
     }
     Owner = owner;
 
@@ -41,7 +43,7 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     if (!OpenDevice(params.Port)) {
         OpenFailure = Device.GetOpenFailure();
         // So that the worker started next ends at once.
-        Close();
+        CloseDevice();
         return false;
     }
     return ConfigureDevice(params.BaudRate, params.DataBits, params.Parity, params.StopBits);
@@ -77,7 +79,7 @@ bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std
         state.RtsControl = RtsControlEnable;
     }
     if (!configured || !Device.SetLineState(state)) {
-        Close();
+        CloseDevice();
         return false;
     }
     OpenFailure = {};
@@ -85,7 +87,18 @@ bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std
     return true;
 }
 
-void CSerialComm::Close()
+std::size_t CSerialComm::Close()
+{
+    CloseDevice();
+    std::lock_guard queue(QueueLock);
+    const std::size_t dropped = PendingWrites.size() + (WriteCut ? 1 : 0);
+    PendingWrites.clear();
+    WriteCut = false;
+    WriteEvent.Reset();
+    return dropped;
+}
+
+void CSerialComm::CloseDevice()
 {
     StopWorker();
     {
@@ -343,26 +356,38 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
             WriteEvent.Reset();
     }
 
-    std::lock_guard lock(Lock);
-    // Only the output side: bytes received and not yet read stay.
-    Device.Purge(PurgeTxAbort | PurgeTxClear);
+    IoFailure failure;
     std::size_t written = 0;
-    const SerialIoResult result =
-        Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
-    IoFailure failure{nullptr, Device.GetLastSystemCode()};
-    switch (result) {
-    case SerialIoResult::Done:
-    case SerialIoResult::Cancelled:
-        return {};
-    case SerialIoResult::CompletionFailed:
-        failure.Operation = WriteCompletionFailed;
-        break;
-    default:
-        failure.Operation = WriteFailed;
-        break;
+    {
+        std::lock_guard lock(Lock);
+        // Only the output side: bytes received and not yet read stay.
+        Device.Purge(PurgeTxAbort | PurgeTxClear);
+        const SerialIoResult result =
+            Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
+        failure.SystemCode = Device.GetLastSystemCode();
+        switch (result) {
+        case SerialIoResult::Done:
+            return {};
+        case SerialIoResult::Cancelled:
+            // Only a close cancels a write.
+            WriteCut = true;
+            return {};
+        case SerialIoResult::CompletionFailed:
+            failure.Operation = WriteCompletionFailed;
+            break;
+        default:
+            failure.Operation = WriteFailed;
+            break;
+        }
+        SerialStatus status;
+        deviceGone = !Device.GetStatus(status);
     }
-    SerialStatus status;
-    deviceGone = !Device.GetStatus(status);
+    if (deviceGone && written == 0) {
+        // None of it left before the device went: it goes first once the
+        // port is open again.
+        std::lock_guard queue(QueueLock);
+        PendingWrites.push_front(std::move(bytes));
+    }
     return failure;
 }
 

@@ -28,10 +28,13 @@ public:
     CSerialComm& operator=(const CSerialComm&) = delete;
 
     // UI thread. True when the port is open and configured. Ends a worker
-    // still running from an earlier Open and drops texts not yet written.
+    // still running from an earlier Open. Texts queued before the device went
+    // away are kept, and go out first once it is open.
     bool Open(const CommParams& params, ISerialOwner* owner);
     // UI thread. Closes the port; returns once the worker thread has ended.
-    void Close();
+    // Drops the texts not yet written, the one cut short by the close among
+    // them, and returns how many.
+    std::size_t Close();
     bool IsOpen() const;
     // UI thread. Why the last Open failed; Error None after a successful one.
     SerialOpenFailure GetOpenFailure() const;
@@ -72,6 +75,8 @@ private:
         explicit operator bool() const { return Operation != nullptr; }
     };
 
+    // Closes the port and ends the worker, keeping the queued texts.
+    void CloseDevice();
     bool OpenDevice(const std::u16string& name);
     bool ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits);
     void StopWorker();
@@ -113,6 +118,9 @@ private:
     // Texts handed over and not yet written. Never held together with Lock.
     std::mutex QueueLock;
     std::deque<std::string> PendingWrites;
+    // The worker's: a write was cut short by a close. Read by Close once the
+    // worker has ended.
+    bool WriteCut = false;
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.

@@ -190,8 +190,9 @@ void CQuillonView::OnViewTick()
     TickPending = false;
     // Sleeps once a receive step has found nothing: while bytes keep coming
     // the timer keeps running, rather than stopping after every step only
-    // to be woken by the next bytes.
-    if (LastStepShowedNothing && RxBuffer.IsEmpty() && SendQueue.IsEmpty())
+    // to be woken by the next bytes. Strings waiting for a port that is not
+    // open wait for the open to wake it.
+    if (LastStepShowedNothing && RxBuffer.IsEmpty() && (SendQueue.IsEmpty() || !Link.IsOpen()))
         StopTimer();
 }
 
@@ -282,12 +283,22 @@ void CQuillonView::AppendToReceivePane(const QString& text)
 
 void CQuillonView::SendStep()
 {
+    // A string handed to a port that is not open would be lost.
+    if (!Link.IsOpen())
+        return;
     QString text;
     QByteArray bytes;
     if (!SendQueue.PopFront(text, bytes))
         return;
     Link.SendBytes(bytes.toStdString());
     QueuePanel->update();
+}
+
+std::size_t CQuillonView::DropSendQueue()
+{
+    const std::size_t dropped = SendQueue.Clear();
+    QueuePanel->update();
+    return dropped;
 }
 
 void CQuillonView::OnSend()

@@ -97,7 +97,12 @@ public:
     // The display modes other than the default show the bytes as received.
     void ShowReceivedBytes(const QString& bytes);
     void AppendToReceivePane(const QString& text);
+    // Hands the front string to the connection; while the port is not open
+    // (closed, or its device away) the strings wait.
     void SendStep();
+    // Drops the strings waiting to be sent (the port was closed by the user,
+    // or the program ends); returns how many there were.
+    std::size_t DropSendQueue();
 
     // How received bytes show from now on; the encoding also turns the send
     // line into bytes.

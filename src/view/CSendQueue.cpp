@@ -61,6 +61,14 @@ bool CSendQueue::IsEmpty()
     return Strings.empty();
 }
 
+std::size_t CSendQueue::Clear()
+{
+    std::lock_guard guard(Lock);
+    const std::size_t count = Strings.size();
+    Strings.clear();
+    return count;
+}
+
 QStringList CSendQueue::Waiting()
 {
     std::lock_guard guard(Lock);

@@ -356,9 +356,12 @@ TEST_F(SerialEngineTest, FarSideClosedMidStreamEndsTheWorkerOnce)
     link.Send(u"late");
     EXPECT_EQ(Owner.ErrorsReported().size(), 1u);
 
+    // The device back (under another pty): what waited goes out first.
     Pty replacement;
     ExpectWorking(link, Owner, replacement);
     EXPECT_TRUE(WorkersAre(1));
+    EXPECT_EQ(replacement.Read(4), "late");
+    EXPECT_EQ(link.Close(), 0u);
 }
 
 TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
@@ -370,7 +373,8 @@ TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
     link.Send(std::u16string(1 << 20, u'w'));
     link.Send(u"next");
     std::this_thread::sleep_for(100ms);
-    link.Close();
+    // Both are dropped: the one cut short and the one that waited.
+    EXPECT_EQ(link.Close(), 2u);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_TRUE(WorkersAre(0));
     EXPECT_TRUE(Owner.ErrorsReported().empty());
