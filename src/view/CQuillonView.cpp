@@ -8,8 +8,10 @@
 #include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
+#include "view/CSendEdit.h"
 #include "view/CSendEncoder.h"
 #include "view/CSplitterControl.h"
+#include "view/TextPreview.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -84,7 +86,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
         QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
                        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
     ReceivePane = new CEditEx(this);
-    SendEdit = new QLineEdit(this);
+    SendEdit = new CSendEdit(this);
     HistoryList = new QListWidget(this);
     SendButton = new QPushButton(this);
     Prompt = new QLabel(this);
@@ -138,7 +140,7 @@ void CQuillonView::OnInitialUpdate()
     QStringList strings;
     Config.GetSendStrings(strings);
     for (const QString& text : std::as_const(strings))
-        HistoryList->addItem(text);
+        AppendHistoryEntry(text);
 
     SendEdit->setFocus();
     Timer->start(TickPeriod);
@@ -307,7 +309,7 @@ void CQuillonView::OnSend()
         CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
         return;
     }
-    QString text = SendEdit->text();
+    QString text = SendEdit->GetSendText();
     QByteArray bytes;
     QString error;
     const bool encoded = HexSend ? CSendEncoder::ParseHex(text, bytes, error)
@@ -332,15 +334,30 @@ void CQuillonView::OnSend()
 
 void CQuillonView::AddToHistoryList(const QString& text)
 {
-    HistoryList->addItem(text);
+    AppendHistoryEntry(text);
     HistoryList->scrollToBottom();
+}
+
+void CQuillonView::AppendHistoryEntry(const QString& text)
+{
+    auto* item = new QListWidgetItem(TextPreview(text, HistoryShownLength));
+    item->setData(Qt::UserRole, text);
+    if (text.size() > HistoryShownLength)
+        item->setToolTip(QStringLiteral("共 %1 个字符").arg(CountText(text.size())));
+    HistoryList->addItem(item);
+}
+
+QString CQuillonView::GetHistoryText(int row) const
+{
+    const QListWidgetItem* item = HistoryList->item(row);
+    return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
 void CQuillonView::OnHistorySelChange()
 {
     const QList<QListWidgetItem*> selected = HistoryList->selectedItems();
     if (!selected.isEmpty())
-        SendEdit->setText(selected.first()->text());
+        SendEdit->SetSendText(GetHistoryText(HistoryList->row(selected.first())));
 }
 
 void CQuillonView::FillContextMenu(QMenu& menu)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/CSendEdit.h"
 #include "view/CSendQueue.h"
 #include "view/TextEncoding.h"
 
@@ -114,6 +115,10 @@ public:
 
     void OnSend();
     void AddToHistoryList(const QString& text);
+    // The most characters of an entry the history list shows; a longer one
+    // is cut for display (laying out a pasted megabyte at every paint would
+    // keep the window busy), the entry keeping its whole text.
+    static constexpr qsizetype HistoryShownLength = 1000;
     void OnHistorySelChange();
 
     // The view's own context menu.
@@ -124,7 +129,9 @@ public:
 
     QWidget* GetDlgItem(int id) const;
     CEditEx* GetReceivePane() const { return ReceivePane; }
-    QLineEdit* GetSendEdit() const { return SendEdit; }
+    CSendEdit* GetSendEdit() const { return SendEdit; }
+    // The whole text of a history entry (the list shows long ones cut).
+    QString GetHistoryText(int row) const;
     QListWidget* GetHistoryList() const { return HistoryList; }
     CSplitterControl* GetSplitter() const { return Splitter; }
     CSendQueue& GetSendQueue() { return SendQueue; }
@@ -158,6 +165,7 @@ protected:
 
 private:
     void OnViewTick();
+    void AppendHistoryEntry(const QString& text);
     void OnSplitterMoved(int delta);
     void OnPaneTextChanged();
 
@@ -188,7 +196,7 @@ private:
     CSplitterControl* Splitter = nullptr;
 
     QGroupBox* InputGroup = nullptr;
-    QLineEdit* SendEdit = nullptr;
+    CSendEdit* SendEdit = nullptr;
     QPushButton* SendButton = nullptr;
     QLabel* Prompt = nullptr;
     QWidget* QueuePanel = nullptr;
