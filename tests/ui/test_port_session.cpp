@@ -24,6 +24,8 @@ class CSessionWindow : public QObject
 {
 public:
     CPortSession* Session = nullptr;
+    // The failed operation of each serial error reported.
+    QStringList FailedOperations;
 
 protected:
     bool event(QEvent* event) override
@@ -34,6 +36,9 @@ protected:
             return true;
         case WM_RX_CHAR:
             Session->OnRxChar();
+            return true;
+        case WM_SERIAL_ERROR:
+            FailedOperations << static_cast<CUserMessageEvent*>(event)->Text();
             return true;
         default:
             return QObject::event(event);
@@ -185,6 +190,11 @@ void TestPortSession::sendWhileTheDeviceIsAwaySaysItIsAway()
     QTRY_VERIFY(session.IsWaitingForDevice());
     const QString away = port + QStringLiteral(" 的设备已断开，重新接入后将自动打开");
     QCOMPARE(session.GetPortNote(), away);
+    // The loss was found by the operation the case says.
+    QCoreApplication::sendPostedEvents(&window);
+    QCOMPARE(window.FailedOperations.size(), 1);
+    QVERIFY2(window.FailedOperations[0].contains(duringAWrite ? u"WriteFile()" : u"ReadFile()"),
+             qPrintable(window.FailedOperations[0]));
 
     session.OnPortOpenClose(1);
     QVERIFY(!link.IsOpen());
