@@ -92,7 +92,7 @@ void CSendEdit::Hold(const QString& text)
     // setText, unlike clear, leaves no undo step that would bring the long
     // text back into the edit; the empty text it reports releases nothing.
     setText(QString());
-    const QString summary = QStringLiteral("长行，共 %1 个字符：“%2” — 按 Enter 发送，按退格键清除")
+    const QString summary = QStringLiteral("长行，共 %1 个字符，按 Enter 发送，按退格键清除：“%2”")
                                 .arg(CountText(text.size()), TextPreview(text, SummaryLength));
     setPlaceholderText(summary);
     setToolTip(summary);

@@ -100,7 +100,8 @@ void TestSendEdit::pasteKeepsTheWholeLine()
     QCOMPARE(edit.text().size(), held ? 0 : expected.size());
     if (held) {
         QVERIFY2(
-            edit.placeholderText().startsWith(QStringLiteral("长行，共 %1 个字符：“").arg(CountText(expected.size()))),
+            edit.placeholderText().startsWith(
+                QStringLiteral("长行，共 %1 个字符，按 Enter 发送，按退格键清除：“").arg(CountText(expected.size()))),
             qPrintable(edit.placeholderText()));
         QCOMPARE(edit.accessibleDescription(), edit.placeholderText());
     }
