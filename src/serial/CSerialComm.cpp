@@ -37,6 +37,7 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
             WriteEvent.Set();
     }
     Owner = owner;
+    WritePiece = WritePieceSize(params.BaudRate);
 
     std::lock_guard lock(Lock);
     OpenFailure = {};
@@ -91,9 +92,9 @@ std::size_t CSerialComm::Close()
 {
     CloseDevice();
     std::lock_guard queue(QueueLock);
-    const std::size_t dropped = PendingWrites.size() + (WriteCut ? 1 : 0);
+    const std::size_t dropped = PendingWrites.size();
     PendingWrites.clear();
-    WriteCut = false;
+    FrontWritten = 0;
     WriteEvent.Reset();
     return dropped;
 }
@@ -343,17 +344,21 @@ CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& to
 
 CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
 {
-    std::string bytes;
+    std::string piece;
+    bool begun = false;
+    bool last = true;
     {
         std::lock_guard queue(QueueLock);
         if (PendingWrites.empty()) {
             WriteEvent.Reset();
             return {};
         }
-        bytes = std::move(PendingWrites.front());
-        PendingWrites.pop_front();
-        if (PendingWrites.empty())
-            WriteEvent.Reset();
+        const std::string& front = PendingWrites.front();
+        begun = FrontWritten > 0;
+        piece = front.substr(FrontWritten, WritePiece);
+        // The text's end waits until it has left; a piece before it only
+        // until the driver has taken it, so the port never idles between.
+        last = FrontWritten + piece.size() >= front.size();
     }
 
     IoFailure failure;
@@ -361,16 +366,17 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
     {
         std::lock_guard lock(Lock);
         // Only the output side: bytes received and not yet read stay.
-        Device.Purge(PurgeTxAbort | PurgeTxClear);
-        const SerialIoResult result =
-            Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
+        if (!begun)
+            Device.Purge(PurgeTxAbort | PurgeTxClear);
+        const SerialIoResult result = Device.Write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
+                                                   written, ShutdownEvent, last);
         failure.SystemCode = Device.GetLastSystemCode();
         switch (result) {
         case SerialIoResult::Done:
-            return {};
+            break;
         case SerialIoResult::Cancelled:
-            // Only a close cancels a write.
-            WriteCut = true;
+            // Only a close cancels a write; the text stays queued for Close
+            // to count.
             return {};
         case SerialIoResult::CompletionFailed:
             failure.Operation = WriteCompletionFailed;
@@ -379,15 +385,27 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
             failure.Operation = WriteFailed;
             break;
         }
-        SerialStatus status;
-        deviceGone = !Device.GetStatus(status);
+        if (failure) {
+            SerialStatus status;
+            deviceGone = !Device.GetStatus(status);
+        }
     }
-    if (deviceGone && written == 0) {
+
+    std::lock_guard queue(QueueLock);
+    if (!failure) {
+        FrontWritten += piece.size();
+        if (FrontWritten < PendingWrites.front().size())
+            return {};
+    } else if (deviceGone && !begun && written == 0) {
         // None of it left before the device went: it goes first once the
         // port is open again.
-        std::lock_guard queue(QueueLock);
-        PendingWrites.push_front(std::move(bytes));
+        return failure;
     }
+    // Written whole, or cut short by a failure.
+    PendingWrites.pop_front();
+    FrontWritten = 0;
+    if (PendingWrites.empty())
+        WriteEvent.Reset();
     return failure;
 }
 

@@ -4,6 +4,7 @@
 #include "serial/CSerialDevice.h"
 #include "serial/CommParams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -57,6 +58,12 @@ public:
     // queue.
     static constexpr std::chrono::milliseconds HoldOffTime{20};
     static constexpr std::size_t HoldOffBelowBytes = 1024;
+    // A text is written in pieces of about 100 ms at the port's speed, and
+    // what arrived meanwhile is read between them: one write of a pasted
+    // megabyte would leave the port unread for minutes, past what the
+    // driver's receive buffer holds.
+    static std::size_t WritePieceSize(std::uint32_t baud) { return std::max<std::size_t>(256, baud / 100); }
+
     // Whether received bytes, read this long after the read before, come
     // from a stream that would bring under HoldOffBelowBytes in HoldOffTime.
     static bool IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead);
@@ -91,14 +98,14 @@ private:
     // serving shutdown and a queued write at once. False when the worker
     // has ended.
     bool HoldOff();
-    // Worker: writes the oldest queued text and reports a failure. False
+    // Worker: writes the next piece of the oldest queued text and reports a failure. False
     // when the device went away and the worker has ended.
     bool ServeWrite();
     // No failure when all went well; after one the device is unusable.
     // heldBack: it stopped with bytes still waiting because the owner is
     // backlogged. total: the bytes handed over.
     IoFailure ReceiveBytes(bool& heldBack, std::size_t& total);
-    // Writes the oldest queued text.
+    // Writes the next piece of the oldest queued text.
     IoFailure WriteBytes(bool& deviceGone);
     // Worker: closes the port after the device failed, then tells the owner.
     void EndWithDeviceGone(const IoFailure& failure);
@@ -115,12 +122,14 @@ private:
     // Written and read by the UI thread only.
     SerialOpenFailure OpenFailure;
 
-    // Texts handed over and not yet written. Never held together with Lock.
+    // Texts handed over and not yet written whole, the one being written at
+    // the front. Never held together with Lock.
     std::mutex QueueLock;
     std::deque<std::string> PendingWrites;
-    // The worker's: a write was cut short by a close. Read by Close once the
-    // worker has ended.
-    bool WriteCut = false;
+    // Bytes of the front text already written; under QueueLock.
+    std::size_t FrontWritten = 0;
+    // Set by Open, before the worker starts.
+    std::size_t WritePiece = WritePieceSize(9600);
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.

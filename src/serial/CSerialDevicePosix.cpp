@@ -389,7 +389,7 @@ SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::
 }
 
 SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
-                                    const CDeviceEvent& cancel)
+                                    const CDeviceEvent& cancel, bool drain)
 {
     written = 0;
     State->LastError = 0;
@@ -431,5 +431,6 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
             return SerialIoResult::CompletionFailed;
         }
     }
-    return WaitDrained(State->Fd, State->Kept.OutSpeed, Descriptor(cancel), deadline, State->LastError);
+    return drain ? WaitDrained(State->Fd, State->Kept.OutSpeed, Descriptor(cancel), deadline, State->LastError)
+                 : SerialIoResult::Done;
 }

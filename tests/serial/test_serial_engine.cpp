@@ -194,6 +194,51 @@ TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
+// A long text takes a long time on the wire; what the device sends meanwhile
+// (an echo, a prompt) is read while it goes out, not after: a port left
+// unread for the whole write overruns the driver's receive buffer.
+TEST_F(SerialEngineTest, WhatArrivesDuringALongWriteIsReadMeanwhile)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; expected.size() < (1u << 20); ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        text.push_back(static_cast<char16_t>(c));
+        expected.push_back(c);
+    }
+    ASSERT_TRUE(link.Send(text));
+
+    // The far side takes the text at a line's pace: 4 KiB every 5 ms.
+    std::atomic<std::size_t> taken{0};
+    std::string written;
+    std::thread line([&] {
+        while (written.size() < expected.size()) {
+            const std::string piece = Port.Read(std::min<std::size_t>(4096, expected.size() - written.size()));
+            if (piece.empty())
+                return;
+            written += piece;
+            taken = written.size();
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return taken >= 64 * 1024; }));
+    Port.Write("echo");
+    const bool echoed =
+        Owner.WaitForBytes([](const std::string& bytes) { return bytes.find("echo") != std::string::npos; });
+    const std::size_t takenWhenEchoed = taken;
+    line.join();
+    EXPECT_TRUE(echoed);
+    // Read at once, not when the last of the text had left (the pty holds
+    // some of it, so that end comes a little before the far side took all).
+    EXPECT_LT(takenWhenEchoed, expected.size() / 2) << "nothing was read until the write had ended";
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the text was cut or reordered";
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+    EXPECT_EQ(link.Close(), 0u);
+}
+
 TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
 {
     CCommLink link;
