@@ -7,7 +7,7 @@
 // The send line. Any line the user pastes or picks from the history is sent
 // whole, up to MaxLength characters; a longer paste is refused with a message
 // naming the limit. A line edit lays out and draws its whole text at every
-// paint, over a second for a pasted megabyte, so a line longer than
+// paint, some hundred milliseconds for a pasted megabyte, so a line longer than
 // EditableLength is held here whole while the edit stays empty and shows
 // what it holds in grey. The held line acts as if it were all selected:
 // Enter sends it, a key typed, Backspace, Delete or Cut removes it, Copy
