@@ -68,7 +68,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The libraries come from the binary itself (dpkg-shlibdeps); the font is
-# what draws the Chinese texts of the window.
+# what draws the Chinese texts of the window, and the translations give Qt's
+# own texts (standard buttons, file dialogs) in Chinese.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+if(QUILLON_EMBED_QT_TRANSLATIONS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
+endif()
 include(CPack)

@@ -17,6 +17,14 @@ class CExitSignals : public QObject
     Q_OBJECT
 
 public:
+    // Catches the signals from now on, before any Qt object exists: one
+    // caught meanwhile waits for the CExitSignals made later, which reports
+    // it once its thread's event loop runs. Call first thing in main, so that
+    // a session ending during start-up is an orderly exit too; an object made
+    // without it installs the handlers itself. Does nothing when they are in
+    // place.
+    static void Install();
+
     explicit CExitSignals(QObject* parent = nullptr);
     // Puts the former handlers back.
     ~CExitSignals() override;
@@ -31,7 +39,5 @@ signals:
 private:
     void ReadSignals();
 
-    int ReadFd = -1;
-    int WriteFd = -1;
     QSocketNotifier* Notifier = nullptr;
 };

@@ -14,6 +14,8 @@ namespace
 {
 constexpr int Handled[] = {SIGTERM, SIGHUP, SIGINT};
 
+// The pipe's ends; the handlers write to the second.
+int PipeFds[2] = {-1, -1};
 std::atomic<int> SignalPipe{-1};
 struct sigaction Former[std::size(Handled)];
 bool Installed[std::size(Handled)] = {};
@@ -28,18 +30,15 @@ extern "C" void OnExitSignal(int signalNumber)
 }
 }  // namespace
 
-CExitSignals::CExitSignals(QObject* parent)
-    : QObject(parent)
+void CExitSignals::Install()
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (PipeFds[0] >= 0)
         return;
-    ReadFd = fds[0];
-    WriteFd = fds[1];
-    SignalPipe = WriteFd;
-    Notifier = new QSocketNotifier(ReadFd, QSocketNotifier::Read, this);
-    connect(Notifier, &QSocketNotifier::activated, this, &CExitSignals::ReadSignals);
-
+    if (pipe2(PipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        PipeFds[0] = PipeFds[1] = -1;
+        return;
+    }
+    SignalPipe = PipeFds[1];
     for (std::size_t i = 0; i < std::size(Handled); ++i) {
         struct sigaction current
         {};
@@ -54,6 +53,17 @@ CExitSignals::CExitSignals(QObject* parent)
     }
 }
 
+CExitSignals::CExitSignals(QObject* parent)
+    : QObject(parent)
+{
+    Install();
+    if (PipeFds[0] < 0)
+        return;
+    // A byte written before now makes the notifier fire at once.
+    Notifier = new QSocketNotifier(PipeFds[0], QSocketNotifier::Read, this);
+    connect(Notifier, &QSocketNotifier::activated, this, &CExitSignals::ReadSignals);
+}
+
 CExitSignals::~CExitSignals()
 {
     for (std::size_t i = 0; i < std::size(Handled); ++i) {
@@ -63,17 +73,18 @@ CExitSignals::~CExitSignals()
     }
     SignalPipe = -1;
     delete Notifier;
-    if (ReadFd >= 0)
-        close(ReadFd);
-    if (WriteFd >= 0)
-        close(WriteFd);
+    for (int& fd : PipeFds) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
 }
 
 void CExitSignals::ReadSignals()
 {
     unsigned char bytes[16];
     for (;;) {
-        const ssize_t count = read(ReadFd, bytes, sizeof bytes);
+        const ssize_t count = read(PipeFds[0], bytes, sizeof bytes);
         if (count <= 0)
             return;
         for (ssize_t i = 0; i < count; ++i)

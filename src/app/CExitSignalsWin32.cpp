@@ -2,6 +2,9 @@
 
 // Windows ends a windowed program through its windows (WM_QUERYENDSESSION and
 // WM_CLOSE), which the framework already turns into an orderly exit.
+void CExitSignals::Install()
+{}
+
 CExitSignals::CExitSignals(QObject* parent)
     : QObject(parent)
 {}

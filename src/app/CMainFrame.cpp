@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -29,6 +30,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace
 {
@@ -308,6 +311,11 @@ void CMainFrame::CreateStatusBar()
     // rather than pushing the port line out of sight.
     IdlePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(IdlePane, 1);
+    NoticePane = new QLabel(StatusBar);
+    NoticePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    NoticePane->setStyleSheet(QStringLiteral("color: #a00000"));
+    NoticePane->hide();
+    StatusBar->addWidget(NoticePane, 1);
     // The port line may be longer than the pane's 200 pixels (device paths);
     // the pane then grows rather than cutting it.
     // Left of the port line, shown while a file is being sent.
@@ -411,6 +419,19 @@ void CMainFrame::SetIdleText(const QString& text)
 {
     IdlePane->setText(text.isEmpty() ? IdleText : text);
     IdlePane->setToolTip(text);
+}
+
+void CMainFrame::SetStartNotice(const QString& text)
+{
+    NoticePane->setText(text);
+    NoticePane->setToolTip(text);
+    NoticePane->setAccessibleName(text);
+    NoticePane->setVisible(!text.isEmpty());
+}
+
+QString CMainFrame::GetStartNotice() const
+{
+    return NoticePane->text();
 }
 
 void CMainFrame::ShowPortNote(const QString& note)
@@ -645,6 +666,22 @@ bool CMainFrame::event(QEvent* event)
         break;
     }
     return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    const std::size_t dropped = Session->CloseForExit();
+    if (dropped == 0)
+        return;
+    // The window goes with the status bar; a terminal it was started from
+    // keeps the line.
+    const QString text = QStringLiteral("程序退出，%1 条未发送完的字符串已丢弃").arg(dropped);
+    SetIdleText(text);
+    std::fprintf(stderr, "quillon: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

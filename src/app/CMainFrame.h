@@ -62,6 +62,11 @@ public:
     QString GetIdleText() const;
     // Shown in pane 0 until the port's state next changes.
     void SetIdleText(const QString& text);
+    // What the start has to say for the whole run (the settings file was
+    // refused, or is read-only), beside pane 0 so that news of the port does
+    // not hide it; empty shows nothing.
+    void SetStartNotice(const QString& text);
+    QString GetStartNotice() const;
 
     QAction* GetAction(int command) const;
     QToolBar* GetToolBar() const { return ToolBar; }
@@ -76,6 +81,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The program ends with the window: the port closes, and strings not yet
+    // sent whole are counted in pane 0 and on standard error.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -125,6 +133,7 @@ private:
     CTransferBar* TransferBar = nullptr;
     // Where the last file to send was chosen.
     QString FileFolder;
+    QLabel* NoticePane = nullptr;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
 };

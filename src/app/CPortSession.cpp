@@ -12,6 +12,14 @@
 
 #include <algorithm>
 
+namespace
+{
+QString LostNote(const QString& port)
+{
+    return QStringLiteral("%1 的设备已断开，重新接入后将自动打开").arg(port);
+}
+}  // namespace
+
 CPortSession::CPortSession(CAppConfig& config, CCommLink& link, CFrameSerialOwner& owner, CRxRingBuffer& rxBuffer,
                            QObject* window)
     : Config(config)
@@ -82,20 +90,39 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         if (open)
             StopReopen();
         QString note;
+        // While the device is away (a send asks to open the port), its
+        // absence is the loss already told, not news of its own.
         if (!open)
-            note = OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
+            note = IsWaitingForDevice() ? LostNote(ReopenSetting.Port)
+                                        : OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
         SetPortNote(note);
+        if (open)
+            ResumeSending();
         if (openedNow && open)
             emit opened();
     } else {
         Transfer->Abort(QStringLiteral("串口已关闭"));
-        Link.Close();
-        ExpectOpen = false;
-        StopReopen();
-        SetPortNote({});
+        const std::size_t dropped = CloseForExit();
+        SetPortNote(dropped > 0 ? QStringLiteral("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped) : QString());
         emit closed();
     }
     CUserMessageEvent::Post(Window, WM_PORT_STATE_CHANGED, 0, 0);
+}
+
+std::size_t CPortSession::CloseForExit()
+{
+    ExpectOpen = false;
+    StopReopen();
+    std::size_t dropped = Link.Close();
+    if (View)
+        dropped += View->DropSendQueue();
+    return dropped;
+}
+
+void CPortSession::ResumeSending()
+{
+    if (View)
+        View->WakeTimer();
 }
 
 void CPortSession::OnPortStateChanged()
@@ -122,7 +149,7 @@ void CPortSession::StartReopen()
 {
     ReopenSetting = Config.GetCommSetting();
     ReopenTimer->start();
-    SetPortNote(QStringLiteral("%1 的设备已断开，重新接入后将自动打开").arg(ReopenSetting.Port));
+    SetPortNote(LostNote(ReopenSetting.Port));
     emit lost(ReopenSetting.Port);
 }
 
@@ -149,6 +176,7 @@ void CPortSession::OnReopenTimer()
     StopReopen();
     ExpectOpen = true;
     SetPortNote({});
+    ResumeSending();
     emit reopened(port);
     CUserMessageEvent::Post(Window, WM_PORT_STATE_CHANGED, 0, 0);
 }

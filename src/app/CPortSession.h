@@ -56,8 +56,12 @@ public:
 
     // WM_PORT_OPEN_CLOSE: lParam 1 opens the port with the stored settings,
     // any other value closes it; then WM_PORT_STATE_CHANGED goes to the
-    // window. An open request while the port is open changes nothing.
+    // window. An open request while the port is open changes nothing. A
+    // close drops the strings not yet sent whole, and the note says how many.
     void OnPortOpenClose(qintptr lParam);
+    // The program ends: closes the port without news to the window; returns
+    // how many strings not yet sent whole were dropped.
+    std::size_t CloseForExit();
     // WM_PORT_STATE_CHANGED, after a request or when the worker found the
     // port closed by itself: tells stateChanged, after noticing a lost device.
     void OnPortStateChanged();
@@ -95,6 +99,8 @@ private:
     // Opens the port with the stored settings unless it is open; true when
     // it opened now.
     bool OpenPort();
+    // The port is open again: strings waiting for it go out.
+    void ResumeSending();
     void SetPortNote(const QString& note);
     void StartReopen();
     void StopReopen();

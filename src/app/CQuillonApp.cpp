@@ -3,17 +3,21 @@
 #include "app/CExitSignals.h"
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
+#include "app/CQtTranslations.h"
 #include "config/CAppConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "log/CLogFile.h"
 #include "log/CReceiveCapture.h"
+#include "log/SystemLog.h"
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QMessageBox>
+
+#include <cstdio>
 
 // Resources live in the static UI library; the linker keeps them only when
 // asked to by name. Q_INIT_RESOURCE cannot be used inside a namespace.
@@ -25,9 +29,11 @@ static void InitResources()
 CQuillonApp::CQuillonApp(int& argc, char** argv, QString appFolder)
     : QApplication(argc, argv)
     , SerialOwner(std::make_unique<CFrameSerialOwner>())
+    , QtTranslations(std::make_unique<CQtTranslations>())
     , AppFolder(appFolder.isEmpty() ? GetSettingsFolder() : std::move(appFolder))
 {
     InitResources();
+    QtTranslations->SetLanguage(CQtTranslations::Chinese);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
     // Ties the windows to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
@@ -49,11 +55,18 @@ bool CQuillonApp::InitInstance()
         box.exec();
     });
     CreateServices();
+    // The command line's settings replace the stored ones as a change in the
+    // settings dialog would: they are kept at exit, and a port that will not
+    // open is handled as a stored one.
+    if (Options.HasOverrides())
+        Config->SetCommSetting(Options.ApplyTo(Config->GetCommSetting()));
 
     // The frame posts itself the open request as it is built; the event loop
     // carries it out once the window is up.
     auto* frame = new CMainFrame(*Config, *CommLink, *SerialOwner);
     SetMainWnd(frame);
+    // A settings file refused at start, or held by another run.
+    frame->SetStartNotice(Config->GetStartNotice());
     auto* view = new CQuillonView(frame->GetRxBuffer(), *Config, *CommLink, *Capture, frame);
     frame->SetView(view);
     connect(Capture.get(), &CReceiveCapture::failed, frame, &CMainFrame::SetIdleText);
@@ -78,13 +91,32 @@ int CQuillonApp::ExitInstance()
     CommLink.reset();
     // Whatever was handed over reaches the file before the program ends.
     Capture.reset();
+    SaveSettings();
     Config.reset();
     LogFile.reset();
     return ExitCode;
 }
 
+void CQuillonApp::SaveSettings()
+{
+    if (!Config)
+        return;
+    const ConfigSaveResult saved = Config->Save();
+    if (saved.Result != ConfigSaveResult::Outcome::Failed)
+        return;
+    if (EndedBySignal) {
+        std::fprintf(stderr, "quillon: %s\n", saved.Reason.toLocal8Bit().constData());
+        std::fflush(stderr);
+        WriteSystemLog(saved.Reason);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, SharedText::ProductName, saved.Reason, QMessageBox::Ok);
+    box.exec();
+}
+
 void CQuillonApp::OnExitRequested()
 {
+    EndedBySignal = true;
     const QWidgetList windows = topLevelWidgets();
     for (QWidget* window : windows) {
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CCommandLine.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QString>
@@ -12,6 +14,7 @@ class CCommLink;
 class CExitSignals;
 class CFrameSerialOwner;
 class CLogFile;
+class CQtTranslations;
 class CReceiveCapture;
 
 // The one application object: owns the log, the settings and the serial
@@ -31,13 +34,19 @@ public:
     CQuillonApp(int& argc, char** argv, QString appFolder = {});
     ~CQuillonApp() override;
 
-    // Creates the services and the window set; false ends the program.
+    // What the command line asks of this run; read by InitInstance.
+    void SetCommandLineOptions(const CommandLineOptions& options) { Options = options; }
+
+    // Creates the services, puts the command line's settings in place of the
+    // stored ones, and builds the window set; false ends the program.
     bool InitInstance();
     // Runs the event loop until the program ends; returns its exit code.
     int Run();
     // Destroys the main window if it is still there, then the connection,
-    // then the settings (which save), then the log. Safe to call twice.
-    // Returns the exit code the event loop ended with (0 when it never ran).
+    // then the settings, saving them first: a save that fails is said in a
+    // message box, or, when a signal ended the program, on standard error and
+    // in the system log. Then the log. Safe to call twice. Returns the exit
+    // code the event loop ended with (0 when it never ran).
     int ExitInstance();
     // Called once by InitInstance: log, settings, connection, in that order,
     // and the capture of received bytes to the log.
@@ -56,19 +65,29 @@ public:
 
     // How the serial worker reaches the main window.
     CFrameSerialOwner& GetSerialOwner() { return *SerialOwner; }
+    // Qt's own texts, in the language of the program's.
+    CQtTranslations& GetQtTranslations() { return *QtTranslations; }
 
     // SIGTERM, SIGHUP or SIGINT: leaves as the user would, by closing the
     // dialogs and the main window, so that the event loop ends and
     // ExitInstance saves the settings.
     void OnExitRequested();
+    // Whether a signal is ending the program: nobody may be left to read a
+    // message box.
+    bool IsEndedBySignal() const { return EndedBySignal; }
 
 private:
+    void SaveSettings();
+
+    std::unique_ptr<CQtTranslations> QtTranslations;
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
     std::unique_ptr<CCommLink> CommLink;
     std::unique_ptr<CReceiveCapture> Capture;
 
     QString AppFolder;
+    CommandLineOptions Options;
+    bool EndedBySignal = false;
     int ExitCode = 0;
     CExitSignals* ExitSignals = nullptr;
     QPointer<QWidget> MainWnd;

@@ -1,4 +1,5 @@
 #include "app/CCommandLine.h"
+#include "app/CExitSignals.h"
 #include "app/CQuillonApp.h"
 #include "app/ConsoleOutput.h"
 #include "dialogs/SystemPortList.h"
@@ -24,7 +25,11 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Before anything slow (the display's connection, the settings): a
+    // session that ends during start-up ends the program in order.
+    CExitSignals::Install();
     CQuillonApp app(argc, argv);
+    app.SetCommandLineOptions(command.Options);
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;

@@ -425,7 +425,33 @@ ConfigSaveResult CAppConfig::Save()
     if (!Document)
         return fail(QStringLiteral("无法建立文档"));
     QDomNode send = Document->FindChild(Document->GetRoot(), SendName);
-    qsizetype first = newest;
+    // An entry that could not be kept even alone (a pasted line of millions
+    // of characters) is left out by itself first; leaving out older ones for
+    // it would empty the history and still not keep it.
+    int tooLong = 0;
+    {
+        QList<QDomNode> items;
+        qint64 itemBytes = 0;
+        for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling()) {
+            items.append(item);
+            itemBytes += Document->ToBytes(item).size();
+        }
+        const qint64 room = CXmlWrapper::MaxFileSize - (Document->ToBytes().size() - itemBytes);
+        for (QDomNode& item : items) {
+            if (Document->ToBytes(item).size() > room) {
+                send.removeChild(item);
+                ++tooLong;
+            }
+        }
+    }
+    const auto numberItems = [&] {
+        int id = 0;
+        for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling())
+            Document->SetAttribute(item, IdName, ++id);
+    };
+    if (tooLong > 0)
+        numberItems();
+    qsizetype first = newest + tooLong;
     for (;;) {
         const QByteArray bytes = Document->ToBytes();
         if (CXmlWrapper::IsLoadable(bytes))
@@ -441,9 +467,7 @@ ConfigSaveResult CAppConfig::Save()
             send.removeChild(oldest);
             ++first;
         } while (excess > 0 && first < count);
-        int id = 0;
-        for (QDomNode item = send.firstChild(); !item.isNull(); item = item.nextSibling())
-            Document->SetAttribute(item, IdName, ++id);
+        numberItems();
     }
     result.SendStringsLeftOut = int(first - newest);
 

@@ -24,8 +24,9 @@ struct ConfigSaveResult
     Outcome Result = Outcome::Saved;
     // When Failed: one line for the user naming the file and the reason.
     QString Reason;
-    // Entries among the 50 newest send strings that were left out, oldest
-    // first, so that the file stays within what the loader reads.
+    // Entries among the 50 newest send strings that were left out so that
+    // the file stays within what the loader reads: any too long to be kept
+    // even alone, then the oldest.
     int SendStringsLeftOut = 0;
 };
 

@@ -28,10 +28,19 @@ CDlgCommSetting::PortSource& PortSourceHook()
     return source;
 }
 
-QStringList ReadSystemPorts()
+QList<SystemPortInfo> ReadSystemPorts()
 {
     const CDlgCommSetting::PortSource& source = PortSourceHook();
-    return source ? source() : ListSystemPorts();
+    return source ? source() : ListSystemPortInfos();
+}
+
+int IndexOfPort(const QList<SystemPortInfo>& ports, const QString& name)
+{
+    for (int i = 0; i < ports.size(); ++i) {
+        if (ports[i].Name == name)
+            return i;
+    }
+    return -1;
 }
 
 // Selects the first entry whose text equals text exactly.
@@ -139,10 +148,10 @@ void CDlgCommSetting::CreateControls()
     NoteLabel = new QLabel(this);
     NoteLabel->setWordWrap(true);
     NoteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    NoteLabel->setStyleSheet(QStringLiteral("color: #a00000"));
     NoteLabel->hide();
 
     connect(PortCombo, &QComboBox::activated, this, &CDlgCommSetting::OnPortActivated);
+    connect(PortCombo, &QComboBox::currentIndexChanged, this, &CDlgCommSetting::ShowNote);
     connect(PortCombo, &CSeparatorComboBox::popupAboutToShow, this, &CDlgCommSetting::RefreshPortList);
     connect(OpenCloseButton, &QPushButton::clicked, this, &CDlgCommSetting::OnOpenClose);
     connect(ExitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -177,9 +186,21 @@ void CDlgCommSetting::LayoutControls()
 
 void CDlgCommSetting::SetNoteText(const QString& text)
 {
+    PortNote = text;
+    ShowNote();
+}
+
+void CDlgCommSetting::ShowNote()
+{
     constexpr int Width = 415;
     constexpr int Height = 280;
     constexpr int Margin = 10;
+    // A reason the port is closed stands until the port's state next
+    // changes; only then does the strip go back to describing the selection.
+    const bool isReason = !PortNote.isEmpty();
+    const int selected = PortCombo->currentIndex();
+    const QString text = isReason ? PortNote : PortCombo->itemData(selected, Qt::ToolTipRole).toString();
+    NoteLabel->setStyleSheet(isReason ? QStringLiteral("color: #a00000") : QString());
     NoteLabel->setText(text);
     if (text.isEmpty()) {
         NoteLabel->hide();
@@ -222,7 +243,7 @@ void CDlgCommSetting::FillLists()
 
     FillPortList(ReadSystemPorts());
     // The stored port counts only among the system's ports.
-    const int found = SystemPorts.indexOf(stored.Port);
+    const int found = IndexOfPort(SystemPorts, stored.Port);
     if (found >= 0) {
         PortCombo->setCurrentIndex(found);
         SelectByText(BaudRateCombo, stored.BaudRate);
@@ -232,11 +253,21 @@ void CDlgCommSetting::FillLists()
     }
 }
 
-void CDlgCommSetting::FillPortList(const QStringList& systemPorts)
+void CDlgCommSetting::FillPortList(const QList<SystemPortInfo>& systemPorts)
 {
     SystemPorts = systemPorts;
     PortCombo->ClearSeparators();
-    FillList(PortCombo, systemPorts);
+    QStringList names;
+    for (const SystemPortInfo& port : systemPorts)
+        names.append(port.Name);
+    FillList(PortCombo, names);
+    for (int i = 0; i < systemPorts.size(); ++i) {
+        const QString description = FormatPortDescription(systemPorts[i]);
+        if (description.isEmpty())
+            continue;
+        PortCombo->setItemData(i, description, Qt::ToolTipRole);
+        PortCombo->setItemData(i, description, Qt::AccessibleDescriptionRole);
+    }
     if (!systemPorts.isEmpty()) {
         PortCombo->AddSeparator(int(systemPorts.size()) - 1);
         PortCombo->PenStyle = Qt::SolidLine;
@@ -255,7 +286,9 @@ void CDlgCommSetting::FillPortList(const QStringList& systemPorts)
 
 void CDlgCommSetting::RefreshPortList()
 {
-    const QStringList systemPorts = ReadSystemPorts();
+    // Whole entries: another adapter under a known name brings its own
+    // description.
+    const QList<SystemPortInfo> systemPorts = ReadSystemPorts();
     if (systemPorts == SystemPorts)
         return;
 
@@ -278,7 +311,7 @@ void CDlgCommSetting::RefreshPortList()
     // Nothing chosen yet and the stored port back among the system's: it is
     // preselected as it would have been had it been there at the start.
     const CommSetting stored = Config.GetCommSetting();
-    const int found = SystemPorts.indexOf(stored.Port);
+    const int found = IndexOfPort(SystemPorts, stored.Port);
     if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port)) {
         PortCombo->setCurrentIndex(found);
         const std::pair<QComboBox*, QString> lists[] = {{BaudRateCombo, stored.BaudRate},

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dialogs/SystemPortList.h"
+
 #include <QDialog>
-#include <QStringList>
+#include <QList>
+#include <QString>
 
 #include <functional>
 
@@ -23,13 +26,13 @@ class CDlgCommSetting : public QDialog
     Q_OBJECT
 
 public:
-    using PortSource = std::function<QStringList()>;
+    using PortSource = std::function<QList<SystemPortInfo>()>;
 
     // portWindow receives the open and close requests (the main window).
     CDlgCommSetting(CAppConfig& config, CCommLink& link, QObject* portWindow, QWidget* parent = nullptr);
     ~CDlgCommSetting() override;
 
-    // Where the system's port names come from; an empty source restores the
+    // Where the system's ports come from; an empty source restores the
     // operating system's list.
     static void SetPortSource(PortSource source);
 
@@ -45,8 +48,9 @@ public:
     QLabel* GetNoteLabel() const { return NoteLabel; }
 
     // Why the port is closed (it would not open, its device went away),
-    // shown in a strip that the dialog grows at its bottom for it; empty
-    // hides the strip.
+    // shown in a strip that the dialog grows at its bottom for it. While
+    // there is no such reason, the strip tells which device the selected
+    // system port is, and is hidden when nothing is known of it.
     void SetNoteText(const QString& text);
 
 protected:
@@ -59,8 +63,9 @@ private:
     void LayoutControls();
     void SetTexts();
     void FillLists();
-    // The system's ports, then the separator, then COM1 to COM256.
-    void FillPortList(const QStringList& systemPorts);
+    // The system's ports, each with its description as tooltip and
+    // accessible description, then the separator, then COM1 to COM256.
+    void FillPortList(const QList<SystemPortInfo>& systemPorts);
     // Reads the system's ports again as the port list drops down, keeping the
     // chosen entry and the text shown.
     void RefreshPortList();
@@ -71,6 +76,8 @@ private:
     void OnPortStateChanged(bool open);
     // "关闭串口" with the lists disabled, or "打开串口" with them enabled.
     void ShowPortState(bool open);
+    // The reason the port is closed, else the selected port's description.
+    void ShowNote();
 
     CAppConfig& Config;
     CCommLink& Link;
@@ -89,6 +96,7 @@ private:
     QPushButton* OpenCloseButton = nullptr;
     QPushButton* ExitButton = nullptr;
     // The system's ports at the head of the port list.
-    QStringList SystemPorts;
+    QList<SystemPortInfo> SystemPorts;
     QLabel* NoteLabel = nullptr;
+    QString PortNote;
 };

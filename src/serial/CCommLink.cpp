@@ -15,9 +15,9 @@ bool CCommLink::Open(const CommParams& params, ISerialOwner* owner)
     return opened;
 }
 
-void CCommLink::Close()
+std::size_t CCommLink::Close()
 {
-    Engine->Close();
+    return Engine->Close();
 }
 
 bool CCommLink::IsOpen()

@@ -3,6 +3,7 @@
 #include "serial/CommParams.h"
 #include "serial/SerialOpenError.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,11 @@ public:
     CCommLink(const CCommLink&) = delete;
     CCommLink& operator=(const CCommLink&) = delete;
 
-    // Opens the port and starts the worker whatever the result.
+    // Opens the port and starts the worker whatever the result. Texts queued
+    // before the device went away go out first once it is open.
     bool Open(const CommParams& params, ISerialOwner* owner);
-    void Close();
+    // Drops the texts not yet written whole; returns how many.
+    std::size_t Close();
     bool IsOpen();
     // Why the last Open failed; Error None after a successful one.
     SerialOpenFailure GetOpenFailure() const;

@@ -31,18 +31,20 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     ShutdownEvent.Reset();
     WriteEvent.Reset();
     {
+        // What was queued when the device went away goes out first.
         std::lock_guard queue(QueueLock);
-        PendingWrites.clear();
-        PendingWriteBytes = 0;
+        if (!PendingWrites.empty())
+            WriteEvent.Set();
     }
     Owner = owner;
+    WritePiece = WritePieceSize(params.BaudRate);
 
     std::lock_guard lock(Lock);
     OpenFailure = {};
     if (!OpenDevice(params.Port)) {
         OpenFailure = Device.GetOpenFailure();
         // So that the worker started next ends at once.
-        Close();
+        CloseDevice();
         return false;
     }
     return ConfigureDevice(params.BaudRate, params.DataBits, params.Parity, params.StopBits);
@@ -78,7 +80,7 @@ bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std
         state.RtsControl = RtsControlEnable;
     }
     if (!configured || !Device.SetLineState(state)) {
-        Close();
+        CloseDevice();
         return false;
     }
     OpenFailure = {};
@@ -86,7 +88,20 @@ bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std
     return true;
 }
 
-void CSerialComm::Close()
+std::size_t CSerialComm::Close()
+{
+    CloseDevice();
+    std::lock_guard queue(QueueLock);
+    const std::size_t dropped = PendingWrites.size();
+    PendingWrites.clear();
+    PendingWriteBytes = 0;
+    FrontWritten = 0;
+    FrontInFlight = 0;
+    WriteEvent.Reset();
+    return dropped;
+}
+
+void CSerialComm::CloseDevice()
 {
     StopWorker();
     {
@@ -142,12 +157,18 @@ bool CSerialComm::QueueWrite(std::string bytes)
 std::size_t CSerialComm::DiscardPendingWrites()
 {
     std::lock_guard queue(QueueLock);
-    std::size_t dropped = 0;
-    for (const std::string& bytes : PendingWrites)
-        dropped += bytes.size();
+    const std::size_t before = PendingWriteBytes;
+    // The piece on its way finishes; the rest of its text goes with the others.
+    std::string inFlight;
+    if (FrontInFlight > 0)
+        inFlight = PendingWrites.front().substr(0, FrontWritten + FrontInFlight);
     PendingWrites.clear();
-    PendingWriteBytes -= dropped;
-    return dropped;
+    if (!inFlight.empty())
+        PendingWrites.push_back(std::move(inFlight));
+    else
+        FrontWritten = 0;
+    PendingWriteBytes = FrontInFlight;
+    return before - FrontInFlight;
 }
 
 bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead)
@@ -343,41 +364,77 @@ CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& to
 
 CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
 {
-    std::string bytes;
+    std::string piece;
+    bool begun = false;
+    bool last = true;
     {
         std::lock_guard queue(QueueLock);
         if (PendingWrites.empty()) {
             WriteEvent.Reset();
             return {};
         }
-        bytes = std::move(PendingWrites.front());
-        PendingWrites.pop_front();
-        if (PendingWrites.empty())
-            WriteEvent.Reset();
+        const std::string& front = PendingWrites.front();
+        begun = FrontWritten > 0;
+        piece = front.substr(FrontWritten, WritePiece);
+        // The text's end waits until it has left; a piece before it only
+        // until the driver has taken it, so the port never idles between.
+        last = FrontWritten + piece.size() >= front.size();
+        FrontInFlight = piece.size();
     }
 
-    std::lock_guard lock(Lock);
-    // Only the output side: bytes received and not yet read stay.
-    Device.Purge(PurgeTxAbort | PurgeTxClear);
+    IoFailure failure;
     std::size_t written = 0;
-    const SerialIoResult result =
-        Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
-    IoFailure failure{nullptr, Device.GetLastSystemCode()};
-    // Finished, whatever its outcome: a failed text is not written again.
-    PendingWriteBytes -= bytes.size();
-    switch (result) {
-    case SerialIoResult::Done:
-    case SerialIoResult::Cancelled:
-        return {};
-    case SerialIoResult::CompletionFailed:
-        failure.Operation = WriteCompletionFailed;
-        break;
-    default:
-        failure.Operation = WriteFailed;
-        break;
+    bool cancelled = false;
+    {
+        std::lock_guard lock(Lock);
+        // Only the output side: bytes received and not yet read stay.
+        if (!begun)
+            Device.Purge(PurgeTxAbort | PurgeTxClear);
+        const SerialIoResult result = Device.Write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
+                                                   written, ShutdownEvent, last);
+        failure.SystemCode = Device.GetLastSystemCode();
+        switch (result) {
+        case SerialIoResult::Done:
+            break;
+        case SerialIoResult::Cancelled:
+            // Only a close cancels a write; the text stays queued for Close
+            // to count.
+            cancelled = true;
+            break;
+        case SerialIoResult::CompletionFailed:
+            failure.Operation = WriteCompletionFailed;
+            break;
+        default:
+            failure.Operation = WriteFailed;
+            break;
+        }
+        if (failure) {
+            SerialStatus status;
+            deviceGone = !Device.GetStatus(status);
+        }
     }
-    SerialStatus status;
-    deviceGone = !Device.GetStatus(status);
+
+    std::lock_guard queue(QueueLock);
+    FrontInFlight = 0;
+    if (cancelled || PendingWrites.empty())
+        return {};
+    if (!failure) {
+        FrontWritten += piece.size();
+        PendingWriteBytes -= piece.size();
+        if (FrontWritten < PendingWrites.front().size())
+            return {};
+    } else if (deviceGone && !begun && written == 0) {
+        // None of it left before the device went: it goes first once the
+        // port is open again.
+        return failure;
+    } else {
+        PendingWriteBytes -= PendingWrites.front().size() - FrontWritten;
+    }
+    // Written whole, or cut short by a failure.
+    PendingWrites.pop_front();
+    FrontWritten = 0;
+    if (PendingWrites.empty())
+        WriteEvent.Reset();
     return failure;
 }
 

@@ -4,6 +4,7 @@
 #include "serial/CSerialDevice.h"
 #include "serial/CommParams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -28,10 +29,13 @@ public:
     CSerialComm& operator=(const CSerialComm&) = delete;
 
     // UI thread. True when the port is open and configured. Ends a worker
-    // still running from an earlier Open and drops texts not yet written.
+    // still running from an earlier Open. Texts queued before the device went
+    // away are kept, and go out first once it is open.
     bool Open(const CommParams& params, ISerialOwner* owner);
     // UI thread. Closes the port; returns once the worker thread has ended.
-    void Close();
+    // Drops the texts not yet written, the one cut short by the close among
+    // them, and returns how many.
+    std::size_t Close();
     bool IsOpen() const;
     // UI thread. Why the last Open failed; Error None after a successful one.
     SerialOpenFailure GetOpenFailure() const;
@@ -44,8 +48,9 @@ public:
     // included). A sender that keeps this small keeps the worker busy
     // without filling memory, and can stop soon.
     std::size_t GetPendingWriteBytes() const { return PendingWriteBytes.load(); }
-    // Drops the queued bytes whose write has not started; a write already
-    // under way goes out whole. Returns the bytes dropped.
+    // Drops the queued bytes not yet handed to the driver; the piece it is
+    // taking now (a tenth of a second at the line's speed) still goes out.
+    // Returns the bytes dropped.
     std::size_t DiscardPendingWrites();
     // True from StartWorker until the worker has ended (on Close, or by
     // itself when the device went away).
@@ -61,6 +66,12 @@ public:
     // queue.
     static constexpr std::chrono::milliseconds HoldOffTime{20};
     static constexpr std::size_t HoldOffBelowBytes = 1024;
+    // A text is written in pieces of about 100 ms at the port's speed, and
+    // what arrived meanwhile is read between them: one write of a pasted
+    // megabyte would leave the port unread for minutes, past what the
+    // driver's receive buffer holds.
+    static std::size_t WritePieceSize(std::uint32_t baud) { return std::max<std::size_t>(256, baud / 100); }
+
     // Whether received bytes, read this long after the read before, come
     // from a stream that would bring under HoldOffBelowBytes in HoldOffTime.
     static bool IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead);
@@ -79,6 +90,8 @@ private:
         explicit operator bool() const { return Operation != nullptr; }
     };
 
+    // Closes the port and ends the worker, keeping the queued texts.
+    void CloseDevice();
     bool OpenDevice(const std::u16string& name);
     bool ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits);
     void StopWorker();
@@ -93,14 +106,14 @@ private:
     // serving shutdown and a queued write at once. False when the worker
     // has ended.
     bool HoldOff();
-    // Worker: writes the oldest queued text and reports a failure. False
+    // Worker: writes the next piece of the oldest queued text and reports a failure. False
     // when the device went away and the worker has ended.
     bool ServeWrite();
     // No failure when all went well; after one the device is unusable.
     // heldBack: it stopped with bytes still waiting because the owner is
     // backlogged. total: the bytes handed over.
     IoFailure ReceiveBytes(bool& heldBack, std::size_t& total);
-    // Writes the oldest queued text.
+    // Writes the next piece of the oldest queued text.
     IoFailure WriteBytes(bool& deviceGone);
     // Worker: closes the port after the device failed, then tells the owner.
     void EndWithDeviceGone(const IoFailure& failure);
@@ -117,10 +130,18 @@ private:
     // Written and read by the UI thread only.
     SerialOpenFailure OpenFailure;
 
-    // Texts handed over and not yet written. Never held together with Lock.
+    // Texts handed over and not yet written whole, the one being written at
+    // the front. Never held together with Lock.
     std::mutex QueueLock;
     std::deque<std::string> PendingWrites;
+    // Bytes queued and not yet written; changed under QueueLock.
     std::atomic<std::size_t> PendingWriteBytes{0};
+    // Bytes of the front text already written, and of the piece of it being
+    // written now; under QueueLock.
+    std::size_t FrontWritten = 0;
+    std::size_t FrontInFlight = 0;
+    // Set by Open, before the worker starts.
+    std::size_t WritePiece = WritePieceSize(9600);
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.

@@ -155,7 +155,10 @@ public:
     // WriteFile of size bytes, then, when pending, wait for the I/O event or
     // cancel (WaitForMultipleObjects); on cancel CancelIo and report
     // Cancelled, else GetOverlappedResult. Bounded by the write timeouts.
-    SerialIoResult Write(const std::uint8_t* data, std::size_t size, std::size_t& written, const CDeviceEvent& cancel);
+    // With drain, returns once the bytes have left the port; without, once
+    // the driver has taken them (a piece of a longer text, more to follow).
+    SerialIoResult Write(const std::uint8_t* data, std::size_t size, std::size_t& written, const CDeviceEvent& cancel,
+                         bool drain = true);
 
 private:
     // The platform's handle, overlapped record, I/O event and kept DCB.

@@ -395,7 +395,7 @@ SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::
 }
 
 SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
-                                    const CDeviceEvent& cancel)
+                                    const CDeviceEvent& cancel, bool drain)
 {
     written = 0;
     State->LastError = 0;
@@ -437,5 +437,6 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
             return SerialIoResult::CompletionFailed;
         }
     }
-    return WaitDrained(State->Fd, State->Kept, Descriptor(cancel), deadline, State->LastError);
+    return drain ? WaitDrained(State->Fd, State->Kept, Descriptor(cancel), deadline, State->LastError)
+                 : SerialIoResult::Done;
 }

@@ -359,7 +359,7 @@ SerialIoResult CSerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::
 }
 
 SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
-                                    const CDeviceEvent& cancel)
+                                    const CDeviceEvent& cancel, bool drain)
 {
     written = 0;
     State->LastError = 0;
@@ -377,7 +377,7 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
     if (WriteFile(State->Port, data, length, nullptr, &overlapped)) {
         GetOverlappedResult(State->Port, &overlapped, &done, FALSE);
         written = done;
-        return WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline);
+        return drain ? WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline) : SerialIoResult::Done;
     }
     if (GetLastError() != ERROR_IO_PENDING)
         return State->Fail(SerialIoResult::Failed);
@@ -388,7 +388,7 @@ SerialIoResult CSerialDevice::Write(const std::uint8_t* data, std::size_t size, 
         if (!GetOverlappedResult(State->Port, &overlapped, &done, FALSE))
             return State->Fail(SerialIoResult::CompletionFailed);
         written = done;
-        return WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline);
+        return drain ? WaitDrained(State->Port, cancel, State->Kept.BaudRate, deadline) : SerialIoResult::Done;
     }
     // Cancelled (or the wait failed): the record must be free again before
     // the next write, so wait for the cancellation to land.

@@ -222,11 +222,11 @@ void CFileTransfer::RawStep(Clock::time_point now)
     Pacer->Observe(now, ours, Written);
 
     std::size_t inFlight = ours;
-    while (Queued < Total && inFlight < Pacer->GetInFlightLimit()) {
+    while (Queued < Total && inFlight + Pacer->GetChunkSize() <= Pacer->GetInFlightLimit()) {
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(Pacer->GetChunkSize(), Total - Queued));
         std::string chunk(size, '\0');
         if (File.read(chunk.data(), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-            Engine.DiscardPendingWrites();
+            Queued -= Engine.DiscardPendingWrites();
             Written = Queued - std::min<std::uint64_t>(Engine.GetPendingWriteBytes(), Queued);
             Finish(false, QStringLiteral("%1中止：读取文件“%2”失败（文件在发送中被改动或无法再读取）。%3")
                               .arg(Action(), ShownPath(Path), HowFar()));
@@ -313,11 +313,12 @@ void CFileTransfer::Cancel()
     if (!Running)
         return;
     Cancelled = true;
-    Engine.DiscardPendingWrites();
+    const std::size_t dropped = Engine.DiscardPendingWrites();
     if (Machine) {
         Machine->Cancel();
         FlushOutput();
     } else {
+        Queued -= std::min<std::uint64_t>(dropped, Queued);
         Written = Queued - std::min<std::uint64_t>(Engine.GetPendingWriteBytes(), Queued);
     }
     Finish(false, QStringLiteral("%1已取消。%2").arg(Action(), HowFar()));
@@ -328,9 +329,11 @@ void CFileTransfer::Abort(const QString& reason)
     if (!Running)
         return;
     // Nothing more reaches the port; what waits for it is moot.
-    Engine.DiscardPendingWrites();
-    if (!Machine)
+    const std::size_t dropped = Engine.DiscardPendingWrites();
+    if (!Machine) {
+        Queued -= std::min<std::uint64_t>(dropped, Queued);
         Written = Queued - std::min<std::uint64_t>(Engine.GetPendingWriteBytes(), Queued);
+    }
     Finish(false, QStringLiteral("%1中止：%2。%3").arg(Action(), reason, HowFar()));
 }
 

@@ -11,8 +11,10 @@
 #include "view/CFindBar.h"
 #include "view/CPaneSaver.h"
 #include "view/CPaneZoom.h"
+#include "view/CSendEdit.h"
 #include "view/CSendEncoder.h"
 #include "view/CSplitterControl.h"
+#include "view/TextPreview.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -87,7 +89,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
         QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
                        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
     ReceivePane = new CEditEx(this);
-    SendEdit = new QLineEdit(this);
+    SendEdit = new CSendEdit(this);
     HistoryList = new QListWidget(this);
     SendButton = new QPushButton(this);
     Prompt = new QLabel(this);
@@ -151,7 +153,7 @@ void CQuillonView::OnInitialUpdate()
     QStringList strings;
     Config.GetSendStrings(strings);
     for (const QString& text : std::as_const(strings))
-        HistoryList->addItem(text);
+        AppendHistoryEntry(text);
 
     SendEdit->setFocus();
     Timer->start(TickPeriod);
@@ -211,8 +213,10 @@ void CQuillonView::OnViewTick()
     TickPending = false;
     // Sleeps once a receive step has found nothing: while bytes keep coming
     // the timer keeps running, rather than stopping after every step only
-    // to be woken by the next bytes.
-    if (LastStepShowedNothing && RxBuffer.IsEmpty() && (SendHeld || SendQueue.IsEmpty()))
+    // to be woken by the next bytes. Strings waiting for a port that is not
+    // open, or for a file being sent, wait for the open or the file's end to
+    // wake it.
+    if (LastStepShowedNothing && RxBuffer.IsEmpty() && (SendQueue.IsEmpty() || SendHeld || !Link.IsOpen()))
         StopTimer();
 }
 
@@ -305,7 +309,8 @@ void CQuillonView::AppendToReceivePane(const QString& text)
 
 void CQuillonView::SendStep()
 {
-    if (SendHeld)
+    // A string handed to a port that is not open would be lost.
+    if (SendHeld || !Link.IsOpen())
         return;
     QString text;
     QByteArray bytes;
@@ -322,13 +327,20 @@ void CQuillonView::SetSendHeld(bool held)
         WakeTimer();
 }
 
+std::size_t CQuillonView::DropSendQueue()
+{
+    const std::size_t dropped = SendQueue.Clear();
+    QueuePanel->update();
+    return dropped;
+}
+
 void CQuillonView::OnSend()
 {
     if (!Link.IsOpen()) {
         CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
         return;
     }
-    QString text = SendEdit->text();
+    QString text = SendEdit->GetSendText();
     QByteArray bytes;
     QString error;
     const bool encoded = HexSend ? CSendEncoder::ParseHex(text, bytes, error)
@@ -353,15 +365,30 @@ void CQuillonView::OnSend()
 
 void CQuillonView::AddToHistoryList(const QString& text)
 {
-    HistoryList->addItem(text);
+    AppendHistoryEntry(text);
     HistoryList->scrollToBottom();
+}
+
+void CQuillonView::AppendHistoryEntry(const QString& text)
+{
+    auto* item = new QListWidgetItem(TextPreview(text, HistoryShownLength));
+    item->setData(Qt::UserRole, text);
+    if (text.size() > HistoryShownLength)
+        item->setToolTip(QStringLiteral("共 %1 个字符").arg(CountText(text.size())));
+    HistoryList->addItem(item);
+}
+
+QString CQuillonView::GetHistoryText(int row) const
+{
+    const QListWidgetItem* item = HistoryList->item(row);
+    return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
 void CQuillonView::OnHistorySelChange()
 {
     const QList<QListWidgetItem*> selected = HistoryList->selectedItems();
     if (!selected.isEmpty())
-        SendEdit->setText(selected.first()->text());
+        SendEdit->SetSendText(GetHistoryText(HistoryList->row(selected.first())));
 }
 
 void CQuillonView::FillContextMenu(QMenu& menu)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/CSendEdit.h"
 #include "view/CSendQueue.h"
 #include "view/TextEncoding.h"
 
@@ -102,11 +103,16 @@ public:
     // The display modes other than the default show the bytes as received.
     void ShowReceivedBytes(const QString& bytes);
     void AppendToReceivePane(const QString& text);
+    // Hands the front string to the connection; while the port is not open
+    // (closed, or its device away) the strings wait.
     void SendStep();
     // While held (a file is being sent), queued strings wait in the queue;
     // releasing the hold lets them go on at the usual pace.
     void SetSendHeld(bool held);
     bool IsSendHeld() const { return SendHeld; }
+    // Drops the strings waiting to be sent (the port was closed by the user,
+    // or the program ends); returns how many there were.
+    std::size_t DropSendQueue();
 
     // How received bytes show from now on; the encoding also turns the send
     // line into bytes.
@@ -118,6 +124,10 @@ public:
 
     void OnSend();
     void AddToHistoryList(const QString& text);
+    // The most characters of an entry the history list shows; a longer one
+    // is cut for display (laying out a pasted megabyte at every paint would
+    // keep the window busy), the entry keeping its whole text.
+    static constexpr qsizetype HistoryShownLength = 1000;
     void OnHistorySelChange();
 
     // The view's own context menu.
@@ -132,7 +142,9 @@ public:
     CFindBar* GetFindBar() const { return FindBar; }
     // The receive pane's font size, kept in the settings.
     CPaneZoom* GetZoom() const { return Zoom; }
-    QLineEdit* GetSendEdit() const { return SendEdit; }
+    CSendEdit* GetSendEdit() const { return SendEdit; }
+    // The whole text of a history entry (the list shows long ones cut).
+    QString GetHistoryText(int row) const;
     QListWidget* GetHistoryList() const { return HistoryList; }
     CSplitterControl* GetSplitter() const { return Splitter; }
     CSendQueue& GetSendQueue() { return SendQueue; }
@@ -174,6 +186,7 @@ protected:
 
 private:
     void OnViewTick();
+    void AppendHistoryEntry(const QString& text);
     void OnSplitterMoved(int delta);
     void OnPaneTextChanged();
 
@@ -208,7 +221,7 @@ private:
     CSplitterControl* Splitter = nullptr;
 
     QGroupBox* InputGroup = nullptr;
-    QLineEdit* SendEdit = nullptr;
+    CSendEdit* SendEdit = nullptr;
     QPushButton* SendButton = nullptr;
     QLabel* Prompt = nullptr;
     QWidget* QueuePanel = nullptr;

@@ -1,5 +1,7 @@
 #include "view/CSendQueue.h"
 
+#include "view/TextPreview.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,6 +9,8 @@
 
 namespace
 {
+// The most characters of a string a row draws.
+constexpr qsizetype RowShownLength = 256;
 
 // A font whose cell (ascent plus descent) is at most height pixels, as a
 // Windows font asked for by a positive height; "MS Sans Serif" falls back
@@ -59,6 +63,14 @@ bool CSendQueue::IsEmpty()
 {
     std::lock_guard guard(Lock);
     return Strings.empty();
+}
+
+std::size_t CSendQueue::Clear()
+{
+    std::lock_guard guard(Lock);
+    const std::size_t count = Strings.size();
+    Strings.clear();
+    return count;
 }
 
 QStringList CSendQueue::Waiting()
@@ -115,7 +127,9 @@ QImage CSendQueue::Render(const QSize& size)
         if (y >= size.height())
             break;  // below the panel: not seen
         DrawTextAt(painter, x0, y, waiting);
-        DrawTextAt(painter, x1, y, text);
+        // A row shows a few dozen characters; laying out a pasted megabyte
+        // at every paint would keep the window busy.
+        DrawTextAt(painter, x1, y, TextPreview(text, RowShownLength));
     }
     return image;
 }

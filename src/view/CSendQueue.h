@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -27,6 +28,8 @@ public:
     bool PopFront(QString& text, QByteArray& bytes);
     QStringList Waiting();
     bool IsEmpty();
+    // Drops every waiting string; returns how many there were.
+    std::size_t Clear();
 
     // Paints the panel into control's client area, off screen first so that
     // it does not flicker. Call from the control's paint event.

@@ -669,7 +669,8 @@ TEST_F(ConfigFile, HistoryTooLargeForTheLoaderLosesItsOldestEntriesNotTheFile)
         int Repeat;
         bool AllKept;
     };
-    // The send line holds up to 32767 UTF-16 units.
+    // Entries of up to 32,767 UTF-16 units, as a line edit's default maximum
+    // allows.
     const Case cases[] = {
         {"quotes, within the cap", u"\""_s, 12000, true},
         {"quotes at the send line's length", u"\""_s, 32765, false},
@@ -708,6 +709,45 @@ TEST_F(ConfigFile, HistoryTooLargeForTheLoaderLosesItsOldestEntriesNotTheFile)
         EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB3 9600-8-None-1"_s);
         EXPECT_FALSE(config.GetEnterChar());
         EXPECT_TRUE(SendStrings(config) == entries.mid(50 - kept));
+    }
+}
+
+// A send line takes up to 4,000,000 characters: one that the file cannot
+// hold even alone is left out by itself, and the others, older ones
+// included, are kept.
+TEST_F(ConfigFile, AnEntryTooLongForTheFileIsLeftOutAlone)
+{
+    const QString megabyte = u"x"_s.repeated(1 << 20);
+    const QString longestAscii = u"a"_s.repeated(4'000'000);
+    const QString longestCjk = u"\u4e2d"_s.repeated(4'000'000);  // 12 MB in UTF-8
+    const QString quotes = u"\""_s.repeated(1'000'000);          // 6 MB as &quot;
+    struct Case
+    {
+        const char* Name;
+        QStringList Entries;
+        QStringList Kept;
+    };
+    const Case cases[] = {
+        {"the longest line of ASCII fits", {u"AT"_s, longestAscii}, {u"AT"_s, longestAscii}},
+        {"the newest too long", {u"AT"_s, megabyte, u"ATI"_s, longestCjk}, {u"AT"_s, megabyte, u"ATI"_s}},
+        {"one in the middle too long", {u"AT"_s, quotes, megabyte, u"ATI"_s}, {u"AT"_s, megabyte, u"ATI"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConfigSaveResult result;
+        {
+            CAppConfig config(Path());
+            config.ClearSendStrings();
+            for (const QString& entry : c.Entries)
+                config.AddSendString(entry);
+            result = config.Save();
+        }
+        EXPECT_EQ(result.Result, ConfigSaveResult::Outcome::Saved);
+        EXPECT_EQ(result.SendStringsLeftOut, c.Entries.size() - c.Kept.size());
+        EXPECT_LE(QFileInfo(Path()).size(), CXmlWrapper::MaxFileSize);
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Loaded);
+        EXPECT_TRUE(SendStrings(config) == c.Kept);
     }
 }
 

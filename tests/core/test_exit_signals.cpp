@@ -69,6 +69,24 @@ TEST_F(ExitSignals, EachSessionEndingSignalBecomesOneRequest)
     }
 }
 
+// A signal in the first moments of a start, before the application has an
+// object to watch for it (without Install it would end this process): it
+// waits, and is reported once the object exists and its thread's event
+// loop runs.
+TEST_F(ExitSignals, SignalBeforeTheWatcherExistsIsReportedByIt)
+{
+    CExitSignals::Install();
+    CExitSignals::Install();
+    std::raise(SIGTERM);
+    EXPECT_EQ(Disposition(SIGTERM), SIG_DFL);
+    {
+        CExitSignals watcher;
+        EXPECT_EQ(Wait(watcher), std::vector<int>{SIGTERM});
+    }
+    EXPECT_EQ(Disposition(SIGTERM), SIG_DFL);
+    EXPECT_EQ(Disposition(SIGINT), SIG_DFL);
+}
+
 TEST_F(ExitSignals, FormerHandlersComeBackAndIgnoredSignalsStayIgnored)
 {
     // As under nohup: SIGHUP ignored before the program started.

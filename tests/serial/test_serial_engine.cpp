@@ -194,6 +194,51 @@ TEST_F(SerialEngineTest, TextsHandedOverFasterThanWrittenArriveWholeInOrder)
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
+// A long text takes a long time on the wire; what the device sends meanwhile
+// (an echo, a prompt) is read while it goes out, not after: a port left
+// unread for the whole write overruns the driver's receive buffer.
+TEST_F(SerialEngineTest, WhatArrivesDuringALongWriteIsReadMeanwhile)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; expected.size() < (1u << 20); ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        text.push_back(static_cast<char16_t>(c));
+        expected.push_back(c);
+    }
+    ASSERT_TRUE(link.Send(text));
+
+    // The far side takes the text at a line's pace: 4 KiB every 5 ms.
+    std::atomic<std::size_t> taken{0};
+    std::string written;
+    std::thread line([&] {
+        while (written.size() < expected.size()) {
+            const std::string piece = Port.Read(std::min<std::size_t>(4096, expected.size() - written.size()));
+            if (piece.empty())
+                return;
+            written += piece;
+            taken = written.size();
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return taken >= 64 * 1024; }));
+    Port.Write("echo");
+    const bool echoed =
+        Owner.WaitForBytes([](const std::string& bytes) { return bytes.find("echo") != std::string::npos; });
+    const std::size_t takenWhenEchoed = taken;
+    line.join();
+    EXPECT_TRUE(echoed);
+    // Read at once, not when the last of the text had left (the pty holds
+    // some of it, so that end comes a little before the far side took all).
+    EXPECT_LT(takenWhenEchoed, expected.size() / 2) << "nothing was read until the write had ended";
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the text was cut or reordered";
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+    EXPECT_EQ(link.Close(), 0u);
+}
+
 TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
 {
     CCommLink link;
@@ -356,9 +401,12 @@ TEST_F(SerialEngineTest, FarSideClosedMidStreamEndsTheWorkerOnce)
     link.Send(u"late");
     EXPECT_EQ(Owner.ErrorsReported().size(), 1u);
 
+    // The device back (under another pty): what waited goes out first.
     Pty replacement;
     ExpectWorking(link, Owner, replacement);
     EXPECT_TRUE(WorkersAre(1));
+    EXPECT_EQ(replacement.Read(4), "late");
+    EXPECT_EQ(link.Close(), 0u);
 }
 
 TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
@@ -370,7 +418,8 @@ TEST_F(SerialEngineTest, CloseDuringAWriteNobodyReadsReturns)
     link.Send(std::u16string(1 << 20, u'w'));
     link.Send(u"next");
     std::this_thread::sleep_for(100ms);
-    link.Close();
+    // Both are dropped: the one cut short and the one that waited.
+    EXPECT_EQ(link.Close(), 2u);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_TRUE(WorkersAre(0));
     EXPECT_TRUE(Owner.ErrorsReported().empty());
@@ -394,22 +443,25 @@ TEST_F(SerialEngineTest, PendingBytesCountUntilWrittenAndDiscardDropsOnlyWhatWai
     EXPECT_EQ(engine.GetPendingWriteBytes(), first.size() + 3000);
     std::this_thread::sleep_for(100ms);
 
-    EXPECT_EQ(engine.DiscardPendingWrites(), 3000u);
-    EXPECT_EQ(engine.GetPendingWriteBytes(), first.size());
+    // Only the piece the driver is taking now still goes; everything else,
+    // the rest of the first text included, is dropped and counted.
+    const std::size_t dropped = engine.DiscardPendingWrites();
+    EXPECT_GT(dropped, 3000u);
+    EXPECT_LE(engine.GetPendingWriteBytes(), CSerialComm::WritePieceSize(ParamsFor(Port).BaudRate));
+    const std::size_t sentOfFirst = first.size() + 3000 - dropped;
     engine.QueueWrite("tail");
-    const std::string written = Port.Read(first.size() + 4);
-    ASSERT_EQ(written.size(), first.size() + 4);
-    EXPECT_TRUE(written == first + "tail") << "the text under way was cut, or a dropped one went out";
+    const std::string written = Port.Read(sentOfFirst + 4);
+    ASSERT_EQ(written.size(), sentOfFirst + 4);
+    EXPECT_TRUE(written == first.substr(0, sentOfFirst) + "tail") << "bytes were lost or a dropped piece went out";
     EXPECT_TRUE(Eventually([&] { return engine.GetPendingWriteBytes() == 0; }));
     EXPECT_EQ(engine.DiscardPendingWrites(), 0u);
 
-    // A new Open starts from nothing pending.
+    // A close drops what is pending.
     engine.QueueWrite(std::string(1 << 20, 'x'));
     engine.QueueWrite("more");
     std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(engine.Open(ParamsFor(Port), &Owner));
-    EXPECT_EQ(engine.GetPendingWriteBytes(), 0u);
     engine.Close();
+    EXPECT_EQ(engine.GetPendingWriteBytes(), 0u);
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 

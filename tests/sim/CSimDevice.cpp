@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,7 @@ void CSimDevice::Run(const volatile bool& stop)
         if (UnplugDue && now >= UnplugAt) {
             UnplugDue = false;
             Unplugged = true;
+            Settle();
             Unplug();
             std::printf("unplugged\n");
             std::fflush(stdout);
@@ -157,6 +159,26 @@ void CSimDevice::Run(const volatile bool& stop)
             if (Clock::now() - NextLine > std::chrono::seconds(1))
                 NextLine = Clock::now();
         }
+    }
+}
+
+void CSimDevice::Settle()
+{
+    // An answer reaches the program's side of the pty a moment after it is
+    // written, and a hang-up drops what that side has not read.
+    constexpr auto Quiet = std::chrono::milliseconds(30);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+    auto lastAnswer = Clock::now();
+    while (Clock::now() < deadline) {
+        char buffer[4096];
+        for (ssize_t got; (got = read(Master, buffer, sizeof buffer)) > 0;) {
+            OnInput(buffer, static_cast<std::size_t>(got));
+            lastAnswer = Clock::now();
+        }
+        int unread = 0;
+        if (Clock::now() - lastAnswer >= Quiet && (ioctl(Slave, TIOCINQ, &unread) != 0 || unread == 0))
+            return;
+        usleep(5'000);
     }
 }
 

@@ -64,6 +64,11 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Send(const std::string& bytes);
+    // Before going away: answers what the program wrote and waits (briefly)
+    // until it has read the answers. What is in flight when a real cable is
+    // pulled is lost whatever a program does; the tests look at what the
+    // program does.
+    void Settle();
     void OnInput(const char* data, std::size_t size);
     std::string TelemetryLine();
 

@@ -49,6 +49,12 @@ void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local)
 int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString& configXml,
                     const std::function<int(CQuillonApp&, CDialogWatcher&)>& run)
 {
+    return RunWholeProgram(argc, argv, folder, configXml, CommandLineOptions{}, run);
+}
+
+int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString& configXml,
+                    const CommandLineOptions& options, const std::function<int(CQuillonApp&, CDialogWatcher&)>& run)
+{
     QFile config(folder + QStringLiteral("/config.xml"));
     const QByteArray bytes = configXml.toUtf8();
     if (!config.open(QIODevice::WriteOnly) || config.write(bytes) != bytes.size())
@@ -56,6 +62,7 @@ int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString
     config.close();
 
     CQuillonApp app(argc, argv, folder);
+    app.SetCommandLineOptions(options);
     CDialogWatcher watcher;
     if (!app.InitInstance())
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 // Helpers shared by the window tests.
+#include "app/CCommandLine.h"
 #include "app/CFrameSerialOwner.h"
 #include "app/CQuillonApp.h"
 #include "config/CAppConfig.h"
@@ -41,6 +42,9 @@ void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& local);
 // them). Non-zero when any step or test failed.
 int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString& configXml,
                     const std::function<int(CQuillonApp&, CDialogWatcher&)>& run);
+// The same, started with options as its command line gave them.
+int RunWholeProgram(int& argc, char** argv, const QString& folder, const QString& configXml,
+                    const CommandLineOptions& options, const std::function<int(CQuillonApp&, CDialogWatcher&)>& run);
 
 // A settings file that opens port at 9600 8-N-1 with EnterChar on and one
 // stored send string.

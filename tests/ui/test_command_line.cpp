@@ -2,8 +2,10 @@
 // or one line of error with exit code 2, the --list lines, and the program
 // itself answering from a shell without a display.
 #include "app/CCommandLine.h"
+#include "serial/LinuxTermios2.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -323,7 +328,87 @@ TEST(CommandLineProgram, QtOptionsReachTheApplication)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_TRUE(QFile::exists(dir.filePath(u"config.xml"_s)));
+    // The port that would not open is kept as a stored one would be.
+    QFile file(dir.filePath(u"config.xml"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(u"Port=\"%1\""_s.arg(dir.filePath(u"no-such-port"_s)).toUtf8()));
+}
+
+}  // namespace
+
+namespace
+{
+
+// The port's settings as given on the command line, seen at the far end of a
+// pty: the program opened it with them, and at exit (SIGTERM) kept them in
+// config.xml as the stored setting. A pty keeps the speed but no parity, so
+// what the program asked of it is also noted on the way (line_settings_shim).
+TEST(CommandLineProgram, GivenSettingsOpenThePortAndAreKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(u"quillon"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_PROGRAM), copy));
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString port = QString::fromLocal8Bit(name);
+    KernelTermios seen;
+    ASSERT_TRUE(GetKernelTermios(master, seen));
+    ASSERT_NE(seen.OutSpeed, 115200u);
+
+    const QString lineLog = dir.filePath(u"line.log"_s);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LD_PRELOAD"_s, QStringLiteral(QUILLON_LINE_SHIM));
+    env.insert(u"QUILLON_LINE_LOG"_s, lineLog);
+    // Under AddressSanitizer its runtime need not come first.
+    env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
+    process.setProcessEnvironment(env);
+    process.start(
+        copy, {u"-platform"_s, u"offscreen"_s, u"--port"_s, port, u"--baud"_s, u"115200"_s, u"--parity"_s, u"even"_s});
+    ASSERT_TRUE(process.waitForStarted());
+    QStringList asked;
+    const auto configured = [&] {
+        QFile log(lineLog);
+        asked.clear();
+        if (log.open(QIODevice::ReadOnly))
+            asked = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return !asked.isEmpty() && GetKernelTermios(master, seen) && seen.OutSpeed == 115200;
+    };
+    for (int i = 0; i < 400 && !configured(); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(configured()) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(seen.InSpeed, 115200u);
+    // The last request: 115200 both ways, 8 data bits, even parity, 1 stop bit.
+    const QStringList fields = asked.last().split(u' ');
+    ASSERT_EQ(fields.size(), 4) << asked.last().toStdString();
+    EXPECT_EQ(fields[0], port);
+    const tcflag_t cflag = fields[1].toUInt(nullptr, 16);
+    EXPECT_EQ(cflag & (PARENB | PARODD | CMSPAR), tcflag_t(PARENB));
+    EXPECT_EQ(cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(cflag & CSTOPB, 0u);
+    EXPECT_EQ(fields[2], u"115200"_s);
+    EXPECT_EQ(fields[3], u"115200"_s);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    close(slave);
+    close(master);
+
+    QFile file(dir.filePath(u"config.xml"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&file));
+    const QDomElement item = document.documentElement().firstChildElement(u"SerialPort"_s).firstChildElement();
+    EXPECT_EQ(item.attribute(u"Port"_s), port);
+    EXPECT_EQ(item.attribute(u"BaudRate"_s), u"115200"_s);
+    EXPECT_EQ(item.attribute(u"DataBits"_s), u"8"_s);
+    EXPECT_EQ(item.attribute(u"Parity"_s), u"Even"_s);
+    EXPECT_EQ(item.attribute(u"StopBits"_s), u"1"_s);
 }
 
 }  // namespace

@@ -277,9 +277,18 @@ private slots:
     void enterOnFocusedOpenButtonOpens();
     void openedWhilePortOpen();
     void noteGrowsTheDialogAtItsBottom();
+    void systemPortsCarryTheirDescriptions();
 
 private:
-    void UseSystemPorts(const QStringList& ports);
+    // Ports the system reports, by name alone or with what it tells of them.
+    void UseSystemPorts(const QStringList& names);
+    void UseSystemPortInfos(const QList<SystemPortInfo>& ports);
+    static SystemPortInfo PortNamed(const QString& name)
+    {
+        SystemPortInfo port;
+        port.Name = name;
+        return port;
+    }
     CAppConfig& Config() { return S.Config; }
 
     CTestServices& S;
@@ -299,7 +308,15 @@ void TestCommSettingDialog::cleanupTestCase()
     CDlgCommSetting::SetPortSource({});
 }
 
-void TestCommSettingDialog::UseSystemPorts(const QStringList& ports)
+void TestCommSettingDialog::UseSystemPorts(const QStringList& names)
+{
+    QList<SystemPortInfo> ports;
+    for (const QString& name : names)
+        ports.append(PortNamed(name));
+    UseSystemPortInfos(ports);
+}
+
+void TestCommSettingDialog::UseSystemPortInfos(const QList<SystemPortInfo>& ports)
 {
     CDlgCommSetting::SetPortSource([ports] { return ports; });
 }
@@ -702,6 +719,70 @@ void TestCommSettingDialog::noteGrowsTheDialogAtItsBottom()
     dialog.SetNoteText(QString());
     QVERIFY(note->isHidden());
     QCOMPARE(dialog.size(), QSize(415, 280));
+}
+
+void TestCommSettingDialog::systemPortsCarryTheirDescriptions()
+{
+    SystemPortInfo cp2102 = PortNamed(QStringLiteral("/dev/ttyUSB0"));
+    cp2102.Product = QStringLiteral("CP2102 USB to UART Bridge Controller");
+    cp2102.Manufacturer = QStringLiteral("Silicon Labs");
+    cp2102.SerialNumber = QStringLiteral("0001");
+    cp2102.HasUsbIds = true;
+    cp2102.VendorId = 0x10c4;
+    cp2102.ProductId = 0xea60;
+    const QString cp2102Text =
+        QStringLiteral("CP2102 USB to UART Bridge Controller，Silicon Labs，USB 10c4:ea60，序列号 0001");
+    UseSystemPortInfos({PortNamed(QStringLiteral("/dev/ttyS0")), cp2102});
+    Config().SetCommSetting(MakeSetting("/dev/ttyUSB0", "9600", "8", "None", "1"));
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    CSeparatorComboBox* ports = dialog.GetPortCombo();
+    QLabel* note = dialog.GetNoteLabel();
+
+    // Each entry the system told something of carries it; the others and the
+    // generated names carry nothing.
+    QCOMPARE(ports->itemData(1, Qt::ToolTipRole).toString(), cp2102Text);
+    QCOMPARE(ports->itemData(1, Qt::AccessibleDescriptionRole).toString(), cp2102Text);
+    for (int row : {0, 2, 257}) {
+        QVERIFY(!ports->itemData(row, Qt::ToolTipRole).isValid());
+        QVERIFY(!ports->itemData(row, Qt::AccessibleDescriptionRole).isValid());
+    }
+    // The preselected stored port is described in the note line, in the
+    // dialog's own colours; an entry without a description hides it.
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), cp2102Text);
+    QVERIFY(note->styleSheet().isEmpty());
+    PickFromList(ports, 0);
+    QVERIFY(note->isHidden());
+    QCOMPARE(dialog.size(), QSize(415, 280));
+    PickFromList(ports, 1);
+    QCOMPARE(note->text(), cp2102Text);
+
+    // A reason the port is closed wins while it stands, whatever is picked.
+    const QString reason = QStringLiteral("无法打开 /dev/ttyUSB0：设备正被其他程序占用");
+    dialog.SetNoteText(reason);
+    QCOMPARE(note->text(), reason);
+    QVERIFY(!note->styleSheet().isEmpty());
+    PickFromList(ports, 0);
+    QCOMPARE(note->text(), reason);
+    PickFromList(ports, 1);
+    dialog.SetNoteText(QString());
+    QCOMPARE(note->text(), cp2102Text);
+
+    // Another adapter under the same name: the list is read again on drop-down
+    // and the selection is described anew.
+    cp2102.Product = QStringLiteral("FT232R USB UART");
+    cp2102.Manufacturer = QStringLiteral("FTDI");
+    cp2102.VendorId = 0x0403;
+    cp2102.ProductId = 0x6001;
+    cp2102.SerialNumber = QStringLiteral("A50285BI");
+    UseSystemPortInfos({PortNamed(QStringLiteral("/dev/ttyS0")), cp2102});
+    DropDown(ports);
+    const QString ftdiText = QStringLiteral("FT232R USB UART，FTDI，USB 0403:6001，序列号 A50285BI");
+    QCOMPARE(ports->currentIndex(), 1);
+    QCOMPARE(ports->itemData(1, Qt::ToolTipRole).toString(), ftdiText);
+    QCOMPARE(note->text(), ftdiText);
 }
 
 class TestOptionsAndAbout : public QObject

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +59,7 @@ private slots:
     void telemetryStreamReachesTheCaptureFile();
     void deviceComingBackIsReopenedAndTheDialogCloses();
     void changedSettingsEndTheWaitForTheDevice();
+    void linesQueuedAsTheDeviceGoesArriveAfterItComesBack();
     void captureHoldsEveryByteTheDeviceSent();
 
 private:
@@ -217,7 +219,11 @@ void TestDevice::changedSettingsEndTheWaitForTheDevice()
     DeviceOutput.clear();
     // The system lists the device's link, so that the dialog shows the
     // stored settings selected.
-    CDlgCommSetting::SetPortSource([this] { return QStringList{Link}; });
+    CDlgCommSetting::SetPortSource([this] {
+        SystemPortInfo port;
+        port.Name = Link;
+        return QList<SystemPortInfo>{port};
+    });
     Seen.OnShown = [&](CDlgCommSetting* dialog) {
         connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
         QTimer::singleShot(0, dialog, [&, dialog] {
@@ -254,6 +260,54 @@ void TestDevice::changedSettingsEndTheWaitForTheDevice()
     View->OnClearReceive();
     Send(QStringLiteral("ATI"));
     QTRY_VERIFY_WITH_TIMEOUT(View->GetReceivePane()->toPlainText().endsWith(QStringLiteral("OK\n")), 20000);
+}
+
+// Enter pressed a hundred times just as the device is pulled out: the port
+// reopens by itself once it is back, and every line reaches it, in order;
+// while it is away the queue holds them and its panel shows them.
+void TestDevice::linesQueuedAsTheDeviceGoesArriveAfterItComesBack()
+{
+    int result = -1;
+    qsizetype waitingWhileAway = 0;
+    bool away = false;
+    Seen.OnShown = [&](CDlgCommSetting* dialog) {
+        away = Frame->GetSession().IsWaitingForDevice();
+        waitingWhileAway = View->GetSendQueue().Waiting().size();
+        connect(dialog, &QDialog::finished, dialog, [&](int code) { result = code; });
+        QTimer::singleShot(30000, dialog, &QDialog::reject);
+    };
+    DeviceOutput.clear();
+    const qsizetype sentBefore = ReadAll(Folder + QStringLiteral("/device-sent.bin")).size();
+    Send(QStringLiteral("AT+UNPLUG=1"));
+    for (int i = 0; i < 100; ++i)
+        Send(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')));
+    QTRY_COMPARE_WITH_TIMEOUT(result, int(QDialog::Accepted), 40000);
+    Seen.OnShown = nullptr;
+    QVERIFY(DeviceSays("unplugged", 20000));
+    QVERIFY(away);
+    QVERIFY2(waitingWhileAway > 50, qPrintable(QString::number(waitingWhileAway)));
+
+    // Each line echoed once by the device, in the order sent.
+    const QRegularExpression echo(QStringLiteral("L(\\d{3})\r\n"));
+    QList<int> echoed;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QString sent =
+                QString::fromLatin1(ReadAll(Folder + QStringLiteral("/device-sent.bin")).mid(sentBefore));
+            echoed.clear();
+            for (const QRegularExpressionMatch& match : echo.globalMatch(sent))
+                echoed << match.captured(1).toInt();
+            return echoed.size() >= 100;
+        }(),
+        60000);
+    QList<int> expected;
+    for (int i = 0; i < 100; ++i)
+        expected << i;
+    QCOMPARE(echoed, expected);
+    QVERIFY(View->GetSendQueue().Waiting().isEmpty());
+    QVERIFY(Frame->GetStatusText().endsWith(QStringLiteral("已连接")));
+    // The last echo is in the pane too, so the run's capture is whole.
+    QTRY_VERIFY_WITH_TIMEOUT(View->GetReceivePane()->toPlainText().endsWith(QStringLiteral("L099\n")), 20000);
 }
 
 void TestDevice::captureHoldsEveryByteTheDeviceSent()

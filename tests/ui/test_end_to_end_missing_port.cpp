@@ -1,4 +1,6 @@
-// The whole program started with a stored port that cannot be opened.
+// The whole program started with a port that cannot be opened: the stored
+// one, or (built with QUILLON_PORT_FROM_COMMAND_LINE) one given on the
+// command line in place of a stored one, which is then kept at exit.
 #include "CDialogWatcher.h"
 #include "UiTestSupport.h"
 
@@ -82,13 +84,22 @@ int main(int argc, char** argv)
 {
     QTemporaryDir folder;
     const QString port = folder.path() + QStringLiteral("/gone");
-    const QString config = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>"
-                                          "<Application><SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"115200\" "
-                                          "DataBits=\"8\" Parity=\"Even\" StopBits=\"1\"/></SerialPort></Application>")
-                               .arg(port);
+    const QString stored = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>"
+                                          "<Application><SerialPort><Item ID=\"1\" Port=\"%1\" BaudRate=\"%2\" "
+                                          "DataBits=\"8\" Parity=\"%3\" StopBits=\"1\"/></SerialPort></Application>");
+    CommandLineOptions options;
+#ifdef QUILLON_PORT_FROM_COMMAND_LINE
+    // quillon --port <gone> --baud 115200 --parity even
+    const QString config = stored.arg(QStringLiteral("COM1"), QStringLiteral("9600"), QStringLiteral("None"));
+    options.Port = port;
+    options.BaudRate = QStringLiteral("115200");
+    options.Parity = QStringLiteral("Even");
+#else
+    const QString config = stored.arg(port, QStringLiteral("115200"), QStringLiteral("Even"));
+#endif
     // The watcher ends every settings dialog as soon as it shows, noting the
     // status line the user sees at that moment.
-    return RunWholeProgram(argc, argv, folder.path(), config, [&](CQuillonApp& app, CDialogWatcher& watcher) {
+    return RunWholeProgram(argc, argv, folder.path(), config, options, [&](CQuillonApp& app, CDialogWatcher& watcher) {
         TestMissingPort test(app, watcher, folder.path(), port);
         return QTest::qExec(&test, argc, argv);
     });

@@ -24,6 +24,8 @@ class CSessionWindow : public QObject
 {
 public:
     CPortSession* Session = nullptr;
+    // The failed operation of each serial error reported.
+    QStringList FailedOperations;
 
 protected:
     bool event(QEvent* event) override
@@ -34,6 +36,9 @@ protected:
             return true;
         case WM_RX_CHAR:
             Session->OnRxChar();
+            return true;
+        case WM_SERIAL_ERROR:
+            FailedOperations << static_cast<CUserMessageEvent*>(event)->Text();
             return true;
         default:
             return QObject::event(event);
@@ -65,6 +70,9 @@ class TestPortSession : public QObject
 
 private slots:
     void deviceComingBackIsReopenedUnderItsName();
+    void sendWhileTheDeviceIsAwaySaysItIsAway_data();
+    void sendWhileTheDeviceIsAwaySaysItIsAway();
+    void closeSaysHowManyStringsWereDropped();
 };
 
 void TestPortSession::deviceComingBackIsReopenedUnderItsName()
@@ -135,6 +143,98 @@ void TestPortSession::deviceComingBackIsReopenedUnderItsName()
     QVERIFY(!session.IsWaitingForDevice());
     QVERIFY(session.GetPortNote().isEmpty());
     QVERIFY(!link.IsOpen());
+}
+
+// A device may go away while the port reads or while it writes; either way
+// the session says so the same way and waits for it. A send while it is away
+// asks for the port to be opened: that the device is missing then is the
+// loss already told, not news of its own.
+void TestPortSession::sendWhileTheDeviceIsAwaySaysItIsAway_data()
+{
+    QTest::addColumn<bool>("duringAWrite");
+    QTest::newRow("lost while reading") << false;
+    QTest::newRow("lost while writing") << true;
+}
+
+void TestPortSession::sendWhileTheDeviceIsAwaySaysItIsAway()
+{
+    QFETCH(bool, duringAWrite);
+    QTemporaryDir folder;
+    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
+    CFrameSerialOwner owner;
+    CCommLink link;
+    CRxRingBuffer rx;
+    rx.Reset();
+    CSessionWindow window;
+    CPortSession session(config, link, owner, rx, &window);
+    window.Session = &session;
+
+    const QString port = folder.filePath(QStringLiteral("ttyDEVICE"));
+    auto device = std::make_unique<CLinkedDevice>(port);
+    QVERIFY(device->Linked);
+    CommSetting setting;
+    setting.Port = port;
+    config.SetCommSetting(setting);
+    session.OnPortOpenClose(1);
+    QTRY_VERIFY(link.IsOpen());
+    if (duringAWrite) {
+        // Far more than a pty holds, and nobody reads it: still being
+        // written when the device goes.
+        link.SendBytes(std::string(1 << 20, 'w'));
+        QTest::qWait(100);
+    } else {
+        device->Pty.Write("x");
+        QTRY_VERIFY(!rx.IsEmpty());
+    }
+    device.reset();
+    QTRY_VERIFY(session.IsWaitingForDevice());
+    const QString away = port + QStringLiteral(" 的设备已断开，重新接入后将自动打开");
+    QCOMPARE(session.GetPortNote(), away);
+    // The loss was found by the operation the case says.
+    QCoreApplication::sendPostedEvents(&window);
+    QCOMPARE(window.FailedOperations.size(), 1);
+    QVERIFY2(window.FailedOperations[0].contains(duringAWrite ? u"WriteFile()" : u"ReadFile()"),
+             qPrintable(window.FailedOperations[0]));
+
+    session.OnPortOpenClose(1);
+    QVERIFY(!link.IsOpen());
+    QCOMPARE(session.GetPortNote(), away);
+    QVERIFY(session.IsWaitingForDevice());
+}
+
+// Closing the port drops what was not yet written whole: the string cut
+// short and those still waiting, counted in the note.
+void TestPortSession::closeSaysHowManyStringsWereDropped()
+{
+    QTemporaryDir folder;
+    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
+    CFrameSerialOwner owner;
+    CCommLink link;
+    CRxRingBuffer rx;
+    rx.Reset();
+    CSessionWindow window;
+    CPortSession session(config, link, owner, rx, &window);
+    window.Session = &session;
+    CPtyPeer device;
+    CommSetting setting;
+    setting.Port = device.Path;
+    config.SetCommSetting(setting);
+    session.OnPortOpenClose(1);
+    QTRY_VERIFY(link.IsOpen());
+
+    link.SendBytes(std::string(1 << 20, 'w'));
+    link.SendBytes("second");
+    link.SendBytes("third");
+    QTest::qWait(100);
+    session.OnPortOpenClose(0);
+    QCOMPARE(session.GetPortNote(), QStringLiteral("串口已关闭，3 条未发送完的字符串已丢弃"));
+
+    // Nothing waits after that: the next close drops nothing and says nothing.
+    session.OnPortOpenClose(1);
+    QTRY_VERIFY(link.IsOpen());
+    QVERIFY(session.GetPortNote().isEmpty());
+    session.OnPortOpenClose(0);
+    QVERIFY(session.GetPortNote().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPortSession)

@@ -314,6 +314,13 @@ void TestView::displayModesApplyFromTheirSwitchOn()
 
 void TestView::tickPacing()
 {
+    CPtyPeer peer;
+    QVERIFY(peer.IsOpen());
+    // Outlives the port's worker, which the cleanup stops.
+    static CSilentOwner owner;
+    CommParams params;
+    params.Port = peer.Path.toStdU16String();
+    QVERIFY(S.Link.Open(params, &owner));
     Host host(S, false);
     CQuillonView* view = host.view;
     host.Push("AB");
@@ -344,6 +351,17 @@ void TestView::tickPacing()
     QCOMPARE(view->GetSendQueue().Waiting(), QStringList{"third"});
     for (int i = 0; i < 3; ++i)
         tick();
+    QVERIFY(view->GetSendQueue().Waiting().isEmpty());
+    QCOMPARE(peer.Read(16), QByteArray("firstsecondthird"));
+
+    // While the port is not open, strings wait rather than being handed to
+    // nobody.
+    S.Link.Close();
+    view->GetSendQueue().PushBack(QStringLiteral("held"), "held");
+    for (int i = 0; i < 6; ++i)
+        tick();
+    QCOMPARE(view->GetSendQueue().Waiting(), QStringList{"held"});
+    QCOMPARE(view->DropSendQueue(), std::size_t(1));
     QVERIFY(view->GetSendQueue().Waiting().isEmpty());
 }
 
