@@ -21,7 +21,8 @@
 // the pane's newest lines are the stream's last lines, in order. Run it under
 // xvfb-run for a real X display, or with QT_QPA_PLATFORM=offscreen;
 // bench/run-receive runs every stream. BENCH_GAPS=1 prints each new longest
-// tick gap, with when it ended, on standard error.
+// tick gap, with when it ended and how many receive turns of the frame ran
+// in it, on standard error.
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/UserMessages.h"
@@ -201,11 +202,13 @@ double PeakRssMB()
 class TickWatch : public QObject
 {
 public:
-    explicit TickWatch(QObject* view)
+    TickWatch(QObject* view, QObject* frame)
         : View(view)
+        , Frame(frame)
     {
         Clock.start();
         View->installEventFilter(this);
+        Frame->installEventFilter(this);
     }
 
     void Reset()
@@ -218,13 +221,17 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == Frame && int(event->type()) == WM_RX_CHAR)
+            ++RxTurns;
         if (watched == View && int(event->type()) == WM_VIEW_TICK) {
             const qint64 now = Clock.nsecsElapsed();
             if (Last >= 0 && now - Last > LongestGap) {
                 LongestGap = now - Last;
                 if (std::getenv("BENCH_GAPS"))
-                    std::fprintf(stderr, "gap %.0f ms at %.3f s\n", double(LongestGap) / 1e6, double(now) / 1e9);
+                    std::fprintf(stderr, "gap %.0f ms at %.3f s, %d receive turns in it\n", double(LongestGap) / 1e6,
+                                 double(now) / 1e9, RxTurns);
             }
+            RxTurns = 0;
             if (WasFull && Last >= 0)
                 LongestGapFull = std::max(LongestGapFull, now - Last);
             WasFull = Full && Full();
@@ -239,6 +246,9 @@ public:
 
 private:
     QObject* View;
+    QObject* Frame;
+    // WM_RX_CHAR turns of the frame since the last tick.
+    int RxTurns = 0;
     QElapsedTimer Clock;
     qint64 Last = -1;
     bool WasFull = false;
@@ -473,7 +483,7 @@ int main(int argc, char** argv)
         return 1;
     auto* frame = qobject_cast<CMainFrame*>(app.GetMainWnd());
     CQuillonView* view = frame->GetView();
-    TickWatch ticks(view);
+    TickWatch ticks(view, frame);
     // Full: the pane has begun to drop its oldest lines.
     const CEditEx* pane = view->GetReceivePane();
     ticks.Full = [pane] { return pane->TotalAppended() > pane->TextLength(); };

@@ -83,6 +83,15 @@ void CFrameSerialOwner::SetPulled(bool pulled)
     }
 }
 
+void CFrameSerialOwner::RequestWake()
+{
+    std::lock_guard guard(Lock);
+    if (Target && !WakePending) {
+        WakePending = true;
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
+    }
+}
+
 void CFrameSerialOwner::PostPortStateChanged()
 {
     std::lock_guard guard(Lock);

@@ -47,6 +47,10 @@ public:
     // PullWakeBytes wait, so that a steady stream does not wake it for every
     // read. Ending the pull wakes it at once if bytes wait.
     void SetPulled(bool pulled);
+    // UI thread: the frame took bytes it has not handled yet and wants to be
+    // woken again for them. Only one WM_RX_CHAR is ever on its way, so a
+    // frame that falls behind never finds a queue of them ahead of its timers.
+    void RequestWake();
     // UI thread: the frame has handled this many of the bytes it took.
     void RxBytesHandled(std::size_t count);
     // Received bytes not yet handled by the frame.

@@ -172,5 +172,5 @@ void CPortSession::OnRxChar()
         Owner.SetPulled(View->IsTimerRunning());
     }
     if (RxIncomingPos < RxIncoming.size())
-        CUserMessageEvent::Post(Window, WM_RX_CHAR);
+        Owner.RequestWake();
 }
