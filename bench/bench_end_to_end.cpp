@@ -320,9 +320,9 @@ const char* CheckPaneTailInMode(const CEditEx& pane, const Options& options)
     ReceiveDisplayMode mode = options.Mode;
     mode.Timestamps = false;
     CReceivedTextConverter converter(mode);
-    QString shown;
-    converter.Convert(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())), QTime(), shown);
-    const QStringList expected = shown.split(u'\n');
+    ShownOutput shown;
+    converter.Convert(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 0, 0, shown);
+    const QStringList expected = shown.Text.split(u'\n');
     const int lines = pane.LineCount();
     const int stamp = int(CReceivedTextConverter::Timestamp(QTime(0, 0)).size());
     for (int back = 0; back < lines && back < expected.size() - 1; ++back) {

@@ -146,14 +146,32 @@ void CPortSession::OnReopenTimer()
 void CPortSession::OnRxChar()
 {
     // What the last turn left goes first; the new bytes follow it.
+    const auto consumed = static_cast<qint64>(RxIncomingPos);
     RxIncoming.erase(RxIncoming.begin(), RxIncoming.begin() + static_cast<std::ptrdiff_t>(RxIncomingPos));
     RxIncomingPos = 0;
-    Owner.TakeRxBytes(RxIncoming);
+    // The arrival that covers the first byte left stays, moved to its start.
+    std::size_t gone = 0;
+    while (gone + 1 < RxArrivals.size() && RxArrivals[gone + 1].Offset <= consumed)
+        ++gone;
+    RxArrivals.erase(RxArrivals.begin(), RxArrivals.begin() + static_cast<std::ptrdiff_t>(gone));
+    for (RxArrival& arrival : RxArrivals)
+        arrival.Offset = std::max<qint64>(0, arrival.Offset - consumed);
+    if (RxIncoming.empty())
+        RxArrivals.clear();
+    Owner.TakeRxBytes(RxIncoming, RxArrivals);
 
     std::size_t moved = 0;
+    std::size_t arrival = 0;
     while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
-        const std::size_t chunk = std::min(RxIncoming.size() - RxIncomingPos, RxTurnBytes - moved);
-        const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk));
+        // Pushed a run of one arrival at a time, so that the time goes with it.
+        while (arrival + 1 < RxArrivals.size() && RxArrivals[arrival + 1].Offset <= static_cast<qint64>(RxIncomingPos))
+            ++arrival;
+        std::size_t runEnd = RxIncoming.size();
+        if (arrival + 1 < RxArrivals.size())
+            runEnd = static_cast<std::size_t>(RxArrivals[arrival + 1].Offset);
+        const qint64 time = arrival < RxArrivals.size() ? RxArrivals[arrival].Time : -1;
+        const std::size_t chunk = std::min(runEnd - RxIncomingPos, RxTurnBytes - moved);
+        const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk), time);
         RxIncomingPos += static_cast<std::size_t>(stored);
         moved += static_cast<std::size_t>(stored);
         Owner.RxBytesHandled(static_cast<std::size_t>(stored));

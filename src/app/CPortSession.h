@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RxArrival.h"
 #include "config/CommSetting.h"
 
 #include <QObject>
@@ -97,6 +98,8 @@ private:
     // RxIncomingPos on.
     std::vector<std::uint8_t> RxIncoming;
     std::size_t RxIncomingPos = 0;
+    // When the bytes of RxIncoming arrived, offsets counted in it.
+    std::vector<RxArrival> RxArrivals;
 
     QString PortNote;
     // The port was opened on request and not closed by the user since: when

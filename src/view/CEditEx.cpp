@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -79,37 +80,95 @@ void CEditEx::SetLimits(int maxLines, qint64 maxCharacters)
 
 void CEditEx::AppendText(const QString& received)
 {
+    AppendReceived(received, {});
+}
+
+void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> arrivals)
+{
+    if (received.isEmpty())
+        return;
+    const qint64 from = Store.Bytes().End();
+    const qint64 insertedAt = Store.End();
+    Store.Bytes().Append(received, arrivals, QDateTime::currentMSecsSinceEpoch(), false);
+    FinishAppend(ShowBytesFrom(from), insertedAt);
+}
+
+CPaneText::Trimmed CEditEx::ShowBytesFrom(qint64 offset)
+{
     // Converted a slice at a time, so that the shown text passes through a
     // small buffer that stays in the cache.
     constexpr qsizetype Slice = 16 * 1024;
-    const bool defaultMode = GetDisplayMode().IsDefault();
-    const QTime arrival = GetDisplayMode().Timestamps ? QTime::currentTime() : QTime();
-    const qint64 insertedAt = Store.End();
     CPaneText::Trimmed trimmed;
-    for (qsizetype from = 0; from < received.size(); from += Slice) {
-        Shown.resize(0);
-        const QStringView slice = QStringView(received).mid(from, Slice);
-        if (defaultMode)
-            Converter.Convert(slice, Shown);
-        else
-            ModeConverter.Convert(slice, arrival, Shown);
-        const CPaneText::Trimmed more =
-            Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
+    const CPaneBytes& bytes = Store.Bytes();
+    for (qint64 at = std::max(offset, bytes.First()); at < bytes.End();) {
+        const CPaneBytes::Span span = bytes.SpanAt(at, Slice);
+        Shown.Clear();
+        ModeConverter.Convert(span.Data, span.Size, at, span.Time, Shown);
+        at += span.Size;
+        const CPaneText::Trimmed more = Store.Append(Shown);
         trimmed.Characters += more.Characters;
         trimmed.Lines += more.Lines;
     }
-    FinishAppend(trimmed, insertedAt);
+    return trimmed;
 }
 
 void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
 {
     if (mode == GetDisplayMode())
         return;
-    Converter.Reset();
     ModeConverter.SetMode(mode);
+    Reshow();
+}
+
+qsizetype CEditEx::FirstLineToReshow() const
+{
+    // Hex rows take more lines than text: only the newest lines' bytes
+    // fill the pane. A text line becomes a row for every 16 bytes.
+    if (!GetDisplayMode().Hex)
+        return 0;
+    qint64 rows = 0;
+    qint64 next = Store.Bytes().End();
+    for (qsizetype line = Store.LineCount() - 1; line > 0; --line) {
+        const qint64 start = Store.LineFirstByte(line);
+        rows += std::max<qint64>(1, (next - start + CReceivedTextConverter::HexRowBytes - 1)
+                                        / CReceivedTextConverter::HexRowBytes);
+        next = start;
+        if (rows > Store.MaxLines())
+            return line;
+    }
+    return 0;
+}
+
+void CEditEx::Reshow()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const qint64 topByte = Store.LineShownByte(std::clamp<qsizetype>(bar->value(), 0, Store.LineCount() - 1));
+    const qint64 removed = Store.Size();
+    const bool hadSelection = hasSelection();
+
+    ModeConverter.Reset(Store.ClearTextFrom(FirstLineToReshow()));
     const qint64 insertedAt = Store.End();
-    if (Store.End() > Store.LineStart(Store.LineCount() - 1))
-        FinishAppend(Store.Append(u"\n", 1), insertedAt);
+    ShowBytesFrom(Store.Bytes().First());
+    Anchor = Caret = Store.End();
+    PreferredColumn = -1;
+
+    UpdateScrollBars();
+    bar->setValue(atEnd ? bar->maximum() : int(Store.LineOfByte(topByte)));
+    viewport()->update();
+    if (AccessibleEventsWanted()) {
+        if (removed > 0) {
+            QAccessibleTextRemoveEvent gone(this, 0,
+                                            QString(int(std::min<qint64>(removed, AccessibleEventText)), u' '));
+            Tell(gone);
+        }
+        const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
+        QAccessibleTextInsertEvent shown(this, ToPosition(from), Store.Text(from, Store.End()));
+        Tell(shown);
+    }
+    if (hadSelection)
+        NotifySelectionChanged();
+    emit textChanged();
 }
 
 void CEditEx::FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
@@ -309,7 +368,6 @@ void CEditEx::clear()
     const qint64 removed = Store.Size();
     const bool hadText = removed > 0;
     Store.Clear();
-    Converter.Reset();
     ModeConverter.Reset();
     Anchor = Caret = Store.End();
     PreferredColumn = -1;

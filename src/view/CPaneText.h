@@ -1,5 +1,8 @@
 #pragma once
 
+#include "view/CPaneBytes.h"
+#include "view/CShownTextConverter.h"
+
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
@@ -14,6 +17,11 @@
 // Every character has a global offset that never changes while it is stored;
 // offsets keep counting across trims and clears, so positions held elsewhere
 // (a selection, a caret) stay valid or can be clamped to First().
+//
+// Beside the text it keeps the received bytes it was converted from (see
+// CPaneBytes), from the first byte of its first line on, and for each line
+// where it starts in those bytes, so that the text can be made again from
+// any line on. Dropping a line drops its bytes.
 class CPaneText
 {
 public:
@@ -26,8 +34,9 @@ public:
     };
 
     // Keeps the newest maxLines complete lines plus the line in progress,
-    // and drops whole lines from the front while more than maxCharacters
-    // are stored.
+    // and drops whole lines from the front while the text and its bytes
+    // take more memory than maxCharacters characters would (a byte counting
+    // half a character).
     CPaneText(qsizetype maxLines, qint64 maxCharacters);
     ~CPaneText();
 
@@ -39,9 +48,30 @@ public:
     qsizetype MaxLines() const { return LineLimit; }
     qint64 MaxCharacters() const { return CharacterLimit; }
 
-    // Appends shown text ('\n' ends a line), then trims to the limits.
+    // Appends shown text ('\n' ends a line), then trims to the limits. The
+    // lines it starts begin at the end of the bytes.
     Trimmed Append(const char16_t* text, qsizetype size);
-    void Clear();
+    // Appends converted text, its lines as the converter found them, then
+    // trims to the limits.
+    Trimmed Append(const ShownOutput& shown);
+    // Drops all text and bytes; the line in progress goes on from the next
+    // byte with the reading of line ends at state.
+    void Clear(LineEndState state = LineEndState::None);
+    // Drops all text, keeping the bytes from line's first byte on, to be
+    // converted again; returns the reading of line ends to start with.
+    LineEndState ClearTextFrom(qsizetype line);
+
+    // The bytes behind the text; appending to them appends no text.
+    CPaneBytes& Bytes() { return ByteStore; }
+    const CPaneBytes& Bytes() const { return ByteStore; }
+    // Where a line starts in the bytes, and the reading of line ends there.
+    qint64 LineFirstByte(qsizetype line) const { return LineBytes[size_t(line)] >> 2; }
+    LineEndState LineRestartState(qsizetype line) const { return LineEndState(LineBytes[size_t(line)] & 3); }
+    // The first byte of a line that shows in it: its first byte, past the
+    // LF or CR LF that still belonged to the line end before it.
+    qint64 LineShownByte(qsizetype line) const;
+    // The line that holds byte offset: the last one starting at or before it.
+    qsizetype LineOfByte(qint64 offset) const;
 
     // Global offsets of the first stored character and just past the last.
     qint64 First() const { return LineStarts.front(); }
@@ -96,6 +126,9 @@ private:
 
     Trimmed Trim();
     void DropFirstLine();
+    qint64 Cost() const { return 2 * Size() + ByteStore.Cost(); }
+    void AddLine(qint64 start, int cells, qint64 firstByte, LineEndState state);
+    void StoreText(const char16_t* text, qsizetype size);
     void FreeChunksBefore(qint64 offset);
     char16_t* ChunkFor(qint64 offset);
     const char16_t* ChunkAt(qint64 offset) const;
@@ -109,7 +142,11 @@ private:
     qint64 EndOffset = 0;
 
     std::deque<qint64> LineStarts{0};
+    // For each line, its first byte shifted left by two, and its
+    // LineEndState.
+    std::deque<qint64> LineBytes{0};
     qint64 FirstLineNumber = 0;
+    CPaneBytes ByteStore;
     // Complete lines whose width no later line reaches, widest first: the
     // front is the widest stored line.
     std::deque<LineWidth> Widest;

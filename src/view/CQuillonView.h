@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/RxArrival.h"
 #include "view/CSendQueue.h"
 #include "view/TextEncoding.h"
 
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class CAppConfig;
 class CCommLink;
@@ -90,17 +93,15 @@ public:
     void WakeTimer();
     bool IsTimerRunning() const;
     void ReceiveStep();
-    // Appends drained text to the pane, split at CR: when partialLine is
-    // false at the start, every CR gets CR LF after it. partialLine is left
-    // true when text ends in a part line.
+    // Appends drained text (one character per byte) to the pane, which
+    // reads CR, LF, CR LF and CR CR LF as line ends; partialLine is left
+    // true when text ends in a part line, false when it ends with CR.
     void ShowReceivedText(const QString& text, bool& partialLine);
-    // The display modes other than the default show the bytes as received.
-    void ShowReceivedBytes(const QString& bytes);
     void AppendToReceivePane(const QString& text);
     void SendStep();
 
-    // How received bytes show from now on; the encoding also turns the send
-    // line into bytes.
+    // How received bytes show: the pane shows all it holds again in the new
+    // mode. The encoding also turns the send line into bytes.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     ReceiveDisplayMode GetDisplayMode() const;
     // Whether the send line is read as hex digits, one pair per byte.
@@ -162,8 +163,9 @@ private:
     CReceiveCapture& Capture;
     // Kept between receive steps so that their storage is reused.
     QString ReceivedText;
+    std::vector<RxArrival> ReceivedArrivals;
     QString DrainedChunk;
-    QString ShownPieces;
+    std::vector<RxArrival> DrainedArrivals;
     qint64 ReceivedCount = 0;
     bool LastStepShowedNothing = false;
 

@@ -85,6 +85,8 @@ private slots:
     void keyboardSelection();
     void selectionSurvivesTrimming();
     void followsTheEndAndKeepsItsPlace();
+    void reshowKeepsItsPlace();
+    void reshowShowsOnlyTheLinesKept();
     void scrollBarRanges();
     void paintedAsAppendedMatchesAFullRepaint_data();
     void paintedAsAppendedMatchesAFullRepaint();
@@ -398,6 +400,54 @@ void TestEditEx::followsTheEndAndKeepsItsPlace()
     pane.AppendText(QStringLiteral("more\r\nmore\r\nmore\r\n"));
     QCOMPARE(bar->value(), 7);
     QCOMPARE(pane.LineText(bar->value()), top);
+}
+
+// A new display mode shows every line again; the line at the top stays at
+// the top, and a pane that showed its end goes on showing it.
+void TestEditEx::reshowKeepsItsPlace()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    QString text;
+    for (int line = 0; line < 500; ++line)
+        text += QStringLiteral("line %1\r\n").arg(line, 3, 10, QChar(u'0'));
+    pane.AppendText(text);
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(200);
+    pane.SetSelection(5, 9);
+
+    pane.SetDisplayMode({true, false, TextEncoding::Latin1});
+    QCOMPARE(pane.LineCount(), 501);
+    QCOMPARE(pane.LineText(bar->value()), QStringLiteral("6C 69 6E 65 20 32 30 30 0D 0A "));
+    QVERIFY(!pane.hasSelection());
+
+    pane.SetDisplayMode({false, true, TextEncoding::Latin1});
+    QVERIFY2(pane.LineText(bar->value()).endsWith(QStringLiteral("] line 200")), qPrintable(pane.LineText(200)));
+
+    bar->setValue(bar->maximum());
+    pane.SetDisplayMode({});
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(pane.LineText(pane.LineCount() - 2), QStringLiteral("line 499"));
+}
+
+// The bytes behind dropped lines go with them: a new mode shows only what
+// the pane kept, and within the same limits.
+void TestEditEx::reshowShowsOnlyTheLinesKept()
+{
+    CEditEx pane;
+    pane.SetLimits(10, 1000);
+    QString text;
+    for (int line = 0; line < 40; ++line)
+        text += QStringLiteral("%1\n").arg(line, 2, 10, QChar(u'0'));
+    pane.AppendText(text);
+    QCOMPARE(pane.LineText(0), QStringLiteral("30"));
+
+    pane.SetDisplayMode({false, false, TextEncoding::Utf8});
+    QCOMPARE(pane.LineCount(), 11);
+    QCOMPARE(pane.LineText(0), QStringLiteral("30"));
+    pane.SetDisplayMode({true, false, TextEncoding::Latin1});
+    QCOMPARE(pane.LineText(0), QStringLiteral("33 30 0A "));
+    QCOMPARE(pane.LineText(9), QStringLiteral("33 39 0A "));
 }
 
 void TestEditEx::scrollBarRanges()

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -75,6 +77,7 @@ private slots:
     void enterAndSendButtonWriteTheLineInOrder();
     void sendingWhileClosedAsksOnceToOpen();
     void displayModesAndEncodedSending();
+    void stampsAreArrivalTimes();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
     void busyUiThreadLosesNothing_data();
@@ -349,6 +352,58 @@ void TestEndToEnd::displayModesAndEncodedSending()
     QCOMPARE(App.GetConfig()->GetEncoding(), QStringLiteral("UTF-8"));
     QVERIFY(!App.GetConfig()->GetHexDisplay());
     QVERIFY(!App.GetConfig()->GetTimestamps());
+}
+
+// A line's stamp is when its first byte was read, not when the view got to
+// it: lines a device writes 100 ms apart show stamps as far apart, each
+// close to its write. (Bounds are loose for a busy machine; stamps taken
+// at the view's 60 ms steps miss them.)
+void TestEndToEnd::stampsAreArrivalTimes()
+{
+    auto trigger = [this](int command) { Frame->GetAction(command)->trigger(); };
+    trigger(CMainFrame::ID_VIEW_TIMESTAMPS);
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    const auto restore = qScopeGuard([&] {
+        trigger(CMainFrame::ID_VIEW_TIMESTAMPS);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    });
+
+    constexpr int Lines = 6;
+    std::vector<qint64> written(Lines);
+    std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Lines; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * i));
+            written[size_t(i)] = QDateTime::currentMSecsSinceEpoch();
+            Far.Write(QByteArray("line ") + QByteArray::number(i) + "\r\n");
+        }
+    });
+    writer.join();
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->LineCount(), Lines + 1, 20000);
+
+    const QRegularExpression stamped(QStringLiteral("^\\[(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)\\] line (\\d)$"));
+    std::vector<qint64> errors;
+    for (int i = 0; i < Lines; ++i) {
+        const QRegularExpressionMatch match = stamped.match(Pane->LineText(i));
+        QVERIFY2(match.hasMatch() && match.captured(2).toInt() == i, qPrintable(Pane->LineText(i)));
+        const QTime time = QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss.zzz"));
+        const qint64 stamp =
+            QDateTime(QDateTime::fromMSecsSinceEpoch(written[size_t(i)]).date(), time).toMSecsSinceEpoch();
+        errors.push_back(stamp - written[size_t(i)]);
+    }
+    for (int i = 1; i < Lines; ++i) {
+        const qint64 apart =
+            (errors[size_t(i)] + written[size_t(i)]) - (errors[size_t(i) - 1] + written[size_t(i) - 1]);
+        const qint64 writtenApart = written[size_t(i)] - written[size_t(i) - 1];
+        QVERIFY2(std::abs(apart - writtenApart) <= 40,
+                 qPrintable(QStringLiteral("stamps %1 ms apart, written %2 ms apart").arg(apart).arg(writtenApart)));
+    }
+    std::sort(errors.begin(), errors.end());
+    QVERIFY2(errors.front() >= -5 && errors[errors.size() / 2] <= 20,
+             qPrintable(QStringLiteral("stamps after their writes: %1 to %2 ms, median %3 ms")
+                            .arg(errors.front())
+                            .arg(errors.back())
+                            .arg(errors[errors.size() / 2])));
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()
