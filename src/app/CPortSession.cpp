@@ -8,6 +8,7 @@
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -160,9 +161,11 @@ void CPortSession::OnRxChar()
         RxArrivals.clear();
     Owner.TakeRxBytes(RxIncoming, RxArrivals);
 
+    QElapsedTimer turn;
+    turn.start();
     std::size_t moved = 0;
     std::size_t arrival = 0;
-    while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
+    while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes && !turn.hasExpired(RxTurnMsecs)) {
         // Pushed a run of one arrival at a time, so that the time goes with it.
         while (arrival + 1 < RxArrivals.size() && RxArrivals[arrival + 1].Offset <= static_cast<qint64>(RxIncomingPos))
             ++arrival;

@@ -31,9 +31,12 @@ class CPortSession : public QObject
     Q_OBJECT
 
 public:
-    // The most received bytes one WM_RX_CHAR turn moves on before it lets
-    // timers and painting run and goes on in a turn of its own.
+    // The most received bytes one WM_RX_CHAR turn moves on, and about the
+    // longest it takes, before it lets timers and painting run and goes on
+    // in a turn of its own. Timed by the clock, so that a turn on a busy
+    // machine, where the thread waits for a processor, does less.
     static constexpr std::size_t RxTurnBytes = 256 * 1024;
+    static constexpr int RxTurnMsecs = 5;
     // How often a port whose device went away looks for it again.
     static constexpr int ReopenPollPeriod = 250;
 

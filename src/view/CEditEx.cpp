@@ -120,23 +120,17 @@ void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
     Reshow();
 }
 
-qsizetype CEditEx::FirstLineToReshow() const
+CPaneBytes::LineStart CEditEx::ReshowStart() const
 {
-    // Hex rows take more lines than text: only the newest lines' bytes
-    // fill the pane. A text line becomes a row for every 16 bytes.
+    // The bytes that fill the pane in the new mode, a little more to be
+    // sure: older ones would only be dropped again. Hex rows hold at most
+    // 16 bytes; text lines end at line ends, if not sooner.
+    const CPaneBytes& bytes = Store.Bytes();
+    const qint64 lines = Store.MaxLines() + Store.MaxLines() / 4 + 1;
     if (!GetDisplayMode().Hex)
-        return 0;
-    qint64 rows = 0;
-    qint64 next = Store.Bytes().End();
-    for (qsizetype line = Store.LineCount() - 1; line > 0; --line) {
-        const qint64 start = Store.LineFirstByte(line);
-        rows += std::max<qint64>(1, (next - start + CReceivedTextConverter::HexRowBytes - 1)
-                                        / CReceivedTextConverter::HexRowBytes);
-        next = start;
-        if (rows > Store.MaxLines())
-            return line;
-    }
-    return 0;
+        return bytes.StartOfLines(bytes.End(), lines, bytes.Size());
+    const qint64 rowsFrom = bytes.End() - lines * CReceivedTextConverter::HexRowBytes;
+    return bytes.StartOfLines(rowsFrom, 1, 64 * 1024);
 }
 
 void CEditEx::Reshow()
@@ -147,9 +141,16 @@ void CEditEx::Reshow()
     const qint64 removed = Store.Size();
     const bool hadSelection = hasSelection();
 
-    ModeConverter.Reset(Store.ClearTextFrom(FirstLineToReshow()));
+    const CPaneBytes::LineStart start = ReshowStart();
+    // A line of the pane that starts there says how its line ends read.
+    LineEndState state = start.AfterCr ? LineEndState::Cr : LineEndState::None;
+    const qsizetype line = Store.LineOfByte(start.Offset);
+    if (Store.LineFirstByte(line) == start.Offset)
+        state = Store.LineRestartState(line);
+    Store.ClearText(start.Offset, state);
+    ModeConverter.Reset(state);
     const qint64 insertedAt = Store.End();
-    ShowBytesFrom(Store.Bytes().First());
+    ShowBytesFrom(start.Offset);
     Anchor = Caret = Store.End();
     PreferredColumn = -1;
 

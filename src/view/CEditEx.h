@@ -175,8 +175,8 @@ private:
     void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
     // Converts the stored bytes from offset on and appends what they show.
     CPaneText::Trimmed ShowBytesFrom(qint64 offset);
-    // The first line whose bytes a new display mode needs to fill the pane.
-    qsizetype FirstLineToReshow() const;
+    // Where in the bytes a new display mode starts to fill the pane.
+    CPaneBytes::LineStart ReshowStart() const;
     void Reshow();
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
 

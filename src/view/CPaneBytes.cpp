@@ -83,6 +83,27 @@ int CPaneBytes::At(qint64 offset) const
     return Chunks[size_t((offset >> ChunkShift) - FirstChunk)][size_t(offset & (ChunkSize - 1))];
 }
 
+CPaneBytes::LineStart CPaneBytes::StartOfLines(qint64 before, qint64 count, qint64 reach) const
+{
+    before = std::clamp(before, FirstOffset, EndOffset);
+    const qint64 limit = std::max(FirstOffset, before - std::max<qint64>(0, reach));
+    // Backwards a chunk at a time; a CR counts unless an LF follows it.
+    int next = At(before);
+    for (qint64 end = before; end > limit;) {
+        const qint64 base = ((end - 1) >> ChunkShift) << ChunkShift;
+        const qint64 start = std::max(limit, base);
+        const uchar* chunk = Chunks[size_t((base >> ChunkShift) - FirstChunk)].get();
+        for (qint64 at = end - 1; at >= start; --at) {
+            const uchar b = chunk[at - base];
+            if ((b == '\n' || (b == '\r' && next != '\n')) && --count <= 0)
+                return {at + 1, b == '\r'};
+            next = b;
+        }
+        end = start;
+    }
+    return {limit, false};
+}
+
 CPaneBytes::Span CPaneBytes::SpanAt(qint64 offset, qsizetype maxSize) const
 {
     offset = std::clamp(offset, FirstOffset, EndOffset);

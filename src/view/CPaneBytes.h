@@ -52,6 +52,19 @@ public:
 
     // The byte at offset, or -1 where none is stored.
     int At(qint64 offset) const;
+
+    // Where a line starts: just after a line end (an LF, a CR LF or a lone
+    // CR), the line end being a CR when AfterCr.
+    struct LineStart
+    {
+        qint64 Offset = 0;
+        bool AfterCr = false;
+    };
+    // The start of the newest count lines before offset before (the last
+    // of them being the one that holds it): just after the count-th line
+    // end before it, looked for no further back than reach bytes; without
+    // as many, as far back as was looked.
+    LineStart StartOfLines(qint64 before, qint64 count, qint64 reach) const;
     // The bytes from offset on (clamped to what is stored) that lie in one
     // piece of memory and share a mark, at most maxSize of them.
     Span SpanAt(qint64 offset, qsizetype maxSize) const;

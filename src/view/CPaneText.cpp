@@ -109,7 +109,6 @@ void CPaneText::DropFirstLine()
     ++FirstLineNumber;
     if (!Widest.empty() && Widest.front().Number < FirstLineNumber)
         Widest.pop_front();
-    ByteStore.DropBefore(LineFirstByte(0));
 }
 
 CPaneText::Trimmed CPaneText::Trim()
@@ -120,7 +119,18 @@ CPaneText::Trimmed CPaneText::Trim()
         DropFirstLine();
         ++trimmed.Lines;
     }
-    while (LineCount() > 1 && Cost() > 2 * CharacterLimit) {
+    // Bytes of dropped lines: no more than half the character limit's count.
+    const qint64 spareLimit = CharacterLimit / 2;
+    if (LineFirstByte(0) - ByteStore.First() > spareLimit)
+        ByteStore.DropBefore(LineFirstByte(0) - spareLimit);
+    for (qint64 excess = Cost() - 2 * CharacterLimit; excess > 0; excess = Cost() - 2 * CharacterLimit) {
+        const qint64 spare = LineFirstByte(0) - ByteStore.First();
+        if (spare > 0) {
+            ByteStore.DropBefore(ByteStore.First() + std::min(spare, excess));
+            continue;
+        }
+        if (LineCount() == 1)
+            break;
         DropFirstLine();
         ++trimmed.Lines;
     }
@@ -152,20 +162,15 @@ void CPaneText::Clear(LineEndState state)
     // The chunk that holds the end, if any, is kept for what comes next.
 }
 
-LineEndState CPaneText::ClearTextFrom(qsizetype line)
+void CPaneText::ClearText(qint64 firstByte, LineEndState state)
 {
-    const qint64 firstByte = LineFirstByte(line);
-    const LineEndState state = LineRestartState(line);
     FirstLineNumber += LineCount() - 1;
     LineStarts.assign(1, EndOffset);
-    LineBytes.assign(1, firstByte << 2 | qint64(state));
+    LineBytes.assign(1, std::clamp(firstByte, ByteStore.First(), ByteStore.End()) << 2 | qint64(state));
     Widest.clear();
     LastLineCells = 0;
     FreeChunksBefore(EndOffset);
-    ByteStore.DropBefore(firstByte);
-    return state;
 }
-
 qint64 CPaneText::LineEnd(qsizetype line) const
 {
     return line + 1 < LineCount() ? LineStarts[size_t(line + 1)] - 1 : EndOffset;

@@ -19,9 +19,12 @@
 // (a selection, a caret) stay valid or can be clamped to First().
 //
 // Beside the text it keeps the received bytes it was converted from (see
-// CPaneBytes), from the first byte of its first line on, and for each line
-// where it starts in those bytes, so that the text can be made again from
-// any line on. Dropping a line drops its bytes.
+// CPaneBytes), and for each line where it starts in those bytes, so that the
+// text can be made again in another way. The bytes of lines dropped for
+// their number are kept, up to half the character limit's count and as
+// long as the memory limit allows, so that a way of showing them in fewer
+// lines (text after hex rows) finds them again; the memory limit drops
+// those first, then lines with their bytes.
 class CPaneText
 {
 public:
@@ -57,9 +60,9 @@ public:
     // Drops all text and bytes; the line in progress goes on from the next
     // byte with the reading of line ends at state.
     void Clear(LineEndState state = LineEndState::None);
-    // Drops all text, keeping the bytes from line's first byte on, to be
-    // converted again; returns the reading of line ends to start with.
-    LineEndState ClearTextFrom(qsizetype line);
+    // Drops all text, to convert the bytes again from firstByte on with the
+    // reading of line ends at state; the bytes are kept.
+    void ClearText(qint64 firstByte, LineEndState state);
 
     // The bytes behind the text; appending to them appends no text.
     CPaneBytes& Bytes() { return ByteStore; }

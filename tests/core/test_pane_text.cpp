@@ -103,8 +103,9 @@ TEST(PaneText, BytesGoWithTheirLines)
     Receive(text, converter, "one\r\ntwo\r\nthree\r\nfour\r\nfi");
     Receive(text, converter, "ve");
     EXPECT_EQ(Lines(text), (QStringList{"two", "three", "four", "five"}));
-    // "two" starts at the LF that still ends "one".
-    EXPECT_EQ(text.Bytes().First(), 4);
+    // "two" starts at the LF that still ends "one"; the bytes of "one" stay
+    // while memory allows.
+    EXPECT_EQ(text.Bytes().First(), 0);
     EXPECT_EQ(text.Bytes().End(), 27);
     EXPECT_EQ(text.LineFirstByte(0), 4);
     EXPECT_EQ(text.LineFirstByte(1), 9);  // after the CR: its LF still ends "two"
@@ -120,9 +121,31 @@ TEST(PaneText, BytesGoWithTheirLines)
     EXPECT_LE(2 * small.Size() + small.Bytes().Cost(), 60);
     EXPECT_EQ(Lines(small), (QStringList{"bbbb", "cccc", "dd"}));
 
-    // Clearing the text from a line keeps the bytes from there on.
-    EXPECT_EQ(text.ClearTextFrom(2), LineEndState::Cr);
-    EXPECT_EQ(text.Bytes().First(), 16);
+    // Lines dropped for their number keep their bytes while memory allows;
+    // the memory limit drops them first.
+    CPaneText kept(1, 20);
+    Receive(kept, converter, "ab\ncd\nef\ngh");
+    EXPECT_EQ(Lines(kept), (QStringList{"ef", "gh"}));
+    EXPECT_EQ(kept.Bytes().First(), 5);
+    Receive(kept, converter, "\nij");
+    EXPECT_EQ(Lines(kept), (QStringList{"gh", "ij"}));
+    EXPECT_LE(2 * kept.Size() + kept.Bytes().Cost(), 40);
+    EXPECT_EQ(kept.Bytes().First(), 8);
+    EXPECT_EQ(kept.LineFirstByte(0), 9);
+
+    // The newest lines' start, found in the bytes.
+    const CPaneBytes& bytes = text.Bytes();
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 1, 100).Offset, 23);
+    EXPECT_FALSE(bytes.StartOfLines(bytes.End(), 1, 100).AfterCr);
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 2, 100).Offset, 17);
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 9, 100).Offset, 0);
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 9, 3).Offset, 24);
+    EXPECT_EQ(bytes.StartOfLines(20, 1, 100).Offset, 17);
+
+    // Clearing the text keeps the bytes.
+    text.ClearText(16, LineEndState::None);
+    EXPECT_EQ(text.Bytes().First(), 0);
+    EXPECT_EQ(text.LineFirstByte(0), 16);
     EXPECT_TRUE(text.IsEmpty());
 }
 

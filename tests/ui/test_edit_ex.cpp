@@ -86,7 +86,7 @@ private slots:
     void selectionSurvivesTrimming();
     void followsTheEndAndKeepsItsPlace();
     void reshowKeepsItsPlace();
-    void reshowShowsOnlyTheLinesKept();
+    void reshowFindsTheBytesOfDroppedLines();
     void scrollBarRanges();
     void paintedAsAppendedMatchesAFullRepaint_data();
     void paintedAsAppendedMatchesAFullRepaint();
@@ -430,24 +430,33 @@ void TestEditEx::reshowKeepsItsPlace()
     QCOMPARE(pane.LineText(pane.LineCount() - 2), QStringLiteral("line 499"));
 }
 
-// The bytes behind dropped lines go with them: a new mode shows only what
-// the pane kept, and within the same limits.
-void TestEditEx::reshowShowsOnlyTheLinesKept()
+// Hex rows take more lines than text: going back to text after them shows
+// the lines the hex display had no room for, as long as the memory limit
+// kept their bytes; what the limit dropped does not come back.
+void TestEditEx::reshowFindsTheBytesOfDroppedLines()
 {
     CEditEx pane;
-    pane.SetLimits(10, 1000);
+    pane.SetLimits(10, 100000);
     QString text;
     for (int line = 0; line < 40; ++line)
-        text += QStringLiteral("%1\n").arg(line, 2, 10, QChar(u'0'));
+        text += QStringLiteral("%1 ").arg(line, 2, 10, QChar(u'0')).repeated(10) + u'\n';
     pane.AppendText(text);
-    QCOMPARE(pane.LineText(0), QStringLiteral("30"));
+    QCOMPARE(pane.LineText(0), QStringLiteral("30 ").repeated(10));
 
-    pane.SetDisplayMode({false, false, TextEncoding::Utf8});
-    QCOMPARE(pane.LineCount(), 11);
-    QCOMPARE(pane.LineText(0), QStringLiteral("30"));
     pane.SetDisplayMode({true, false, TextEncoding::Latin1});
-    QCOMPARE(pane.LineText(0), QStringLiteral("33 30 0A "));
-    QCOMPARE(pane.LineText(9), QStringLiteral("33 39 0A "));
+    QCOMPARE(pane.LineCount(), 11);
+    QCOMPARE(pane.LineText(9), QStringLiteral("39 20 33 39 20 33 39 20 33 39 20 33 39 20 0A "));
+    pane.SetDisplayMode({});
+    QCOMPARE(pane.LineCount(), 11);
+    QCOMPARE(pane.LineText(0), QStringLiteral("30 ").repeated(10));
+
+    // A memory limit that holds little more than the lines shown.
+    pane.SetLimits(10, 330);
+    pane.AppendText(text);
+    pane.SetDisplayMode({true, false, TextEncoding::Latin1});
+    pane.SetDisplayMode({});
+    QVERIFY(pane.LineCount() < 11);
+    QCOMPARE(pane.LineText(pane.LineCount() - 2), QStringLiteral("39 ").repeated(10));
 }
 
 void TestEditEx::scrollBarRanges()
