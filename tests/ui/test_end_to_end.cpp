@@ -276,9 +276,15 @@ void TestEndToEnd::displayModesAndEncodedSending()
         Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
     });
 
+    // Lines already shown are shown again in hex when it is turned on.
+    Far.Write("OK\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("OK\n"), 20000);
+    trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
+    QCOMPARE(Pane->toPlainText(), QStringLiteral("4F 4B 0D 0A \n"));
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+
     // A Modbus request in hex: every byte, the line end at the row's end.
     // (An 0A or 0D byte ends a row, as it ends a line of text.)
-    trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
     Far.Write(QByteArray("\x01\x03\x00\x00\x00\x02\xC4\x0B\r\n", 10));
     QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("01 03 00 00 00 02 C4 0B 0D 0A \n"), 20000);
     Far.Write(QByteArray(20, '\x55'));
@@ -391,13 +397,19 @@ void TestEndToEnd::stampsAreArrivalTimes()
             QDateTime(QDateTime::fromMSecsSinceEpoch(written[size_t(i)]).date(), time).toMSecsSinceEpoch();
         errors.push_back(stamp - written[size_t(i)]);
     }
+    // Most pairs within 10 ms of their writes' distance; none far off.
+    std::vector<qint64> misses;
     for (int i = 1; i < Lines; ++i) {
         const qint64 apart =
             (errors[size_t(i)] + written[size_t(i)]) - (errors[size_t(i) - 1] + written[size_t(i) - 1]);
         const qint64 writtenApart = written[size_t(i)] - written[size_t(i) - 1];
         QVERIFY2(std::abs(apart - writtenApart) <= 40,
                  qPrintable(QStringLiteral("stamps %1 ms apart, written %2 ms apart").arg(apart).arg(writtenApart)));
+        misses.push_back(std::abs(apart - writtenApart));
     }
+    std::sort(misses.begin(), misses.end());
+    QVERIFY2(misses[misses.size() / 2] <= 10,
+             qPrintable(QStringLiteral("median miss %1 ms").arg(misses[misses.size() / 2])));
     std::sort(errors.begin(), errors.end());
     QVERIFY2(errors.front() >= -5 && errors[errors.size() / 2] <= 20,
              qPrintable(QStringLiteral("stamps after their writes: %1 to %2 ms, median %3 ms")
