@@ -90,7 +90,38 @@ void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> ar
     const qint64 from = Store.Bytes().End();
     const qint64 insertedAt = Store.End();
     Store.Bytes().Append(received, arrivals, QDateTime::currentMSecsSinceEpoch(), false);
-    FinishAppend(ShowBytesFrom(from), insertedAt);
+    // More than the pane holds: only the newest lines are converted, so a
+    // step after a stall costs no more than a pane's worth, however much
+    // came meanwhile (otherwise a slow step makes the next one longer).
+    const qint64 start = NewestLinesStart(from);
+    if (start == from) {
+        FinishAppend(ShowBytesFrom(from), insertedAt);
+        return;
+    }
+    CPaneText::Trimmed trimmed{Store.Size(), Store.LineCount() - 1};
+    Store.ClearText(start, LineEndState::None);
+    ModeConverter.Reset(LineEndState::None);
+    const CPaneText::Trimmed more = ShowBytesFrom(start);
+    trimmed.Characters += more.Characters;
+    trimmed.Lines += more.Lines;
+    FinishAppend(trimmed, insertedAt);
+}
+
+qint64 CEditEx::NewestLinesStart(qint64 from) const
+{
+    // Just after an LF among the new bytes with more lines after it than
+    // the pane keeps; there every mode starts a line afresh, as it would
+    // have had it gone on from the older bytes. (After a CR it might not:
+    // CR CR LF is one line end.)
+    const CPaneBytes& bytes = Store.Bytes();
+    const qint64 lines = Store.MaxLines() + Store.MaxLines() / 4 + 1;
+    qint64 before = bytes.End();
+    if (GetDisplayMode().Hex)
+        before -= lines * CReceivedTextConverter::HexRowBytes;
+    if (before <= from)
+        return from;
+    const CPaneBytes::LineStart start = bytes.StartOfLines(before, GetDisplayMode().Hex ? 1 : lines, before - from);
+    return start.Offset > from && !start.AfterCr ? start.Offset : from;
 }
 
 CPaneText::Trimmed CEditEx::ShowBytesFrom(qint64 offset)

@@ -175,6 +175,9 @@ private:
     void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
     // Converts the stored bytes from offset on and appends what they show.
     CPaneText::Trimmed ShowBytesFrom(qint64 offset);
+    // Where in the bytes appended from offset from on the lines the pane
+    // keeps start, if all older ones would be dropped; from otherwise.
+    qint64 NewestLinesStart(qint64 from) const;
     // Where in the bytes a new display mode starts to fill the pane.
     CPaneBytes::LineStart ReshowStart() const;
     void Reshow();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -87,6 +88,8 @@ private slots:
     void followsTheEndAndKeepsItsPlace();
     void reshowKeepsItsPlace();
     void reshowFindsTheBytesOfDroppedLines();
+    void aFloodShowsAsItsPiecesWould_data();
+    void aFloodShowsAsItsPiecesWould();
     void scrollBarRanges();
     void paintedAsAppendedMatchesAFullRepaint_data();
     void paintedAsAppendedMatchesAFullRepaint();
@@ -457,6 +460,54 @@ void TestEditEx::reshowFindsTheBytesOfDroppedLines()
     pane.SetDisplayMode({});
     QVERIFY(pane.LineCount() < 11);
     QCOMPARE(pane.LineText(pane.LineCount() - 2), QStringLiteral("39 ").repeated(10));
+}
+
+// A step that brings more than the pane holds converts only the newest
+// lines; the pane then shows what it shows when the same bytes come a few
+// at a time, in every mode and with every kind of line end.
+void TestEditEx::aFloodShowsAsItsPiecesWould_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<bool>("stamps");
+    QTest::addColumn<int>("encoding");
+    const QList<std::pair<const char*, QString>> ends = {
+        {"CR LF", QStringLiteral("\r\n")},
+        {"LF", QStringLiteral("\n")},
+        {"CR", QStringLiteral("\r")},
+        {"CR CR LF", QStringLiteral("\r\r\n")},
+    };
+    for (const auto& [name, end] : ends) {
+        const QString line = QStringLiteral("ab\x01\x00\u00E4\u00B8\u00AD 0123456789") + end;
+        QTest::addRow("text, %s", name) << line << false << false << int(TextEncoding::Latin1);
+        QTest::addRow("hex, %s", name) << line << true << false << int(TextEncoding::Latin1);
+        QTest::addRow("hex and stamps, %s", name) << line << true << true << int(TextEncoding::Latin1);
+        QTest::addRow("UTF-8 and stamps, %s", name) << line << false << true << int(TextEncoding::Utf8);
+    }
+    QTest::addRow("hex, no line ends") << QStringLiteral("0123456789abcdefghi") << true << false
+                                       << int(TextEncoding::Latin1);
+}
+
+void TestEditEx::aFloodShowsAsItsPiecesWould()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, hex);
+    QFETCH(bool, stamps);
+    QFETCH(int, encoding);
+    const ReceiveDisplayMode mode{hex, stamps, TextEncoding(encoding)};
+    const std::array<RxArrival, 1> arrival{RxArrival{0, 1700000000000}};
+    CEditEx flooded, trickled;
+    for (CEditEx* pane : {&flooded, &trickled}) {
+        pane->SetLimits(20, 100000);
+        pane->SetDisplayMode(mode);
+        pane->AppendReceived(QStringLiteral("before"), arrival);
+    }
+    const QString text = line.repeated(200) + QStringLiteral("end");
+    flooded.AppendReceived(text, arrival);
+    for (qsizetype at = 0; at < text.size(); at += 7)
+        trickled.AppendReceived(QStringView(text).mid(at, 7), arrival);
+    QCOMPARE(flooded.LineCount(), trickled.LineCount());
+    QCOMPARE(Shown(flooded), Shown(trickled));
 }
 
 void TestEditEx::scrollBarRanges()
