@@ -68,6 +68,7 @@ public:
     // Forgets a sequence begun and the style.
     void Reset();
     const AnsiStyle& Style() const { return Current; }
+    void SetStyle(const AnsiStyle& style) { Current = style; }
 
 private:
     enum class State : quint8

@@ -99,8 +99,13 @@ void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> ar
         return;
     }
     CPaneText::Trimmed trimmed{Store.Size(), Store.LineCount() - 1};
+    for (qint64 at = from; at < start;) {
+        const CPaneBytes::Span span = Store.Bytes().SpanAt(at, start - at);
+        ModeConverter.Skip(span.Data, span.Size, at);
+        at += span.Size;
+    }
     Store.ClearText(start, LineEndState::None);
-    ModeConverter.Reset(LineEndState::None);
+    ModeConverter.Reset(LineEndState::None, true);
     const CPaneText::Trimmed more = ShowBytesFrom(start);
     trimmed.Characters += more.Characters;
     trimmed.Lines += more.Lines;
@@ -600,6 +605,44 @@ void CEditEx::paintEvent(QPaintEvent* event)
         PaintLine(painter, line, Margin + int(line - first) * lineHeight, selStart, selEnd);
 }
 
+QString CEditEx::TextAttributes(int position, int* start, int* end) const
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    const AnsiStyle ansi = Store.StyleAt(ToGlobal(position), &from, &to);
+    *start = ToPosition(from);
+    *end = ToPosition(to);
+    if (ansi.IsDefault())
+        return QString();
+    const CPaneRenderer::CellStyle style = CellStyleOf(ansi);
+    QString attributes;
+    auto rgb = [](const QColor& c) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
+    if (style.Foreground.isValid())
+        attributes += QStringLiteral("color:%1;").arg(rgb(style.Foreground));
+    if (style.Background.isValid())
+        attributes += QStringLiteral("background-color:%1;").arg(rgb(style.Background));
+    if (style.Bold)
+        attributes += QStringLiteral("font-weight:bold;");
+    return attributes;
+}
+
+CPaneRenderer::CellStyle CEditEx::CellStyleOf(const AnsiStyle& ansi) const
+{
+    auto colour = [](const AnsiStyle::Colour& c) {
+        return c.Type == AnsiStyle::Colour::Default ? QColor() : QColor(QRgb(AnsiStyle::Rgb(c)));
+    };
+    CPaneRenderer::CellStyle style{
+        .Foreground = colour(ansi.Foreground), .Background = colour(ansi.Background), .Bold = ansi.Bold};
+    if (ansi.Reverse) {
+        const QColor foreground = style.Foreground.isValid() ? style.Foreground : palette().color(QPalette::Text);
+        style.Foreground = style.Background.isValid() ? style.Background : palette().color(QPalette::Base);
+        style.Background = foreground;
+    }
+    return style;
+}
+
 void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
 {
     const qint64 start = Store.LineStart(line);
@@ -608,7 +651,13 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const double x0 = Margin - horizontalScrollBar()->value();
     const auto [firstColumn, lastColumn] = Renderer.VisibleColumns(x0, viewport()->width());
 
-    // The visible cells, tabs spread over theirs; the selection in cells.
+    // The visible cells, tabs spread over theirs; the selection and the
+    // styles in cells.
+    LineStyles.clear();
+    if (Store.HasStyles())
+        Store.StylesIn(start, end, LineStyles);
+    StyleColumns.assign(LineStyles.size(), 0);
+    size_t nextStyle = 0;
     QString cells;
     int cellsFrom = -1;
     int selFrom = -1;
@@ -620,6 +669,8 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             selFrom = column;
         if (at == selEnd)
             selTo = column;
+        while (nextStyle < LineStyles.size() && LineStyles[nextStyle].Offset <= at)
+            StyleColumns[nextStyle++] = column;
         if (i == text.size())
             break;
         const char16_t c = text[i].unicode();
@@ -647,14 +698,40 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const bool lineEndSelected = line + 1 < LineCount() && selStart <= end && selEnd > end;
     const bool anySelected =
         selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
-    const CPaneRenderer::StyledRun selection{selFrom, selTo + (lineEndSelected ? 1 : 0), {.Selected = true}};
+    CPaneRenderer::StyledRun selection{selFrom, selTo + (lineEndSelected ? 1 : 0), {}};
+    selection.Style.Selected = true;
+
+    // Runs of coloured text, cut where the selection lies over them.
+    Runs.clear();
+    for (size_t k = 0; k < LineStyles.size(); ++k) {
+        if (LineStyles[k].Style.IsDefault())
+            continue;
+        const int from = StyleColumns[k];
+        const int to = k + 1 < LineStyles.size() ? StyleColumns[k + 1] : column;
+        if (from >= to)
+            continue;
+        const CPaneRenderer::CellStyle style = CellStyleOf(LineStyles[k].Style);
+        if (!anySelected || to <= selection.From || from >= selection.To) {
+            Runs.push_back({from, to, style});
+            continue;
+        }
+        if (from < selection.From)
+            Runs.push_back({from, selection.From, style});
+        if (to > selection.To)
+            Runs.push_back({selection.To, to, style});
+    }
+    if (anySelected) {
+        const auto after = std::find_if(Runs.begin(), Runs.end(),
+                                        [&](const CPaneRenderer::StyledRun& run) { return run.From >= selection.To; });
+        Runs.insert(after, selection);
+    }
 
     const CPaneRenderer::Row row{
         .Top = top,
         .Left = x0,
         .FirstColumn = cellsFrom,
         .Cells = cells,
-        .Runs = anySelected ? std::span(&selection, 1) : std::span<const CPaneRenderer::StyledRun>(),
+        .Runs = Runs,
     };
     Renderer.PaintRow(painter, row);
 

@@ -106,6 +106,10 @@ public:
     // nearest a viewport point.
     QRect PositionRect(int position) const;
     int PositionAt(const QPoint& point) const;
+    // The received colours (ANSI) at position as text attributes
+    // ("color:rgb(r,g,b);background-color:...;font-weight:bold;", empty for
+    // plain text), and the positions [*start, *end) they hold for.
+    QString TextAttributes(int position, int* start, int* end) const;
     // Scrolls as little as needed to show a position.
     void EnsureVisible(int position);
 
@@ -182,6 +186,7 @@ private:
     CPaneBytes::LineStart ReshowStart() const;
     void Reshow();
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
+    CPaneRenderer::CellStyle CellStyleOf(const AnsiStyle& ansi) const;
 
     CPaneText Store;
     CReceivedTextConverter ModeConverter;
@@ -198,6 +203,10 @@ private:
     bool KeepPixels = false;
 
     CPaneRenderer Renderer;
+    // Reused between rows: a row's style marks, their columns and its runs.
+    std::vector<CPaneText::StyleMark> LineStyles;
+    std::vector<int> StyleColumns;
+    std::vector<CPaneRenderer::StyledRun> Runs;
 
     bool Dragging = false;
     QPoint DragPoint;

@@ -39,6 +39,11 @@ public:
     struct CellStyle
     {
         bool Selected = false;
+        // Colours of received text (ANSI); invalid for the pane's own. The
+        // selection's colours go over them.
+        QColor Foreground;
+        QColor Background;
+        bool Bold = false;
     };
 
     // Columns [From, To) of a row. A run may reach past the row's cells: a
@@ -101,7 +106,7 @@ private:
 
     // Draws one-cell characters from origin (on the baseline), one a cell;
     // plain: in the text colour over the background.
-    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain);
+    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain, bool bold);
 
     QFont Font;
     double Pitch = 8;

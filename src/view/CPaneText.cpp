@@ -79,7 +79,42 @@ CPaneText::Trimmed CPaneText::Append(const ShownOutput& shown)
     for (const ShownLine& line : shown.Lines)
         AddLine(start + line.End + 1, line.Cells, line.NextByte, line.NextState);
     LastLineCells = shown.LastLineCells;
+    for (const ShownStyle& style : shown.Styles) {
+        const qint64 offset = start + style.At;
+        if (!Styles.empty() && Styles.back().Offset == offset)
+            Styles.pop_back();
+        if (Styles.empty() ? !style.Style.IsDefault() : Styles.back().Style != style.Style)
+            Styles.push_back({offset, style.Style});
+    }
     return Trim();
+}
+
+void CPaneText::StylesIn(qint64 from, qint64 to, std::vector<StyleMark>& out) const
+{
+    auto at = std::upper_bound(Styles.begin(), Styles.end(), from,
+                               [](qint64 offset, const StyleMark& mark) { return offset < mark.Offset; });
+    if (at != Styles.begin())
+        out.push_back({from, std::prev(at)->Style});
+    for (; at != Styles.end() && at->Offset < to; ++at)
+        out.push_back(*at);
+}
+
+AnsiStyle CPaneText::StyleAt(qint64 offset, qint64* from, qint64* to) const
+{
+    const auto after = std::upper_bound(Styles.begin(), Styles.end(), offset,
+                                        [](qint64 at, const StyleMark& mark) { return at < mark.Offset; });
+    *from = after == Styles.begin() ? First() : std::max(First(), std::prev(after)->Offset);
+    *to = after == Styles.end() ? End() : after->Offset;
+    return after == Styles.begin() ? AnsiStyle() : std::prev(after)->Style;
+}
+
+void CPaneText::DropStylesBefore(qint64 offset)
+{
+    // The mark that holds at offset stays.
+    while (Styles.size() >= 2 && Styles[1].Offset <= offset)
+        Styles.pop_front();
+    if (Styles.size() == 1 && Styles.front().Offset <= offset && Styles.front().Style.IsDefault())
+        Styles.clear();
 }
 
 qint64 CPaneText::LineShownByte(qsizetype line) const
@@ -109,6 +144,8 @@ void CPaneText::DropFirstLine()
     ++FirstLineNumber;
     if (!Widest.empty() && Widest.front().Number < FirstLineNumber)
         Widest.pop_front();
+    if (!Styles.empty())
+        DropStylesBefore(First());
 }
 
 CPaneText::Trimmed CPaneText::Trim()
@@ -153,6 +190,7 @@ void CPaneText::FreeChunksBefore(qint64 offset)
 void CPaneText::Clear(LineEndState state)
 {
     ByteStore.Clear();
+    Styles.clear();
     FirstLineNumber += LineCount() - 1;
     LineStarts.assign(1, EndOffset);
     LineBytes.assign(1, ByteStore.End() << 2 | qint64(state));
@@ -164,6 +202,7 @@ void CPaneText::Clear(LineEndState state)
 
 void CPaneText::ClearText(qint64 firstByte, LineEndState state)
 {
+    Styles.clear();
     FirstLineNumber += LineCount() - 1;
     LineStarts.assign(1, EndOffset);
     LineBytes.assign(1, std::clamp(firstByte, ByteStore.First(), ByteStore.End()) << 2 | qint64(state));

@@ -91,6 +91,20 @@ public:
     // The line holding offset, which is clamped to [First(), End()].
     qsizetype LineOf(qint64 offset) const;
 
+    // Where a style starts in the text (ANSI colours): it holds up to the
+    // next mark. Text before the first mark, or with no marks, is plain.
+    struct StyleMark
+    {
+        qint64 Offset = 0;
+        AnsiStyle Style;
+    };
+    bool HasStyles() const { return !Styles.empty(); }
+    // The marks for [from, to): first the one that holds at from, with its
+    // offset raised to from, then those that start inside.
+    void StylesIn(qint64 from, qint64 to, std::vector<StyleMark>& out) const;
+    // The style at offset and [*from, *to), the text it holds for.
+    AnsiStyle StyleAt(qint64 offset, qint64* from, qint64* to) const;
+
     // Width of the widest stored line in character cells, a tab reaching
     // to the next multiple of TabWidth.
     int LongestLine() const;
@@ -129,7 +143,8 @@ private:
 
     Trimmed Trim();
     void DropFirstLine();
-    qint64 Cost() const { return 2 * Size() + ByteStore.Cost(); }
+    qint64 Cost() const { return 2 * Size() + ByteStore.Cost() + qint64(Styles.size() * sizeof(StyleMark)); }
+    void DropStylesBefore(qint64 offset);
     void AddLine(qint64 start, int cells, qint64 firstByte, LineEndState state);
     void StoreText(const char16_t* text, qsizetype size);
     void FreeChunksBefore(qint64 offset);
@@ -153,5 +168,6 @@ private:
     // Complete lines whose width no later line reaches, widest first: the
     // front is the widest stored line.
     std::deque<LineWidth> Widest;
+    std::deque<StyleMark> Styles;
     int LastLineCells = 0;
 };

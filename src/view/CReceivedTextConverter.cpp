@@ -72,17 +72,31 @@ void CReceivedTextConverter::SetMode(const ReceiveDisplayMode& mode)
     Reset();
 }
 
-void CReceivedTextConverter::Reset(LineEndState state)
+void CReceivedTextConverter::Reset(LineEndState state, bool keepStyle)
 {
     Text.Reset(state);
     Pending.clear();
+    const AnsiStyle style = Ansi.Style();
+    Ansi.Reset();
+    if (keepStyle)
+        Ansi.SetStyle(style);
     HexState = HexLineEnd::None;
     RestartLine();
+}
+
+void CReceivedTextConverter::Skip(const uchar* bytes, qsizetype size, qint64 firstByte)
+{
+    if (DisplayMode.Hex || DisplayMode.Ansi != AnsiMode::Colour)
+        return;
+    AnsiPieces.clear();
+    Ansi.Parse(bytes, size, firstByte, AnsiPieces);
 }
 
 void CReceivedTextConverter::RestartLine()
 {
     Text.RestartLine();
+    // The pane's text before has gone with its style marks.
+    ShownStyle = {};
     RowBytes = 0;
     RowExtraCells = 0;
     AtRowStart = DisplayMode.Timestamps;
@@ -134,9 +148,29 @@ void CReceivedTextConverter::Convert(const uchar* bytes, qsizetype size, qint64 
                                      ShownOutput& out)
 {
     const char16_t* stamp = DisplayMode.Timestamps ? StampFor(arrival) : nullptr;
-    if (DisplayMode.Hex)
+    if (DisplayMode.Hex) {
         ConvertHex(bytes, size, firstByte, stamp, out);
-    else if (DisplayMode.Encoding == TextEncoding::Latin1)
+        return;
+    }
+    if (DisplayMode.Ansi == AnsiMode::Raw) {
+        ConvertText(bytes, size, firstByte, stamp, out);
+        return;
+    }
+    AnsiPieces.clear();
+    Ansi.Parse(bytes, size, firstByte, AnsiPieces);
+    for (const CAnsiSequenceParser::Piece& piece : AnsiPieces) {
+        if (DisplayMode.Ansi == AnsiMode::Colour && piece.Style != ShownStyle) {
+            ShownStyle = piece.Style;
+            out.Styles.push_back({out.Text.size(), piece.Style});
+        }
+        ConvertText(piece.Data, piece.Size, piece.FirstByte, stamp, out);
+    }
+}
+
+void CReceivedTextConverter::ConvertText(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp,
+                                         ShownOutput& out)
+{
+    if (DisplayMode.Encoding == TextEncoding::Latin1)
         Text.Convert(bytes, size, {firstByte, firstByte + size, true, stamp}, out);
     else
         Decode(bytes, size, firstByte, stamp, out);

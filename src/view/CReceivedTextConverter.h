@@ -37,7 +37,11 @@ public:
     // Forgets what was converted before, as for an empty pane; bytes of a
     // character not complete yet are dropped. The reading of line ends
     // starts as state says, as a line's NextState gives it.
-    void Reset(LineEndState state = LineEndState::None);
+    // With keepStyle, the colours that ANSI sequences set hold on.
+    void Reset(LineEndState state = LineEndState::None, bool keepStyle = false);
+    // Passes over bytes that are not to be shown, keeping only the colours
+    // their ANSI sequences set; Reset(..., true) follows.
+    void Skip(const uchar* bytes, qsizetype size, qint64 firstByte);
     // A pane emptied inside a line: the line goes on, counted and stamped
     // as a new one.
     void RestartLine();
@@ -58,6 +62,7 @@ private:
 
     // The stamp for a time, formatted once for all the lines that share it.
     const char16_t* StampFor(qint64 arrival);
+    void ConvertText(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp, ShownOutput& out);
     void ConvertHex(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp, ShownOutput& out);
     void Decode(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp, ShownOutput& out);
     void DecodePiece(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp, ShownOutput& out);
@@ -71,6 +76,10 @@ private:
     // the first of them is among all received bytes.
     QByteArray Pending;
     qint64 PendingFirstByte = 0;
+    CAnsiSequenceParser Ansi;
+    std::vector<CAnsiSequenceParser::Piece> AnsiPieces;
+    // The style of the text converted last.
+    AnsiStyle ShownStyle;
     HexLineEnd HexState = HexLineEnd::None;
     int RowBytes = 0;
     int RowExtraCells = 0;  // the row's stamp

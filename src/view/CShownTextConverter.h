@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/CAnsiSequenceParser.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +28,13 @@ struct ShownLine
     LineEndState NextState = LineEndState::None;
 };
 
+// Where a style starts in converted text.
+struct ShownStyle
+{
+    qsizetype At = 0;  // index in the output's text
+    AnsiStyle Style;
+};
+
 // Converted text: appended to by one or more conversions, then handed to
 // the pane's store, which takes the line ends from Lines instead of looking
 // for them.
@@ -33,6 +42,8 @@ struct ShownOutput
 {
     QString Text;
     std::vector<ShownLine> Lines;  // one for every '\n' in Text, in order
+    // Style changes, in order; none in plain text.
+    std::vector<ShownStyle> Styles;
     // Cells of the line in progress, from its start (which may lie in an
     // earlier output).
     int LastLineCells = 0;
@@ -41,6 +52,7 @@ struct ShownOutput
     {
         Text.resize(0);
         Lines.clear();
+        Styles.clear();
     }
 };
 

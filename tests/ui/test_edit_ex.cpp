@@ -40,6 +40,23 @@ QString Shown(const CEditEx& edit)
     return lines.join(u'\n');
 }
 
+// The text attributes through the whole text: "[start,end)attributes" for
+// each stretch that has some.
+QString Attributes(const CEditEx& edit)
+{
+    QString all;
+    const int size = int(edit.toPlainText().size());
+    for (int position = 0; position < size;) {
+        int start = 0;
+        int end = 0;
+        const QString attributes = edit.TextAttributes(position, &start, &end);
+        if (!attributes.isEmpty())
+            all += QStringLiteral("[%1,%2)%3").arg(start).arg(end).arg(attributes);
+        position = std::max(end, position + 1);
+    }
+    return all;
+}
+
 void Select(CEditEx& edit, int start, int end)
 {
     edit.SetSelection(start, end);
@@ -90,6 +107,7 @@ private slots:
     void reshowFindsTheBytesOfDroppedLines();
     void aFloodShowsAsItsPiecesWould_data();
     void aFloodShowsAsItsPiecesWould();
+    void ansiSequences();
     void scrollBarRanges();
     void paintedAsAppendedMatchesAFullRepaint_data();
     void paintedAsAppendedMatchesAFullRepaint();
@@ -483,6 +501,9 @@ void TestEditEx::aFloodShowsAsItsPiecesWould_data()
         QTest::addRow("hex, %s", name) << line << true << false << int(TextEncoding::Latin1);
         QTest::addRow("hex and stamps, %s", name) << line << true << true << int(TextEncoding::Latin1);
         QTest::addRow("UTF-8 and stamps, %s", name) << line << false << true << int(TextEncoding::Utf8);
+        QTest::addRow("ANSI colours, %s", name)
+            << QStringLiteral("x\x1b[0;3%1mI (12) x:\x1b[1m ok").arg(end.size()) + end << false << false
+            << int(TextEncoding::Latin1);
     }
     QTest::addRow("hex, no line ends") << QStringLiteral("0123456789abcdefghi") << true << false
                                        << int(TextEncoding::Latin1);
@@ -494,7 +515,7 @@ void TestEditEx::aFloodShowsAsItsPiecesWould()
     QFETCH(bool, hex);
     QFETCH(bool, stamps);
     QFETCH(int, encoding);
-    const ReceiveDisplayMode mode{hex, stamps, TextEncoding(encoding)};
+    const ReceiveDisplayMode mode{hex, stamps, TextEncoding(encoding), AnsiMode::Colour};
     const std::array<RxArrival, 1> arrival{RxArrival{0, 1700000000000}};
     CEditEx flooded, trickled;
     for (CEditEx* pane : {&flooded, &trickled}) {
@@ -502,12 +523,55 @@ void TestEditEx::aFloodShowsAsItsPiecesWould()
         pane->SetDisplayMode(mode);
         pane->AppendReceived(QStringLiteral("before"), arrival);
     }
-    const QString text = line.repeated(200) + QStringLiteral("end");
+    // A colour set once holds for every line after it.
+    const QString text = QStringLiteral("\x1b[32m") + line.repeated(200) + QStringLiteral("end");
     flooded.AppendReceived(text, arrival);
     for (qsizetype at = 0; at < text.size(); at += 7)
         trickled.AppendReceived(QStringView(text).mid(at, 7), arrival);
     QCOMPARE(flooded.LineCount(), trickled.LineCount());
     QCOMPARE(Shown(flooded), Shown(trickled));
+    QCOMPARE(Attributes(flooded), Attributes(trickled));
+}
+
+// ESP-IDF's coloured log: shown as it comes, in its colours (read by
+// screen readers as text attributes) or without its sequences; the pane
+// shows what it holds again in each.
+void TestEditEx::ansiSequences()
+{
+    CEditEx pane;
+    const QString log = QStringLiteral("\x1b[0;32mI (312) boot: ok\x1b[0m\r\n\x1b[0;31mE (9) x\x1b[0m\r\n"
+                                       "\x1b[1;7mB\x1b[2K\x1b[38;2;1;2;3mZ");
+    pane.AppendText(log);
+    QCOMPARE(Shown(pane),
+             QStringLiteral("^[[0;32mI (312) boot: ok^[[0m\n^[[0;31mE (9) x^[[0m\n^[[1;7mB^[[2K^[[38;2;1;2;3mZ"));
+    QCOMPARE(Attributes(pane), QString());
+
+    pane.SetDisplayMode({false, false, TextEncoding::Latin1, AnsiMode::Colour});
+    QCOMPARE(Shown(pane), QStringLiteral("I (312) boot: ok\nE (9) x\nBZ"));
+    // Reversed bold: the pane's text colour behind the pane's background.
+    const QColor text = pane.palette().color(QPalette::Text);
+    const QColor base = pane.palette().color(QPalette::Base);
+    auto rgb = [](const QColor& c) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
+    QCOMPARE(Attributes(pane), QStringLiteral("[0,16)color:rgb(0,205,0);[17,24)color:rgb(205,0,0);"
+                                              "[25,26)color:%1;background-color:%2;font-weight:bold;"
+                                              "[26,27)color:%1;background-color:rgb(1,2,3);font-weight:bold;")
+                                   .arg(rgb(base), rgb(text)));
+
+    // What comes next goes on in the colour set before.
+    pane.AppendText(QStringLiteral("\x1b[0m\r\n\x1b[9"));
+    pane.AppendText(QStringLiteral("4mblue"));
+    QVERIFY(Attributes(pane).endsWith(QStringLiteral("[28,32)color:rgb(92,92,255);")));
+
+    pane.SetDisplayMode({false, false, TextEncoding::Latin1, AnsiMode::Strip});
+    QCOMPARE(Shown(pane), QStringLiteral("I (312) boot: ok\nE (9) x\nBZ\nblue"));
+    QCOMPARE(Attributes(pane), QString());
+
+    // A sequence without end is shown as it is after 64 bytes.
+    pane.clear();
+    pane.AppendText(QStringLiteral("\x1b[") + QString(70, u'1') + QStringLiteral("mX"));
+    QCOMPARE(Shown(pane), QStringLiteral("^[[") + QString(70, u'1') + QStringLiteral("mX"));
 }
 
 void TestEditEx::scrollBarRanges()
