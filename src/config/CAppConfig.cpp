@@ -34,6 +34,7 @@ const QString SendStringName = QStringLiteral("SendString");
 const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
 const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
+const QString AnsiSequencesName = QStringLiteral("AnsiSequences");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
 
@@ -274,6 +275,9 @@ void CAppConfig::Load()
         const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
         if (!encoding.trimmed().isEmpty())
             Encoding = encoding;
+        const QString ansi = CXmlWrapper::GetAttribute(optionsItem, AnsiSequencesName);
+        if (!ansi.trimmed().isEmpty())
+            AnsiSequences = ansi;
     }
 
     const QDomNode send = FindChildPastNotes(root, SendName);
@@ -370,6 +374,8 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, EncodingName, Encoding);
     if (HexSend)
         doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
+    if (!IsSameText(AnsiSequences, DefaultAnsiSequences()) && !AnsiSequences.trimmed().isEmpty())
+        doc.SetAttribute(optionsItem, AnsiSequencesName, AnsiSequences);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);

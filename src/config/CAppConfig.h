@@ -75,6 +75,10 @@ public:
     void SetEncoding(const QString& name) { Encoding = name; }
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
+    // What the receive pane does with ANSI sequences: "Raw" (shown as they
+    // come), "Colour" or "Strip"; kept as read.
+    QString GetAnsiSequences() const { return AnsiSequences; }
+    void SetAnsiSequences(const QString& name) { AnsiSequences = name; }
 
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
@@ -122,6 +126,8 @@ private:
     bool Timestamps = false;
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
+    QString AnsiSequences = DefaultAnsiSequences();
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
+    static QString DefaultAnsiSequences() { return QStringLiteral("Raw"); }
 };

@@ -39,3 +39,8 @@ struct ReceiveDisplayMode
     bool IsDefault() const { return !Hex && !Timestamps && Encoding == TextEncoding::Latin1 && Ansi == AnsiMode::Raw; }
     bool operator==(const ReceiveDisplayMode&) const = default;
 };
+
+// The names the settings file keeps: "Raw", "Colour", "Strip"; anything
+// else reads as Raw.
+QString AnsiModeName(AnsiMode mode);
+AnsiMode AnsiModeFromName(const QString& name);

@@ -78,6 +78,7 @@ private slots:
     void sendingWhileClosedAsksOnceToOpen();
     void displayModesAndEncodedSending();
     void stampsAreArrivalTimes();
+    void ansiColoursOfADevice();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
     void busyUiThreadLosesNothing_data();
@@ -416,6 +417,34 @@ void TestEndToEnd::stampsAreArrivalTimes()
                             .arg(errors.front())
                             .arg(errors.back())
                             .arg(errors[errors.size() / 2])));
+}
+
+// An ESP-IDF log in colour, a sequence cut between two writes: shown in
+// its colours without its sequences, then as it came.
+void TestEndToEnd::ansiColoursOfADevice()
+{
+    auto trigger = [this](int command) { Frame->GetAction(command)->trigger(); };
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    const auto restore = qScopeGuard([&] {
+        trigger(CMainFrame::ID_ANSI_RAW);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    });
+    trigger(CMainFrame::ID_ANSI_COLOUR);
+    QCOMPARE(App.GetConfig()->GetAnsiSequences(), QStringLiteral("Colour"));
+    Far.Write("\x1b[0;32mI (312) cpu_start: Starting scheduler\x1b[0m\r\n\x1b[0;3");
+    QTest::qWait(100);
+    Far.Write("1mE (320) wifi: failed\x1b[0m\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(),
+                              QStringLiteral("I (312) cpu_start: Starting scheduler\nE (320) wifi: failed\n"), 20000);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(Pane->TextAttributes(0, &start, &end), QStringLiteral("color:rgb(0,205,0);"));
+    QCOMPARE(end, 37);
+    QCOMPARE(Pane->TextAttributes(40, &start, &end), QStringLiteral("color:rgb(205,0,0);"));
+    QCOMPARE(start, 38);
+
+    trigger(CMainFrame::ID_ANSI_RAW);
+    QCOMPARE(Pane->LineText(1), QStringLiteral("^[[0;31mE (320) wifi: failed^[[0m"));
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()

@@ -142,7 +142,8 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"", 0, ""},
           {"十六进制显示", 32775, ""},
           {"显示时间戳", 32776, ""},
-          {"字符编码", -1, ""}}},
+          {"字符编码", -1, ""},
+          {"ANSI 控制序列", -1, ""}}},
         {"工具(&T)", {{"选项(&O)", 32774, ""}, {"十六进制发送", 32780, ""}}},
         {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
     };
@@ -281,6 +282,29 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QCOMPARE(encodingMenu->actions(), offered);
     QVERIFY(latin1->isChecked());
 
+    // ANSI sequences: shown as they come until another choice is made.
+    QMenu* ansiMenu = nullptr;
+    for (QAction* menu : Frame->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->menu() && item->text() == QStringLiteral("ANSI 控制序列"))
+                ansiMenu = item->menu();
+        }
+    }
+    QVERIFY(ansiMenu);
+    QAction* ansiRaw = Frame->GetAction(CMainFrame::ID_ANSI_RAW);
+    QAction* ansiColour = Frame->GetAction(CMainFrame::ID_ANSI_COLOUR);
+    QAction* ansiStrip = Frame->GetAction(CMainFrame::ID_ANSI_STRIP);
+    QCOMPARE(ansiMenu->actions(), (QList<QAction*>{ansiRaw, ansiColour, ansiStrip}));
+    QCOMPARE(ansiRaw->text(), QStringLiteral("原样显示"));
+    QCOMPARE(ansiColour->text(), QStringLiteral("显示颜色"));
+    QCOMPARE(ansiStrip->text(), QStringLiteral("去除"));
+    QVERIFY(ansiRaw->isChecked());
+    ansiStrip->trigger();
+    QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Strip"));
+    ansiColour->trigger();
+    QVERIFY(!ansiStrip->isChecked() && !ansiRaw->isChecked());
+    QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Colour"));
+
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
@@ -310,13 +334,17 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QVERIFY(mode.Hex);
     QVERIFY(mode.Timestamps);
     QCOMPARE(int(mode.Encoding), int(gb18030 ? TextEncoding::Gb18030 : TextEncoding::Utf8));
+    QCOMPARE(int(mode.Ansi), int(AnsiMode::Colour));
+    QVERIFY(Frame->GetAction(CMainFrame::ID_ANSI_COLOUR)->isChecked());
 
     // Back to the defaults, which the settings then hold.
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
     Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1)->trigger();
+    Frame->GetAction(CMainFrame::ID_ANSI_RAW)->trigger();
     QVERIFY(view->GetDisplayMode().IsDefault());
+    QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Raw"));
     QVERIFY(!view->GetHexSend());
     QVERIFY(!config->GetHexDisplay() && !config->GetTimestamps() && !config->GetHexSend());
     QCOMPARE(config->GetEncoding(), QStringLiteral("Latin-1"));
