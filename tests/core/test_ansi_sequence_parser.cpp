@@ -87,7 +87,10 @@ const Case Cases[] = {
     {"empty parameters reset", "\x1b[31mA\x1b[mB\x1b[31;mC", "{fg1}A{}BC"},
     {"other control sequences removed", "\x1b[2J\x1b[1;1HTop\x1b[K\x1b[?25l\x1b[0 q.", "Top."},
     {"private SGR sets nothing", "\x1b[>4;2mX", "X"},
-    {"OSC ended by BEL or ST removed", "\x1b]0;title\x07" "A\x1b]8;;http://x\x1b\\B", "AB"},
+    {"OSC ended by BEL or ST removed",
+     "\x1b]0;title\x07"
+     "A\x1b]8;;http://x\x1b\\B",
+     "AB"},
     {"other escapes removed",
      "\x1b(BA\x1b"
      "7B\x1b#8C",
