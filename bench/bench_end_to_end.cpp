@@ -2,16 +2,17 @@
 // the real program (main window, view, serial engine) reads the near end.
 // One run per process, so that the peak resident size is the run's own.
 //
-//   bench_end_to_end [--stream lines64|lines1024|noeol|random] [--bytes N]
+//   bench_end_to_end [--stream lines64|lines1024|noeol|random|ansi] [--bytes N]
 //                    [--rate BYTES_PER_S] [--idle-seconds N] [--stall-ms N] [--header]
 //                    [--hex] [--timestamps] [--encoding latin1|utf8|gb18030]
+//                    [--ansi raw|colour|strip]
 //
 // Streams: 64-byte CR LF lines ("%010d " and 51 printable characters, as the
 // peer harness writes them), 1,024-byte CR LF lines, printable characters with
 // no line end at all, and random bytes. --rate 0 (the default) writes as fast
 // as the pty takes it. Before the stream the program idles with the port open
 // for --idle-seconds. --stall-ms blocks the UI thread once, halfway through.
-// --hex, --timestamps and --encoding set the receive pane's display mode
+// --hex, --timestamps, --encoding and --ansi set the receive pane's display mode
 // through config.xml, as a user who turned them on would have it.
 //
 // Prints one line: MB/s from the first byte written to the last one shown
@@ -21,7 +22,8 @@
 // the pane's newest lines are the stream's last lines, in order. Run it under
 // xvfb-run for a real X display, or with QT_QPA_PLATFORM=offscreen;
 // bench/run-receive runs every stream. BENCH_GAPS=1 prints each new longest
-// tick gap, with when it ended, on standard error.
+// tick gap, with when it ended and how many receive turns of the frame ran
+// in it, on standard error.
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/UserMessages.h"
@@ -62,7 +64,9 @@ enum class Stream
     Lines64,
     Lines1024,
     NoLineEnds,
-    Random
+    Random,
+    // 64-byte lines in colour, as ESP-IDF logs: ESC [0;32m ... ESC [0m CR LF.
+    Ansi,
 };
 
 struct Options
@@ -91,7 +95,7 @@ public:
         : Kind(kind)
     {}
 
-    int LineLength() const { return Kind == Stream::Lines64 ? 64 : 1024; }
+    int LineLength() const { return Kind == Stream::Lines64 || Kind == Stream::Ansi ? 64 : 1024; }
 
     void Fill(long long offset, char* out, std::size_t size) const
     {
@@ -114,7 +118,18 @@ public:
             return Printable[offset % PrintableCount];
         default: {
             const long long line = offset / LineLength();
-            const int column = static_cast<int>(offset % LineLength());
+            int column = static_cast<int>(offset % LineLength());
+            if (Kind == Stream::Ansi) {
+                static constexpr char Start[] = "\x1b[0;3?m";
+                static constexpr char End[] = "\x1b[0m\r\n";
+                constexpr int StartLength = sizeof Start - 1;
+                constexpr int EndLength = sizeof End - 1;
+                if (column < StartLength)
+                    return Start[column] == '?' ? "231"[line % 3] : Start[column];
+                if (column >= LineLength() - EndLength)
+                    return End[column - (LineLength() - EndLength)];
+                column -= StartLength;
+            }
             if (column == LineLength() - 2)
                 return '\r';
             if (column == LineLength() - 1)
@@ -201,11 +216,13 @@ double PeakRssMB()
 class TickWatch : public QObject
 {
 public:
-    explicit TickWatch(QObject* view)
+    TickWatch(QObject* view, QObject* frame)
         : View(view)
+        , Frame(frame)
     {
         Clock.start();
         View->installEventFilter(this);
+        Frame->installEventFilter(this);
     }
 
     void Reset()
@@ -218,13 +235,17 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == Frame && int(event->type()) == WM_RX_CHAR)
+            ++RxTurns;
         if (watched == View && int(event->type()) == WM_VIEW_TICK) {
             const qint64 now = Clock.nsecsElapsed();
             if (Last >= 0 && now - Last > LongestGap) {
                 LongestGap = now - Last;
                 if (std::getenv("BENCH_GAPS"))
-                    std::fprintf(stderr, "gap %.0f ms at %.3f s\n", double(LongestGap) / 1e6, double(now) / 1e9);
+                    std::fprintf(stderr, "gap %.0f ms at %.3f s, %d receive turns in it\n", double(LongestGap) / 1e6,
+                                 double(now) / 1e9, RxTurns);
             }
+            RxTurns = 0;
             if (WasFull && Last >= 0)
                 LongestGapFull = std::max(LongestGapFull, now - Last);
             WasFull = Full && Full();
@@ -239,6 +260,9 @@ public:
 
 private:
     QObject* View;
+    QObject* Frame;
+    // WM_RX_CHAR turns of the frame since the last tick.
+    int RxTurns = 0;
     QElapsedTimer Clock;
     qint64 Last = -1;
     bool WasFull = false;
@@ -261,7 +285,7 @@ const char* CheckPaneTail(const CEditEx& pane, const Options& options)
 {
     if (options.Kind == Stream::Random)
         return "count only";
-    if (!options.Mode.IsDefault())
+    if (!options.Mode.IsDefault() || options.Kind == Stream::Ansi)
         return CheckPaneTailInMode(pane, options);
     const StreamSource source(options.Kind);
     const int lines = pane.LineCount();
@@ -310,9 +334,9 @@ const char* CheckPaneTailInMode(const CEditEx& pane, const Options& options)
     ReceiveDisplayMode mode = options.Mode;
     mode.Timestamps = false;
     CReceivedTextConverter converter(mode);
-    QString shown;
-    converter.Convert(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())), QTime(), shown);
-    const QStringList expected = shown.split(u'\n');
+    ShownOutput shown;
+    converter.Convert(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 0, 0, shown);
+    const QStringList expected = shown.Text.split(u'\n');
     const int lines = pane.LineCount();
     const int stamp = int(CReceivedTextConverter::Timestamp(QTime(0, 0)).size());
     for (int back = 0; back < lines && back < expected.size() - 1; ++back) {
@@ -365,6 +389,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 options.Kind = Stream::Lines1024;
             else if (kind == "noeol")
                 options.Kind = Stream::NoLineEnds;
+            else if (kind == "ansi")
+                options.Kind = Stream::Ansi;
             else if (kind == "random")
                 options.Kind = Stream::Random;
             else
@@ -387,6 +413,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 options.Mode.Encoding = TextEncoding::Latin1;
             else
                 return false;
+        } else if (name == "--ansi") {
+            options.Mode.Ansi = AnsiModeFromName(QString::fromLatin1(value));
+            if (AnsiModeName(options.Mode.Ansi).compare(QString::fromLatin1(value), Qt::CaseInsensitive) != 0)
+                return false;
         } else {
             return false;
         }
@@ -394,6 +424,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
     options.Label = options.KindName;
     if (options.Mode.Hex)
         options.Label += "+hex";
+    if (options.Mode.Ansi != AnsiMode::Raw)
+        options.Label.append(options.Mode.Ansi == AnsiMode::Colour ? "+colour" : "+strip");
     if (options.Mode.Timestamps)
         options.Label += "+ts";
     if (options.Mode.Encoding == TextEncoding::Utf8)
@@ -408,11 +440,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--stream lines64|lines1024|noeol|random] [--bytes N[K|M|G]] [--rate BYTES_PER_S]\n"
-                     "          [--idle-seconds N] [--stall-ms N] [--header]\n"
-                     "          [--hex] [--timestamps] [--encoding latin1|utf8|gb18030]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--stream lines64|lines1024|noeol|random|ansi] [--bytes N[K|M|G]] [--rate BYTES_PER_S]\n"
+            "          [--idle-seconds N] [--stall-ms N] [--header]\n"
+            "          [--hex] [--timestamps] [--encoding latin1|utf8|gb18030] [--ansi raw|colour|strip]\n",
+            argv[0]);
         return 2;
     }
     if (options.Header) {
@@ -459,12 +492,14 @@ int main(int argc, char** argv)
         config.write(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?><Application><SerialPort>"
                                     "<Item ID=\"1\" Port=\"%1\" BaudRate=\"256000\" DataBits=\"8\" "
                                     "Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" "
-                                    "EnterChar=\"True\" HexDisplay=\"%2\" Timestamps=\"%3\" Encoding=\"%4\"/>"
+                                    "EnterChar=\"True\" HexDisplay=\"%2\" Timestamps=\"%3\" Encoding=\"%4\" "
+                                    "AnsiSequences=\"%5\"/>"
                                     "</Options></Application>")
                          .arg(QString::fromLocal8Bit(name))
                          .arg(options.Mode.Hex ? QStringLiteral("True") : QStringLiteral("False"))
                          .arg(options.Mode.Timestamps ? QStringLiteral("True") : QStringLiteral("False"))
                          .arg(EncodingName(options.Mode.Encoding))
+                         .arg(AnsiModeName(options.Mode.Ansi))
                          .toUtf8());
     }
 
@@ -473,7 +508,7 @@ int main(int argc, char** argv)
         return 1;
     auto* frame = qobject_cast<CMainFrame*>(app.GetMainWnd());
     CQuillonView* view = frame->GetView();
-    TickWatch ticks(view);
+    TickWatch ticks(view, frame);
     // Full: the pane has begun to drop its oldest lines.
     const CEditEx* pane = view->GetReceivePane();
     ticks.Full = [pane] { return pane->TotalAppended() > pane->TextLength(); };

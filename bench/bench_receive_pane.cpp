@@ -63,20 +63,51 @@ QString MakeStream(int stream, qsizetype size)
     return text;
 }
 
+enum Mode : int
+{
+    Plain,
+    Hex,
+    Stamps,
+    HexStamps,
+    Utf8Stamps,
+};
+
+ReceiveDisplayMode DisplayMode(int mode)
+{
+    switch (mode) {
+    case Hex:
+        return {true, false, TextEncoding::Latin1};
+    case Stamps:
+        return {false, true, TextEncoding::Latin1};
+    case HexStamps:
+        return {true, true, TextEncoding::Latin1};
+    case Utf8Stamps:
+        return {false, true, TextEncoding::Utf8};
+    default:
+        return {};
+    }
+}
+
+const char* ModeName(int mode)
+{
+    static const char* const Names[] = {"plain", "hex", "stamps", "hex+stamps", "utf8+stamps"};
+    return Names[mode];
+}
+
 struct Pane
 {
-    explicit Pane(int stream)
+    explicit Pane(int stream, int mode = Plain)
     {
+        Edit.SetDisplayMode(DisplayMode(mode));
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSize(9);
         Edit.setFont(font);
         Edit.resize(800, 400);
         Edit.show();
-        // Fill it until lines or characters are over the limits.
+        // Fill it until it has dropped as much as it keeps: full by its
+        // lines or by its memory.
         const QString fill = MakeStream(stream, 4 * 1024 * 1024);
-        for (int i = 0; i < 64 && Edit.TotalAppended() < 2 * CEditEx::DefaultMaxCharacters
-                        && qint64(Edit.LineCount()) * 2 < qint64(CEditEx::DefaultMaxLines) * 3;
-             ++i)
+        for (int i = 0; i < 64 && Edit.TotalAppended() < 2 * qint64(Edit.TextLength()) + 1; ++i)
             Edit.AppendText(fill);
         Edit.ScrollToEnd();
     }
@@ -88,8 +119,9 @@ struct Pane
 void BM_AppendToFullPane(benchmark::State& state)
 {
     const int stream = int(state.range(0));
-    state.SetLabel(StreamName(stream));
-    Pane pane(stream);
+    const int mode = int(state.range(2));
+    state.SetLabel(std::string(StreamName(stream)) + ", " + ModeName(mode));
+    Pane pane(stream, mode);
     const QString step = MakeStream(stream, state.range(1));
     for (auto _ : state) {
         pane.Edit.AppendText(step);
@@ -100,22 +132,44 @@ void BM_AppendToFullPane(benchmark::State& state)
     state.counters["chars"] = pane.Edit.TextLength();
 }
 BENCHMARK(BM_AppendToFullPane)
-    ->ArgsProduct({{Lines64, Lines1024, NoLineEnds, RandomBytes}, {4096, 1536 * 1024}})
+    ->ArgsProduct({{Lines64, Lines1024, NoLineEnds, RandomBytes}, {4096, 1536 * 1024}, {Plain}})
+    ->ArgsProduct({{Lines64, RandomBytes}, {1536 * 1024}, {Hex, Stamps, HexStamps, Utf8Stamps}})
     ->Unit(benchmark::kMicrosecond);
+
+// A full pane shown again in another display mode, and back.
+void BM_ReshowFullPane(benchmark::State& state)
+{
+    const int stream = int(state.range(0));
+    const int mode = int(state.range(1));
+    state.SetLabel(std::string(StreamName(stream)) + ", plain and " + ModeName(mode));
+    Pane pane(stream);
+    for (auto _ : state) {
+        pane.Edit.SetDisplayMode(DisplayMode(mode));
+        pane.Edit.SetDisplayMode({});
+    }
+    state.counters["lines"] = pane.Edit.LineCount();
+}
+BENCHMARK(BM_ReshowFullPane)
+    ->ArgsProduct({{Lines64, Lines1024, RandomBytes}, {Hex, HexStamps, Utf8Stamps}})
+    ->Unit(benchmark::kMillisecond);
 
 // Paints the full pane at its end, as after every receive step.
 void BM_PaintFullPane(benchmark::State& state)
 {
     const int stream = int(state.range(0));
-    state.SetLabel(StreamName(stream));
-    Pane pane(stream);
+    const int mode = int(state.range(1));
+    state.SetLabel(std::string(StreamName(stream)) + ", " + ModeName(mode));
+    Pane pane(stream, mode);
     QImage image(pane.Edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
         pane.Edit.viewport()->render(&painter);
     }
 }
-BENCHMARK(BM_PaintFullPane)->DenseRange(Lines64, RandomBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFullPane)
+    ->ArgsProduct({{Lines64, Lines1024, NoLineEnds, RandomBytes}, {Plain}})
+    ->ArgsProduct({{Lines64, RandomBytes}, {HexStamps, Utf8Stamps}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

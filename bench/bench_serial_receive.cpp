@@ -112,7 +112,8 @@ protected:
     {
         if (event->type() == QEvent::Type(WM_RX_CHAR)) {
             Taken.clear();
-            Owner.TakeRxBytes(Taken);
+            Arrivals.clear();
+            Owner.TakeRxBytes(Taken, Arrivals);
             Owner.RxBytesHandled(Taken.size());
             Count += Taken.size();
             return true;
@@ -123,6 +124,7 @@ protected:
 private:
     CFrameSerialOwner& Owner;
     std::vector<std::uint8_t> Taken;
+    std::vector<RxArrival> Arrivals;
 };
 
 class CountingOwner : public ISerialOwner

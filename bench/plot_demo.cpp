@@ -42,7 +42,7 @@ public:
         if (event->type() != QEvent::Type(WM_RX_CHAR))
             return QObject::event(event);
         Bytes.clear();
-        Owner.TakeRxBytes(Bytes);
+        Owner.TakeRxBytes(Bytes, Arrivals);
         Window.AppendReceived(reinterpret_cast<const char*>(Bytes.data()), Bytes.size(), CPlotFeed::Clock::now());
         Owner.RxBytesHandled(Bytes.size());
         return true;
@@ -52,6 +52,7 @@ private:
     CFrameSerialOwner& Owner;
     CPlotWindow& Window;
     std::vector<std::uint8_t> Bytes;
+    std::vector<RxArrival> Arrivals;
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/CUserMessageEvent.h"
 
+#include <QDateTime>
 #include <QString>
 
 void CFrameSerialOwner::Attach(QObject* target)
@@ -9,6 +10,7 @@ void CFrameSerialOwner::Attach(QObject* target)
     std::lock_guard guard(Lock);
     if (Target != target) {
         Waiting.clear();
+        WaitingArrivals.clear();
         WakePending = false;
         Pulled = false;
         Backlog = 0;
@@ -22,16 +24,21 @@ void CFrameSerialOwner::Detach(QObject* target)
     if (Target == target) {
         Target = nullptr;
         Waiting.clear();
+        WaitingArrivals.clear();
         WakePending = false;
         Pulled = false;
         Backlog = 0;
     }
 }
 
-void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into)
+void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals)
 {
     std::lock_guard guard(Lock);
     WakePending = false;
+    const auto base = static_cast<qint64>(into.size());
+    for (const RxArrival& arrival : WaitingArrivals)
+        arrivals.push_back({arrival.Offset + base, arrival.Time});
+    WaitingArrivals.clear();
     if (into.empty())
         into.swap(Waiting);
     else
@@ -61,11 +68,14 @@ void CFrameSerialOwner::PostRxBytes(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard guard(Lock);
     if (!Target)
         return;
     // Counted first, so that the frame never handles a byte not yet counted.
     Backlog += static_cast<long>(size);
+    if (WaitingArrivals.empty() || WaitingArrivals.back().Time != now)
+        WaitingArrivals.push_back({static_cast<qint64>(Waiting.size()), now});
     Waiting.insert(Waiting.end(), data, data + size);
     if (!WakePending && (!Pulled || Waiting.size() >= PullWakeBytes)) {
         WakePending = true;
@@ -78,6 +88,15 @@ void CFrameSerialOwner::SetPulled(bool pulled)
     std::lock_guard guard(Lock);
     Pulled = pulled;
     if (!Pulled && Target && !Waiting.empty() && !WakePending) {
+        WakePending = true;
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
+    }
+}
+
+void CFrameSerialOwner::RequestWake()
+{
+    std::lock_guard guard(Lock);
+    if (Target && !WakePending) {
         WakePending = true;
         CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
     }

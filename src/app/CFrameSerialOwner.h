@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RxArrival.h"
 #include "serial/ISerialOwner.h"
 
 #include <atomic>
@@ -15,7 +16,8 @@ class QObject;
 // destroyed), so the target is guarded: once the frame has detached itself,
 // the worker's reports are dropped.
 //
-// Received bytes wait here in arrival order until the frame takes them; the
+// Received bytes wait here in arrival order, each run with the time it was
+// read, until the frame takes them; the
 // frame is woken by one WM_RX_CHAR when bytes start waiting, not once per
 // byte or per run, and while it pulls them only when many wait. The adapter
 // counts the bytes received and not yet handled by the frame, and reports
@@ -40,13 +42,18 @@ public:
     void Detach(QObject* target);
 
     // UI thread: appends every waiting byte to the end of into, in arrival
-    // order. The next byte to arrive wakes the target again.
-    void TakeRxBytes(std::vector<std::uint8_t>& into);
+    // order, and to arrivals when they were read, their offsets counted in
+    // into. The next byte to arrive wakes the target again.
+    void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals);
     // UI thread. While pulled, the frame comes for the waiting bytes on its
     // own schedule (the view's receive steps), and is woken only once
     // PullWakeBytes wait, so that a steady stream does not wake it for every
     // read. Ending the pull wakes it at once if bytes wait.
     void SetPulled(bool pulled);
+    // UI thread: the frame took bytes it has not handled yet and wants to be
+    // woken again for them. Only one WM_RX_CHAR is ever on its way, so a
+    // frame that falls behind never finds a queue of them ahead of its timers.
+    void RequestWake();
     // UI thread: the frame has handled this many of the bytes it took.
     void RxBytesHandled(std::size_t count);
     // Received bytes not yet handled by the frame.
@@ -54,7 +61,8 @@ public:
     // UI thread; the number of unhandled bytes at which the worker stops reading.
     void SetBacklogLimit(long bytes) { BacklogLimit = bytes; }
 
-    // Worker thread.
+    // Worker thread; the bytes are stamped with the time of the call, which
+    // the worker makes as soon as it has read them.
     void PostRxBytes(const std::uint8_t* data, std::size_t size) override;
     void PostPortStateChanged() override;
     void PostError(const char* operation, long systemCode) override;
@@ -64,6 +72,7 @@ private:
     std::mutex Lock;
     QObject* Target = nullptr;
     std::vector<std::uint8_t> Waiting;
+    std::vector<RxArrival> WaitingArrivals;  // offsets in Waiting
     // A WM_RX_CHAR is on its way and the target has not taken the bytes yet.
     bool WakePending = false;
     bool Pulled = false;

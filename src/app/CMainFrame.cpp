@@ -252,6 +252,16 @@ void CMainFrame::CreateMenus()
         encodingGroup->addAction(action);
     }
     GetAction(ID_ENCODING_LATIN1)->setChecked(true);
+    QMenu* ansi = ViewMenu->addMenu(QStringLiteral("ANSI 控制序列"));
+    auto* ansiGroup = new QActionGroup(this);
+    ansiGroup->setExclusive(true);
+    for (const auto& [text, command] : {std::pair{"原样显示", ID_ANSI_RAW}, std::pair{"显示颜色", ID_ANSI_COLOUR},
+                                        std::pair{"去除", ID_ANSI_STRIP}}) {
+        QAction* action = AddCommand(ansi, QString::fromUtf8(text), command);
+        action->setCheckable(true);
+        ansiGroup->addAction(action);
+    }
+    GetAction(ID_ANSI_RAW)->setChecked(true);
     ViewMenu->addSeparator();
     AddCommand(ViewMenu, QStringLiteral("放大\tCtrl++"), ID_VIEW_ZOOM_IN);
     AddCommand(ViewMenu, QStringLiteral("缩小\tCtrl+-"), ID_VIEW_ZOOM_OUT);
@@ -355,8 +365,13 @@ void CMainFrame::ApplyDisplayOptions()
                                 : encoding == TextEncoding::Gb18030 ? ID_ENCODING_GB18030
                                                                     : ID_ENCODING_LATIN1;
     GetAction(encodingCommand)->setChecked(true);
+    const AnsiMode ansi = AnsiModeFromName(Config.GetAnsiSequences());
+    GetAction(ansi == AnsiMode::Colour  ? ID_ANSI_COLOUR
+              : ansi == AnsiMode::Strip ? ID_ANSI_STRIP
+                                        : ID_ANSI_RAW)
+        ->setChecked(true);
     if (View) {
-        View->SetDisplayMode({Config.GetHexDisplay(), Config.GetTimestamps(), encoding});
+        View->SetDisplayMode({Config.GetHexDisplay(), Config.GetTimestamps(), encoding, ansi});
         View->SetHexSend(Config.GetHexSend());
     }
 }
@@ -372,6 +387,10 @@ void CMainFrame::OnDisplayOptionChanged()
         mode.Encoding = TextEncoding::Utf8;
     else if (gb18030 && gb18030->isChecked())
         mode.Encoding = TextEncoding::Gb18030;
+    if (GetAction(ID_ANSI_COLOUR)->isChecked())
+        mode.Ansi = AnsiMode::Colour;
+    else if (GetAction(ID_ANSI_STRIP)->isChecked())
+        mode.Ansi = AnsiMode::Strip;
     const bool hexSend = GetAction(ID_TOOLS_HEX_SEND)->isChecked();
     if (View) {
         View->SetDisplayMode(mode);
@@ -380,6 +399,10 @@ void CMainFrame::OnDisplayOptionChanged()
     Config.SetHexDisplay(mode.Hex);
     Config.SetTimestamps(mode.Timestamps);
     Config.SetEncoding(EncodingName(mode.Encoding));
+    // A name read that this program does not know stays until another is
+    // chosen.
+    if (AnsiModeFromName(Config.GetAnsiSequences()) != mode.Ansi)
+        Config.SetAnsiSequences(AnsiModeName(mode.Ansi));
     Config.SetHexSend(hexSend);
 }
 
@@ -613,6 +636,9 @@ void CMainFrame::OnCommand(int command)
     case ID_ENCODING_LATIN1:
     case ID_ENCODING_UTF8:
     case ID_ENCODING_GB18030:
+    case ID_ANSI_RAW:
+    case ID_ANSI_COLOUR:
+    case ID_ANSI_STRIP:
     case ID_TOOLS_HEX_SEND:
         OnDisplayOptionChanged();
         break;

@@ -8,6 +8,7 @@
 #include "serial/CCommLink.h"
 #include "view/CQuillonView.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -184,17 +185,37 @@ void CPortSession::OnReopenTimer()
 void CPortSession::OnRxChar()
 {
     // What the last turn left goes first; the new bytes follow it.
+    const auto consumed = static_cast<qint64>(RxIncomingPos);
     RxIncoming.erase(RxIncoming.begin(), RxIncoming.begin() + static_cast<std::ptrdiff_t>(RxIncomingPos));
     RxIncomingPos = 0;
+    // The arrival that covers the first byte left stays, moved to its start.
+    std::size_t gone = 0;
+    while (gone + 1 < RxArrivals.size() && RxArrivals[gone + 1].Offset <= consumed)
+        ++gone;
+    RxArrivals.erase(RxArrivals.begin(), RxArrivals.begin() + static_cast<std::ptrdiff_t>(gone));
+    for (RxArrival& arrival : RxArrivals)
+        arrival.Offset = std::max<qint64>(0, arrival.Offset - consumed);
+    if (RxIncoming.empty())
+        RxArrivals.clear();
     if (Transfer->TakesReceivedBytes())
         PassToTransfer();
     else
-        Owner.TakeRxBytes(RxIncoming);
+        Owner.TakeRxBytes(RxIncoming, RxArrivals);
 
+    QElapsedTimer turn;
+    turn.start();
     std::size_t moved = 0;
-    while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes) {
-        const std::size_t chunk = std::min(RxIncoming.size() - RxIncomingPos, RxTurnBytes - moved);
-        const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk));
+    std::size_t arrival = 0;
+    while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes && !turn.hasExpired(RxTurnMsecs)) {
+        // Pushed a run of one arrival at a time, so that the time goes with it.
+        while (arrival + 1 < RxArrivals.size() && RxArrivals[arrival + 1].Offset <= static_cast<qint64>(RxIncomingPos))
+            ++arrival;
+        std::size_t runEnd = RxIncoming.size();
+        if (arrival + 1 < RxArrivals.size())
+            runEnd = static_cast<std::size_t>(RxArrivals[arrival + 1].Offset);
+        const qint64 time = arrival < RxArrivals.size() ? RxArrivals[arrival].Time : -1;
+        const std::size_t chunk = std::min(runEnd - RxIncomingPos, RxTurnBytes - moved);
+        const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk), time);
         if (stored > 0)
             emit received(QByteArrayView(RxIncoming.data() + RxIncomingPos, stored));
         RxIncomingPos += static_cast<std::size_t>(stored);
@@ -213,7 +234,7 @@ void CPortSession::OnRxChar()
         View->WakeTimer();
     UpdatePull();
     if (RxIncomingPos < RxIncoming.size())
-        CUserMessageEvent::Post(Window, WM_RX_CHAR);
+        Owner.RequestWake();
 }
 
 void CPortSession::UpdatePull()
@@ -227,7 +248,8 @@ void CPortSession::UpdatePull()
 void CPortSession::PassToTransfer()
 {
     TransferIncoming.clear();
-    Owner.TakeRxBytes(TransferIncoming);
+    TransferArrivals.clear();
+    Owner.TakeRxBytes(TransferIncoming, TransferArrivals);
     Owner.RxBytesHandled(TransferIncoming.size());
     Transfer->OnReceived(TransferIncoming.data(), TransferIncoming.size());
 }

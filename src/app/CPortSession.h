@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RxArrival.h"
 #include "config/CommSetting.h"
 #include "transfer/CFileTransfer.h"
 
@@ -37,9 +38,12 @@ class CPortSession : public QObject
     Q_OBJECT
 
 public:
-    // The most received bytes one WM_RX_CHAR turn moves on before it lets
-    // timers and painting run and goes on in a turn of its own.
+    // The most received bytes one WM_RX_CHAR turn moves on, and about the
+    // longest it takes, before it lets timers and painting run and goes on
+    // in a turn of its own. Timed by the clock, so that a turn on a busy
+    // machine, where the thread waits for a processor, does less.
     static constexpr std::size_t RxTurnBytes = 256 * 1024;
+    static constexpr int RxTurnMsecs = 5;
     // How often a port whose device went away looks for it again.
     static constexpr int ReopenPollPeriod = 250;
 
@@ -121,6 +125,8 @@ private:
     // RxIncomingPos on.
     std::vector<std::uint8_t> RxIncoming;
     std::size_t RxIncomingPos = 0;
+    // When the bytes of RxIncoming arrived, offsets counted in it.
+    std::vector<RxArrival> RxArrivals;
 
     QString PortNote;
     // The port was opened on request and not closed by the user since: when
@@ -132,4 +138,5 @@ private:
 
     std::unique_ptr<CFileTransfer> Transfer;
     std::vector<std::uint8_t> TransferIncoming;
+    std::vector<RxArrival> TransferArrivals;
 };

@@ -1,5 +1,7 @@
 #include "app/CRxRingBuffer.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,15 +16,22 @@ void CRxRingBuffer::Reset()
     Head = 0;
     Tail = 0;
     Full = false;
+    Drained = Pushed;
+    Arrivals.clear();
 }
 
-int CRxRingBuffer::Push(const std::uint8_t* data, int size)
+int CRxRingBuffer::Push(const std::uint8_t* data, int size, qint64 arrival)
 {
+    if (arrival < 0)
+        arrival = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard guard(Lock);
     const int waiting = WaitingLocked();
     const int count = std::min(size, Capacity - waiting);
     if (count <= 0)
         return 0;
+    if (Arrivals.empty() || Arrivals.back().Time != arrival)
+        Arrivals.push_back({Pushed, arrival});
+    Pushed += count;
     // Slot Tail + 1 onwards, wrapping once at most.
     const int start = (Tail + 1) % Capacity;
     const int first = std::min(count, Capacity - start);
@@ -47,18 +56,34 @@ bool CRxRingBuffer::IsEmpty()
     return WaitingLocked() == 0;
 }
 
-int CRxRingBuffer::Drain(QString& text)
+int CRxRingBuffer::Drain(QString& text, std::vector<RxArrival>* arrivals)
 {
     std::lock_guard guard(Lock);
     const int waiting = WaitingLocked();
     const int count = std::min(waiting, MaxDrain);
+    if (arrivals) {
+        arrivals->clear();
+        for (const RxArrival& arrival : Arrivals) {
+            if (arrival.Offset >= Drained + count)
+                break;
+            arrivals->push_back({std::max<qint64>(0, arrival.Offset - Drained), arrival.Time});
+        }
+    }
+    Drained += count;
+    while (Arrivals.size() > 1 && Arrivals[1].Offset <= Drained)
+        Arrivals.pop_front();
+    if (Drained == Pushed)
+        Arrivals.clear();
     text.resize(count);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (int i = 0; i < count; ++i) {
-        if (++Head == Capacity)
-            Head = 0;
-        out[i] = Data[Head];
-    }
+    // Slot Head + 1 onwards, wrapping once at most.
+    const int start = (Head + 1) % Capacity;
+    const int first = std::min(count, Capacity - start);
+    for (int i = 0; i < first; ++i)
+        out[i] = Data[std::size_t(start + i)];
+    for (int i = first; i < count; ++i)
+        out[i] = Data[std::size_t(i - first)];
+    Head = (Head + count) % Capacity;
     if (count > 0 && Head == Tail)
         Full = false;
     return count;

@@ -28,6 +28,10 @@ enum CommandId : int
     ID_FILE_SEND_XMODEM_1K = 32802,
     ID_FILE_SEND_YMODEM = 32803,
     ID_FILE_SEND_CANCEL = 32804,
+    // What the receive pane does with ANSI sequences.
+    ID_ANSI_RAW = 32810,
+    ID_ANSI_COLOUR = 32811,
+    ID_ANSI_STRIP = 32812,
     ID_EDIT_COPY = 57634,
     ID_EDIT_FIND = 57636,
     ID_EDIT_REPEAT = 57640,  // find next

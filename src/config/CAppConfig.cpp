@@ -35,6 +35,7 @@ const QString SendStringName = QStringLiteral("SendString");
 const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
 const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
+const QString AnsiSequencesName = QStringLiteral("AnsiSequences");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
 const QString PaneFontSizeName = QStringLiteral("PaneFontSize");
@@ -283,6 +284,9 @@ void CAppConfig::Load()
             Encoding = encoding;
         // Missing or out of range: the default.
         SetPaneFontSize(ToInt(CXmlWrapper::GetAttribute(optionsItem, PaneFontSizeName)));
+        const QString ansi = CXmlWrapper::GetAttribute(optionsItem, AnsiSequencesName);
+        if (!ansi.trimmed().isEmpty())
+            AnsiSequences = ansi;
     }
 
     const QDomNode send = FindChildPastNotes(root, SendName);
@@ -382,6 +386,8 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
     if (PaneFontSize != DefaultPaneFontSize)
         doc.SetAttribute(optionsItem, PaneFontSizeName, PaneFontSize);
+    if (!IsSameText(AnsiSequences, DefaultAnsiSequences()) && !AnsiSequences.trimmed().isEmpty())
+        doc.SetAttribute(optionsItem, AnsiSequencesName, AnsiSequences);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);

@@ -77,6 +77,10 @@ public:
     void SetEncoding(const QString& name) { Encoding = name; }
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
+    // What the receive pane does with ANSI sequences: "Raw" (shown as they
+    // come), "Colour" or "Strip"; kept as read.
+    QString GetAnsiSequences() const { return AnsiSequences; }
+    void SetAnsiSequences(const QString& name) { AnsiSequences = name; }
 
     // The live plot's settings; kept in a "Plot" element only while they
     // differ from the defaults.
@@ -138,6 +142,8 @@ private:
     bool HexSend = false;
     PlotSettings Plot;
     int PaneFontSize = DefaultPaneFontSize;
+    QString AnsiSequences = DefaultAnsiSequences();
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
+    static QString DefaultAnsiSequences() { return QStringLiteral("Raw"); }
 };

@@ -60,12 +60,13 @@ public:
     // read in few calls, small enough to stay in the cache.
     static constexpr std::size_t ReadSize = 64 * 1024;
 
-    // After a read from a stream this slow, the worker lets the stream
-    // gather for HoldOffTime before it reads again. Even a stream that grew
-    // four times faster meanwhile would fill a quarter of a 4 KiB driver
-    // queue.
-    static constexpr std::chrono::milliseconds HoldOffTime{20};
-    static constexpr std::size_t HoldOffBelowBytes = 1024;
+    // After a read from a stream this slow (under 50 KB/s), the worker lets
+    // the stream gather for HoldOffTime before it reads again. Short enough
+    // that a byte's arrival time, taken when it is read, is a few
+    // milliseconds late at most; even a stream that grew many times faster
+    // meanwhile would not fill a 4 KiB driver queue.
+    static constexpr std::chrono::milliseconds HoldOffTime{4};
+    static constexpr std::size_t HoldOffBelowBytes = 205;
     // A text is written in pieces of about 100 ms at the port's speed, and
     // what arrived meanwhile is read between them: one write of a pasted
     // megabyte would leave the port unread for minutes, past what the

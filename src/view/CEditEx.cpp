@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -80,37 +81,132 @@ void CEditEx::SetLimits(int maxLines, qint64 maxCharacters)
 
 void CEditEx::AppendText(const QString& received)
 {
+    AppendReceived(received, {});
+}
+
+void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> arrivals)
+{
+    if (received.isEmpty())
+        return;
+    const qint64 from = Store.Bytes().End();
+    const qint64 insertedAt = Store.End();
+    Store.Bytes().Append(received, arrivals, QDateTime::currentMSecsSinceEpoch(), false);
+    // More than the pane holds: only the newest lines are converted, so a
+    // step after a stall costs no more than a pane's worth, however much
+    // came meanwhile (otherwise a slow step makes the next one longer).
+    const qint64 start = NewestLinesStart(from);
+    if (start == from) {
+        FinishAppend(ShowBytesFrom(from), insertedAt);
+        return;
+    }
+    CPaneText::Trimmed trimmed{Store.Size(), Store.LineCount() - 1};
+    for (qint64 at = from; at < start;) {
+        const CPaneBytes::Span span = Store.Bytes().SpanAt(at, start - at);
+        ModeConverter.Skip(span.Data, span.Size, at);
+        at += span.Size;
+    }
+    Store.ClearText(start, LineEndState::None);
+    ModeConverter.Reset(LineEndState::None, true);
+    const CPaneText::Trimmed more = ShowBytesFrom(start);
+    trimmed.Characters += more.Characters;
+    trimmed.Lines += more.Lines;
+    FinishAppend(trimmed, insertedAt);
+}
+
+qint64 CEditEx::NewestLinesStart(qint64 from) const
+{
+    // Just after an LF among the new bytes with more lines after it than
+    // the pane keeps; there every mode starts a line afresh, as it would
+    // have had it gone on from the older bytes. (After a CR it might not:
+    // CR CR LF is one line end.)
+    const CPaneBytes& bytes = Store.Bytes();
+    const qint64 lines = Store.MaxLines() + Store.MaxLines() / 4 + 1;
+    qint64 before = bytes.End();
+    if (GetDisplayMode().Hex)
+        before -= lines * CReceivedTextConverter::HexRowBytes;
+    if (before <= from)
+        return from;
+    const CPaneBytes::LineStart start = bytes.StartOfLines(before, GetDisplayMode().Hex ? 1 : lines, before - from);
+    return start.Offset > from && !start.AfterCr ? start.Offset : from;
+}
+
+CPaneText::Trimmed CEditEx::ShowBytesFrom(qint64 offset)
+{
     // Converted a slice at a time, so that the shown text passes through a
     // small buffer that stays in the cache.
     constexpr qsizetype Slice = 16 * 1024;
-    const bool defaultMode = GetDisplayMode().IsDefault();
-    const QTime arrival = GetDisplayMode().Timestamps ? QTime::currentTime() : QTime();
-    const qint64 insertedAt = Store.End();
     CPaneText::Trimmed trimmed;
-    for (qsizetype from = 0; from < received.size(); from += Slice) {
-        Shown.resize(0);
-        const QStringView slice = QStringView(received).mid(from, Slice);
-        if (defaultMode)
-            Converter.Convert(slice, Shown);
-        else
-            ModeConverter.Convert(slice, arrival, Shown);
-        const CPaneText::Trimmed more =
-            Store.Append(reinterpret_cast<const char16_t*>(Shown.constData()), Shown.size());
+    const CPaneBytes& bytes = Store.Bytes();
+    for (qint64 at = std::max(offset, bytes.First()); at < bytes.End();) {
+        const CPaneBytes::Span span = bytes.SpanAt(at, Slice);
+        Shown.Clear();
+        ModeConverter.Convert(span.Data, span.Size, at, span.Time, Shown);
+        at += span.Size;
+        const CPaneText::Trimmed more = Store.Append(Shown);
         trimmed.Characters += more.Characters;
         trimmed.Lines += more.Lines;
     }
-    FinishAppend(trimmed, insertedAt);
+    return trimmed;
 }
 
 void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
 {
     if (mode == GetDisplayMode())
         return;
-    Converter.Reset();
     ModeConverter.SetMode(mode);
+    Reshow();
+}
+
+CPaneBytes::LineStart CEditEx::ReshowStart() const
+{
+    // The bytes that fill the pane in the new mode, a little more to be
+    // sure: older ones would only be dropped again. Hex rows hold at most
+    // 16 bytes; text lines end at line ends, if not sooner.
+    const CPaneBytes& bytes = Store.Bytes();
+    const qint64 lines = Store.MaxLines() + Store.MaxLines() / 4 + 1;
+    if (!GetDisplayMode().Hex)
+        return bytes.StartOfLines(bytes.End(), lines, bytes.Size());
+    const qint64 rowsFrom = bytes.End() - lines * CReceivedTextConverter::HexRowBytes;
+    return bytes.StartOfLines(rowsFrom, 1, 64 * 1024);
+}
+
+void CEditEx::Reshow()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const qint64 topByte = Store.LineShownByte(std::clamp<qsizetype>(bar->value(), 0, Store.LineCount() - 1));
+    const qint64 removed = Store.Size();
+    const bool hadSelection = hasSelection();
+
+    const CPaneBytes::LineStart start = ReshowStart();
+    // A line of the pane that starts there says how its line ends read.
+    LineEndState state = start.AfterCr ? LineEndState::Cr : LineEndState::None;
+    const qsizetype line = Store.LineOfByte(start.Offset);
+    if (Store.LineFirstByte(line) == start.Offset)
+        state = Store.LineRestartState(line);
+    Store.ClearText(start.Offset, state);
+    ModeConverter.Reset(state);
     const qint64 insertedAt = Store.End();
-    if (Store.End() > Store.LineStart(Store.LineCount() - 1))
-        FinishAppend(Store.Append(u"\n", 1), insertedAt);
+    ShowBytesFrom(start.Offset);
+    Anchor = Caret = Store.End();
+    PreferredColumn = -1;
+
+    UpdateScrollBars();
+    bar->setValue(atEnd ? bar->maximum() : int(Store.LineOfByte(topByte)));
+    viewport()->update();
+    if (AccessibleEventsWanted()) {
+        if (removed > 0) {
+            QAccessibleTextRemoveEvent gone(this, 0,
+                                            QString(int(std::min<qint64>(removed, AccessibleEventText)), u' '));
+            Tell(gone);
+        }
+        const qint64 from = std::max({insertedAt, Store.First(), Store.End() - AccessibleEventText});
+        QAccessibleTextInsertEvent shown(this, ToPosition(from), Store.Text(from, Store.End()));
+        Tell(shown);
+    }
+    if (hadSelection)
+        NotifySelectionChanged();
+    emit textChanged();
 }
 
 void CEditEx::FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt)
@@ -316,7 +412,6 @@ void CEditEx::clear()
     const qint64 removed = Store.Size();
     const bool hadText = removed > 0;
     Store.Clear();
-    Converter.Reset();
     ModeConverter.Reset();
     Anchor = Caret = Store.End();
     PreferredColumn = -1;
@@ -517,6 +612,44 @@ void CEditEx::paintEvent(QPaintEvent* event)
         PaintLine(painter, line, Margin + int(line - first) * lineHeight, selStart, selEnd);
 }
 
+QString CEditEx::TextAttributes(int position, int* start, int* end) const
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    const AnsiStyle ansi = Store.StyleAt(ToGlobal(position), &from, &to);
+    *start = ToPosition(from);
+    *end = ToPosition(to);
+    if (ansi.IsDefault())
+        return QString();
+    const CPaneRenderer::CellStyle style = CellStyleOf(ansi);
+    QString attributes;
+    auto rgb = [](const QColor& c) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
+    if (style.Foreground.isValid())
+        attributes += QStringLiteral("color:%1;").arg(rgb(style.Foreground));
+    if (style.Background.isValid())
+        attributes += QStringLiteral("background-color:%1;").arg(rgb(style.Background));
+    if (style.Bold)
+        attributes += QStringLiteral("font-weight:bold;");
+    return attributes;
+}
+
+CPaneRenderer::CellStyle CEditEx::CellStyleOf(const AnsiStyle& ansi) const
+{
+    auto colour = [](const AnsiStyle::Colour& c) {
+        return c.Type == AnsiStyle::Colour::Default ? QColor() : QColor(QRgb(AnsiStyle::Rgb(c)));
+    };
+    CPaneRenderer::CellStyle style{
+        .Foreground = colour(ansi.Foreground), .Background = colour(ansi.Background), .Bold = ansi.Bold};
+    if (ansi.Reverse) {
+        const QColor foreground = style.Foreground.isValid() ? style.Foreground : palette().color(QPalette::Text);
+        style.Foreground = style.Background.isValid() ? style.Background : palette().color(QPalette::Base);
+        style.Background = foreground;
+    }
+    return style;
+}
+
 void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd)
 {
     const qint64 start = Store.LineStart(line);
@@ -534,7 +667,13 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     if (matches)
         MatchColumns.resize(size_t(text.size()) + 1);
 
-    // The visible cells, tabs spread over theirs; the selection in cells.
+    // The visible cells, tabs spread over theirs; the selection and the
+    // styles in cells.
+    LineStyles.clear();
+    if (Store.HasStyles())
+        Store.StylesIn(start, end, LineStyles);
+    StyleColumns.assign(LineStyles.size(), 0);
+    size_t nextStyle = 0;
     QString cells;
     int cellsFrom = -1;
     int selFrom = -1;
@@ -548,6 +687,8 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
             selTo = column;
         if (matches)
             MatchColumns[size_t(i)] = column;
+        while (nextStyle < LineStyles.size() && LineStyles[nextStyle].Offset <= at)
+            StyleColumns[nextStyle++] = column;
         if (i == text.size())
             break;
         const char16_t c = text[i].unicode();
@@ -575,27 +716,36 @@ void CEditEx::PaintLine(QPainter& painter, qsizetype line, int top, qint64 selSt
     const bool lineEndSelected = line + 1 < LineCount() && selStart <= end && selEnd > end;
     const bool anySelected =
         selStart < selEnd && selStart <= end && selEnd >= start && (selFrom < selTo || lineEndSelected);
-    const CPaneRenderer::StyledRun selection{selFrom, selTo + (lineEndSelected ? 1 : 0), {.Selected = true}};
-    std::span<const CPaneRenderer::StyledRun> runs;
-    if (anySelected)
-        runs = std::span(&selection, 1);
-    if (matches) {
-        // The selection shows over the matches it covers.
-        LineRuns.clear();
-        for (qsizetype match : MatchStarts)
-            LineRuns.push_back(
-                {MatchColumns[size_t(match)], MatchColumns[size_t(match + Search->Length())], {.Match = true}});
-        if (anySelected)
-            CPaneRenderer::Overlay(LineRuns, selection);
-        runs = LineRuns;
+    CPaneRenderer::StyledRun selection{selFrom, selTo + (lineEndSelected ? 1 : 0), {}};
+    selection.Style.Selected = true;
+
+    // Runs of coloured text; the find bar's matches over them, and the
+    // selection over both.
+    Runs.clear();
+    for (size_t k = 0; k < LineStyles.size(); ++k) {
+        if (LineStyles[k].Style.IsDefault())
+            continue;
+        const int from = StyleColumns[k];
+        const int to = k + 1 < LineStyles.size() ? StyleColumns[k + 1] : column;
+        if (from < to)
+            Runs.push_back({from, to, CellStyleOf(LineStyles[k].Style)});
     }
+    if (matches) {
+        CPaneRenderer::CellStyle match;
+        match.Match = true;
+        for (qsizetype start : MatchStarts)
+            CPaneRenderer::Overlay(
+                Runs, {MatchColumns[size_t(start)], MatchColumns[size_t(start + Search->Length())], match});
+    }
+    if (anySelected)
+        CPaneRenderer::Overlay(Runs, selection);
 
     const CPaneRenderer::Row row{
         .Top = top,
         .Left = x0,
         .FirstColumn = cellsFrom,
         .Cells = cells,
-        .Runs = runs,
+        .Runs = Runs,
     };
     Renderer.PaintRow(painter, row);
 

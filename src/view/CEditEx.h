@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RxArrival.h"
 #include "view/CPaneRenderer.h"
 #include "view/CPaneText.h"
 #include "view/CReceivedTextConverter.h"
@@ -8,6 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
+
+#include <span>
 
 class CPaneSearch;
 class QAccessibleEvent;
@@ -50,23 +53,26 @@ public:
     explicit CEditEx(QWidget* parent = nullptr);
     ~CEditEx() override;
 
-    // Appends received text (one character per byte) at the end. A
-    // selection stays where its text is; the part of it whose lines are
-    // dropped to keep within the limits is lost. In the default display mode
-    // CR, LF and control characters show as described above; in the others
-    // received is the bytes as they came, shown as the mode says.
+    // Appends received bytes (one character per byte, arrived now) at the
+    // end, shown as the display mode says. A selection stays where its text
+    // is; the part of it whose lines are dropped to keep within the limits
+    // is lost.
     void AppendText(const QString& received);
+    // The same with when the bytes arrived; the arrivals' offsets count
+    // from the first of the bytes.
+    void AppendReceived(QStringView received, std::span<const RxArrival> arrivals);
 
-    // Applies to what is appended from then on. A pane that ends inside a
-    // line ends that line first, so that the new mode starts on a line of
-    // its own.
+    // Shows the whole pane again in the new mode, from the bytes behind its
+    // lines, keeping the line at the top in sight (or the end, if the pane
+    // shows its end); the selection is dropped.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     const ReceiveDisplayMode& GetDisplayMode() const { return ModeConverter.Mode(); }
     // Drops the selection, puts the caret at the end and scrolls to it.
     void ScrollToEnd();
 
-    // Keeps the newest maxLines lines (plus the line in progress) and no more
-    // than maxCharacters shown characters.
+    // Keeps the newest maxLines lines (plus the line in progress), and no
+    // more than the memory of maxCharacters shown characters for the text
+    // and the bytes behind it.
     void SetLimits(int maxLines, qint64 maxCharacters);
 
     // Lengths and positions in shown characters, one per line end, counted
@@ -107,6 +113,10 @@ public:
     // nearest a viewport point.
     QRect PositionRect(int position) const;
     int PositionAt(const QPoint& point) const;
+    // The received colours (ANSI) at position as text attributes
+    // ("color:rgb(r,g,b);background-color:...;font-weight:bold;", empty for
+    // plain text), and the positions [*start, *end) they hold for.
+    QString TextAttributes(int position, int* start, int* end) const;
     // Scrolls as little as needed to show a position.
     void EnsureVisible(int position);
 
@@ -174,13 +184,20 @@ private:
     // Scrolls, keeps the selection in the text and tells of what was
     // appended from insertedAt on.
     void FinishAppend(const CPaneText::Trimmed& trimmed, qint64 insertedAt);
+    // Converts the stored bytes from offset on and appends what they show.
+    CPaneText::Trimmed ShowBytesFrom(qint64 offset);
+    // Where in the bytes appended from offset from on the lines the pane
+    // keeps start, if all older ones would be dropped; from otherwise.
+    qint64 NewestLinesStart(qint64 from) const;
+    // Where in the bytes a new display mode starts to fill the pane.
+    CPaneBytes::LineStart ReshowStart() const;
+    void Reshow();
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
+    CPaneRenderer::CellStyle CellStyleOf(const AnsiStyle& ansi) const;
 
     CPaneText Store;
-    CShownTextConverter Converter;
-    // Converts in the display modes other than the default.
     CReceivedTextConverter ModeConverter;
-    QString Shown;  // reused between appends
+    ShownOutput Shown;  // reused between appends
 
     // Global offsets; the selection lies between them.
     qint64 Anchor = 0;
@@ -194,10 +211,14 @@ private:
 
     CPaneRenderer Renderer;
     const CPaneSearch* Search = nullptr;
-    // Reused between painted lines.
+    // Reused between rows: a row's style marks and their columns, where the
+    // find bar's text starts in it and the column of each character, and the
+    // row's runs.
+    std::vector<CPaneText::StyleMark> LineStyles;
+    std::vector<int> StyleColumns;
     std::vector<qsizetype> MatchStarts;
     std::vector<int> MatchColumns;
-    std::vector<CPaneRenderer::StyledRun> LineRuns;
+    std::vector<CPaneRenderer::StyledRun> Runs;
 
     bool Dragging = false;
     QPoint DragPoint;

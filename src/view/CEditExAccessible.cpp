@@ -307,9 +307,7 @@ void CEditExAccessible::scrollToSubstring(int startIndex, int endIndex)
 
 QString CEditExAccessible::attributes(int offset, int* startOffset, int* endOffset) const
 {
-    // One font and colour throughout.
-    Q_UNUSED(offset);
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
+    // One font throughout; received colours (ANSI) as a screen reader
+    // reads text attributes.
+    return Pane()->TextAttributes(offset, startOffset, endOffset);
 }

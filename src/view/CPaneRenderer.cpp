@@ -93,15 +93,16 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
 {
     // Tiles carry the background of their cells, so they draw a row only
     // where nothing but the plain background lies under it.
-    bool plain = true;
+    const bool plain = row.Runs.empty();
     for (const StyledRun& run : row.Runs) {
-        if (!run.Style.Selected && !run.Style.Match)
+        const QColor& background = run.Style.Selected ? PaintColours.SelectionBackground
+                                   : run.Style.Match  ? PaintColours.MatchBackground
+                                                      : run.Style.Background;
+        if (!background.isValid())
             continue;
-        plain = false;
         const double left = row.Left + run.From * Pitch;
         const double right = row.Left + run.To * Pitch;
-        painter.fillRect(QRectF(left, row.Top, right - left, Height),
-                         run.Style.Selected ? PaintColours.SelectionBackground : PaintColours.MatchBackground);
+        painter.fillRect(QRectF(left, row.Top, right - left, Height), background);
     }
 
     if (row.Cells.isEmpty())
@@ -112,7 +113,7 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
     const QStringView cells = row.Cells;
     const int baseline = row.Top + Baseline;
     const int n = int(cells.size());
-    auto draw = [&](int from, int to, const QColor& colour) {
+    auto draw = [&](int from, int to, const QColor& colour, bool bold) {
         from = std::clamp(from, 0, n);
         to = std::clamp(to, from, n);
         if (from == to)
@@ -125,7 +126,7 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
         auto flush = [&](int until) {
             if (until > run)
                 DrawCells(painter, QPointF(row.Left + (row.FirstColumn + run) * Pitch, baseline),
-                          cells.mid(run, until - run), plain);
+                          cells.mid(run, until - run), plain, bold);
         };
         for (int i = from; i < to; ++i) {
             const char16_t c = cells[i].unicode();
@@ -135,9 +136,12 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
             if (!second && !wide)
                 continue;
             flush(i);
-            if (wide)
-                painter.drawText(QPointF(row.Left + (row.FirstColumn + i) * Pitch, baseline),
-                                 cells.mid(i, pair ? 2 : 1).toString());
+            if (wide) {
+                const QPointF origin(row.Left + (row.FirstColumn + i) * Pitch, baseline);
+                painter.drawText(origin, cells.mid(i, pair ? 2 : 1).toString());
+                if (bold)
+                    painter.drawText(origin + QPointF(1, 0), cells.mid(i, pair ? 2 : 1).toString());
+            }
             if (wide)
                 ++i;
             run = i + 1;
@@ -147,14 +151,17 @@ void CPaneRenderer::PaintRow(QPainter& painter, const Row& row)
     // Plain text between the runs, each run in its own colours.
     int at = 0;
     for (const StyledRun& run : row.Runs) {
-        if ((!run.Style.Selected && !run.Style.Match) || run.From >= run.To)
+        if (run.From >= run.To)
             continue;
-        draw(at, run.From - row.FirstColumn, PaintColours.Text);
-        draw(run.From - row.FirstColumn, run.To - row.FirstColumn,
-             run.Style.Selected ? PaintColours.SelectedText : PaintColours.MatchText);
+        const QColor& colour = run.Style.Selected               ? PaintColours.SelectedText
+                               : run.Style.Match                ? PaintColours.MatchText
+                               : run.Style.Foreground.isValid() ? run.Style.Foreground
+                                                                : PaintColours.Text;
+        draw(at, run.From - row.FirstColumn, PaintColours.Text, false);
+        draw(run.From - row.FirstColumn, run.To - row.FirstColumn, colour, run.Style.Bold);
         at = std::max(at, run.To - row.FirstColumn);
     }
-    draw(at, n, PaintColours.Text);
+    draw(at, n, PaintColours.Text, false);
 }
 
 void CPaneRenderer::PaintCaret(QPainter& painter, const Row& row, int column)
@@ -163,8 +170,14 @@ void CPaneRenderer::PaintCaret(QPainter& painter, const Row& row, int column)
     painter.fillRect(QRectF(std::floor(x), row.Top, 1, Height), PaintColours.Text);
 }
 
-void CPaneRenderer::DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain)
+void CPaneRenderer::DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain, bool bold)
 {
+    // Bold is drawn twice, a pixel apart, so that it keeps to its cells.
+    if (bold) {
+        DrawCells(painter, origin, cells, false, false);
+        DrawCells(painter, origin + QPointF(1, 0), cells, false, false);
+        return;
+    }
     // Latin text in the pane's own font goes straight to its glyphs, one per
     // cell: shaping it, as drawText would for every line, costs more than
     // drawing it. Anything else, and characters the font lacks, which a

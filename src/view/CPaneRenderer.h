@@ -42,6 +42,11 @@ public:
         bool Selected = false;
         // A match of the find bar's text, drawn in a marker colour.
         bool Match = false;
+        // Colours of received text (ANSI); invalid for the pane's own. The
+        // selection's colours go over them.
+        QColor Foreground;
+        QColor Background;
+        bool Bold = false;
     };
 
     // Columns [From, To) of a row. A run may reach past the row's cells: a
@@ -113,7 +118,7 @@ private:
 
     // Draws one-cell characters from origin (on the baseline), one a cell;
     // plain: in the text colour over the background.
-    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain);
+    void DrawCells(QPainter& painter, const QPointF& origin, QStringView cells, bool plain, bool bold);
 
     QFont Font;
     double Pitch = 8;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "view/CPaneBytes.h"
+#include "view/CShownTextConverter.h"
+
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
@@ -14,6 +17,14 @@
 // Every character has a global offset that never changes while it is stored;
 // offsets keep counting across trims and clears, so positions held elsewhere
 // (a selection, a caret) stay valid or can be clamped to First().
+//
+// Beside the text it keeps the received bytes it was converted from (see
+// CPaneBytes), and for each line where it starts in those bytes, so that the
+// text can be made again in another way. The bytes of lines dropped for
+// their number are kept, up to half the character limit's count and as
+// long as the memory limit allows, so that a way of showing them in fewer
+// lines (text after hex rows) finds them again; the memory limit drops
+// those first, then lines with their bytes.
 class CPaneText
 {
 public:
@@ -26,8 +37,9 @@ public:
     };
 
     // Keeps the newest maxLines complete lines plus the line in progress,
-    // and drops whole lines from the front while more than maxCharacters
-    // are stored.
+    // and drops whole lines from the front while the text and its bytes
+    // take more memory than maxCharacters characters would (a byte counting
+    // half a character).
     CPaneText(qsizetype maxLines, qint64 maxCharacters);
     ~CPaneText();
 
@@ -39,9 +51,30 @@ public:
     qsizetype MaxLines() const { return LineLimit; }
     qint64 MaxCharacters() const { return CharacterLimit; }
 
-    // Appends shown text ('\n' ends a line), then trims to the limits.
+    // Appends shown text ('\n' ends a line), then trims to the limits. The
+    // lines it starts begin at the end of the bytes.
     Trimmed Append(const char16_t* text, qsizetype size);
-    void Clear();
+    // Appends converted text, its lines as the converter found them, then
+    // trims to the limits.
+    Trimmed Append(const ShownOutput& shown);
+    // Drops all text and bytes; the line in progress goes on from the next
+    // byte with the reading of line ends at state.
+    void Clear(LineEndState state = LineEndState::None);
+    // Drops all text, to convert the bytes again from firstByte on with the
+    // reading of line ends at state; the bytes are kept.
+    void ClearText(qint64 firstByte, LineEndState state);
+
+    // The bytes behind the text; appending to them appends no text.
+    CPaneBytes& Bytes() { return ByteStore; }
+    const CPaneBytes& Bytes() const { return ByteStore; }
+    // Where a line starts in the bytes, and the reading of line ends there.
+    qint64 LineFirstByte(qsizetype line) const { return LineBytes[size_t(line)] >> 2; }
+    LineEndState LineRestartState(qsizetype line) const { return LineEndState(LineBytes[size_t(line)] & 3); }
+    // The first byte of a line that shows in it: its first byte, past the
+    // LF or CR LF that still belonged to the line end before it.
+    qint64 LineShownByte(qsizetype line) const;
+    // The line that holds byte offset: the last one starting at or before it.
+    qsizetype LineOfByte(qint64 offset) const;
 
     // Global offsets of the first stored character and just past the last.
     qint64 First() const { return LineStarts.front(); }
@@ -57,6 +90,20 @@ public:
     qint64 LineEnd(qsizetype line) const;
     // The line holding offset, which is clamped to [First(), End()].
     qsizetype LineOf(qint64 offset) const;
+
+    // Where a style starts in the text (ANSI colours): it holds up to the
+    // next mark. Text before the first mark, or with no marks, is plain.
+    struct StyleMark
+    {
+        qint64 Offset = 0;
+        AnsiStyle Style;
+    };
+    bool HasStyles() const { return !Styles.empty(); }
+    // The marks for [from, to): first the one that holds at from, with its
+    // offset raised to from, then those that start inside.
+    void StylesIn(qint64 from, qint64 to, std::vector<StyleMark>& out) const;
+    // The style at offset and [*from, *to), the text it holds for.
+    AnsiStyle StyleAt(qint64 offset, qint64* from, qint64* to) const;
 
     // Width of the widest stored line in character cells, a tab reaching
     // to the next multiple of TabWidth.
@@ -96,6 +143,10 @@ private:
 
     Trimmed Trim();
     void DropFirstLine();
+    qint64 Cost() const { return 2 * Size() + ByteStore.Cost() + qint64(Styles.size() * sizeof(StyleMark)); }
+    void DropStylesBefore(qint64 offset);
+    void AddLine(qint64 start, int cells, qint64 firstByte, LineEndState state);
+    void StoreText(const char16_t* text, qsizetype size);
     void FreeChunksBefore(qint64 offset);
     char16_t* ChunkFor(qint64 offset);
     const char16_t* ChunkAt(qint64 offset) const;
@@ -109,9 +160,14 @@ private:
     qint64 EndOffset = 0;
 
     std::deque<qint64> LineStarts{0};
+    // For each line, its first byte shifted left by two, and its
+    // LineEndState.
+    std::deque<qint64> LineBytes{0};
     qint64 FirstLineNumber = 0;
+    CPaneBytes ByteStore;
     // Complete lines whose width no later line reaches, widest first: the
     // front is the widest stored line.
     std::deque<LineWidth> Widest;
+    std::deque<StyleMark> Styles;
     int LastLineCells = 0;
 };

@@ -246,31 +246,26 @@ void CQuillonView::ReceiveStep()
     // Everything waiting, not one drain's worth: at the fastest rates one
     // drain per step would fall behind and the buffer would drop bytes.
     ReceivedText.resize(0);
-    while (RxBuffer.Drain(DrainedChunk) > 0)
+    ReceivedArrivals.clear();
+    while (RxBuffer.Drain(DrainedChunk, &DrainedArrivals) > 0) {
+        for (RxArrival arrival : DrainedArrivals) {
+            arrival.Offset += ReceivedText.size();
+            ReceivedArrivals.push_back(arrival);
+        }
         ReceivedText += DrainedChunk;
+    }
     Capture.Capture(ReceivedText);
     if (ReceivedText.isEmpty())
         return;
     ReceivedCount += ReceivedText.size();
-    if (ReceivePane->GetDisplayMode().IsDefault())
-        ShowReceivedText(ReceivedText, PartialLine);
-    else
-        ShowReceivedBytes(ReceivedText);
-}
-
-void CQuillonView::ShowReceivedBytes(const QString& bytes)
-{
-    AppendToReceivePane(bytes);
-    PartialLine = !bytes.isEmpty() && !bytes.endsWith(u'\r');
+    PartialLine = !ReceivedText.endsWith(u'\r');
+    ReceivePane->AppendReceived(ReceivedText, ReceivedArrivals);
+    ReceivePane->ScrollToEnd();
 }
 
 void CQuillonView::SetDisplayMode(const ReceiveDisplayMode& mode)
 {
-    if (mode == ReceivePane->GetDisplayMode())
-        return;
-    // The pane starts a new line for the new mode.
     ReceivePane->SetDisplayMode(mode);
-    PartialLine = false;
 }
 
 ReceiveDisplayMode CQuillonView::GetDisplayMode() const
@@ -280,22 +275,11 @@ ReceiveDisplayMode CQuillonView::GetDisplayMode() const
 
 void CQuillonView::ShowReceivedText(const QString& text, bool& partialLine)
 {
-    // Each part up to and including a CR, then the rest, appended at once; a
-    // part ending in CR gets CR LF after it unless text began inside a line.
-    const bool addLineEnd = !partialLine;
-    ShownPieces.resize(0);
-    ShownPieces.reserve(text.size() + (addLineEnd ? text.count(u'\r') * 2 : 0));
-    qsizetype from = 0;
-    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
-        ShownPieces.append(QStringView(text).mid(from, cr + 1 - from));
-        if (addLineEnd)
-            ShownPieces.append(u"\r\n");
-        from = cr + 1;
-    }
-    partialLine = from < text.size();
-    if (partialLine)
-        ShownPieces.append(QStringView(text).mid(from));
-    AppendToReceivePane(ShownPieces);
+    // The pane reads CR, LF and their pairs itself, so the text goes to it
+    // as received; the flag says whether it ended inside a line.
+    if (!text.isEmpty())
+        partialLine = !text.endsWith(u'\r');
+    AppendToReceivePane(text);
 }
 
 void CQuillonView::AppendToReceivePane(const QString& text)

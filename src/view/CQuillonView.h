@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RxArrival.h"
 #include "view/CSendEdit.h"
 #include "view/CSendQueue.h"
 #include "view/TextEncoding.h"
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class CAppConfig;
 class CCommLink;
@@ -96,12 +98,10 @@ public:
     void WakeTimer();
     bool IsTimerRunning() const;
     void ReceiveStep();
-    // Appends drained text to the pane, split at CR: when partialLine is
-    // false at the start, every CR gets CR LF after it. partialLine is left
-    // true when text ends in a part line.
+    // Appends drained text (one character per byte) to the pane, which
+    // reads CR, LF, CR LF and CR CR LF as line ends; partialLine is left
+    // true when text ends in a part line, false when it ends with CR.
     void ShowReceivedText(const QString& text, bool& partialLine);
-    // The display modes other than the default show the bytes as received.
-    void ShowReceivedBytes(const QString& bytes);
     void AppendToReceivePane(const QString& text);
     // Hands the front string to the connection; while the port is not open
     // (closed, or its device away) the strings wait.
@@ -114,8 +114,8 @@ public:
     // or the program ends); returns how many there were.
     std::size_t DropSendQueue();
 
-    // How received bytes show from now on; the encoding also turns the send
-    // line into bytes.
+    // How received bytes show: the pane shows all it holds again in the new
+    // mode. The encoding also turns the send line into bytes.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     ReceiveDisplayMode GetDisplayMode() const;
     // Whether the send line is read as hex digits, one pair per byte.
@@ -196,8 +196,9 @@ private:
     CReceiveCapture& Capture;
     // Kept between receive steps so that their storage is reused.
     QString ReceivedText;
+    std::vector<RxArrival> ReceivedArrivals;
     QString DrainedChunk;
-    QString ShownPieces;
+    std::vector<RxArrival> DrainedArrivals;
     qint64 ReceivedCount = 0;
     bool LastStepShowedNothing = false;
 

@@ -1,9 +1,12 @@
 #include "view/CReceivedTextConverter.h"
 
+#include <QDateTime>
+
+#include <array>
+#include <cstring>
+
 namespace
 {
-
-constexpr char16_t HexDigits[] = u"0123456789ABCDEF";
 
 // Decoding is done on whole characters only (see CompleteLength), so each
 // call stands alone: Qt's stateful UTF-8 decoder loses the byte after a
@@ -25,6 +28,33 @@ QStringDecoder MakeDecoder(TextEncoding encoding)
     return QStringDecoder(QStringConverter::Latin1, DecoderFlags);
 }
 
+// Each byte as two hex digits and a blank, in the first three of four.
+constexpr std::array<std::array<char16_t, 4>, 256> MakeHexCells()
+{
+    constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    std::array<std::array<char16_t, 4>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = {Digits[b >> 4], Digits[b & 0xF], u' ', u' '};
+    return table;
+}
+
+constexpr std::array<std::array<char16_t, 4>, 256> HexCells = MakeHexCells();
+
+constexpr qint64 MsecsPerDay = 24 * 3600 * 1000;
+// Local time moves against UTC only at whole quarter hours.
+constexpr qint64 OffsetWindowMsecs = 15 * 60 * 1000;
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+void PutTwo(char16_t* at, int value)
+{
+    at[0] = char16_t(u'0' + value / 10);
+    at[1] = char16_t(u'0' + value % 10);
+}
+
 }  // namespace
 
 CReceivedTextConverter::CReceivedTextConverter(const ReceiveDisplayMode& mode)
@@ -38,16 +68,48 @@ void CReceivedTextConverter::SetMode(const ReceiveDisplayMode& mode)
     if (!IsEncodingAvailable(mode.Encoding))
         DisplayMode.Encoding = TextEncoding::Latin1;
     Decoder = MakeDecoder(DisplayMode.Encoding);
+    Text.SetStamps(DisplayMode.Timestamps);
     Reset();
 }
 
-void CReceivedTextConverter::Reset()
+void CReceivedTextConverter::Reset(LineEndState state, bool keepStyle)
 {
-    Text.Reset();
+    Text.Reset(state);
     Pending.clear();
+    const AnsiStyle style = Ansi.Style();
+    Ansi.Reset();
+    if (keepStyle)
+        Ansi.SetStyle(style);
     HexState = HexLineEnd::None;
+    RestartLine();
+}
+
+void CReceivedTextConverter::Skip(const uchar* bytes, qsizetype size, qint64 firstByte)
+{
+    if (DisplayMode.Hex || DisplayMode.Ansi != AnsiMode::Colour)
+        return;
+    AnsiPieces.clear();
+    Ansi.Parse(bytes, size, firstByte, AnsiPieces);
+}
+
+void CReceivedTextConverter::RestartLine()
+{
+    Text.RestartLine();
+    // The pane's text before has gone with its style marks.
+    ShownStyle = {};
     RowBytes = 0;
-    AtLineStart = true;
+    RowExtraCells = 0;
+    AtRowStart = DisplayMode.Timestamps;
+}
+
+LineEndState CReceivedTextConverter::State() const
+{
+    return DisplayMode.Hex ? LineEndState::None : Text.State();
+}
+
+int CReceivedTextConverter::LineCells() const
+{
+    return DisplayMode.Hex ? RowBytes * 3 + RowExtraCells : Text.LineCells();
 }
 
 QString CReceivedTextConverter::Timestamp(const QTime& time)
@@ -55,76 +117,128 @@ QString CReceivedTextConverter::Timestamp(const QTime& time)
     return time.toString(QStringLiteral("[hh:mm:ss.zzz] "));
 }
 
-void CReceivedTextConverter::Convert(QStringView bytes, const QTime& arrival, QString& out)
+const char16_t* CReceivedTextConverter::StampFor(qint64 arrival)
 {
-    if (!DisplayMode.Timestamps) {
-        ConvertBody(bytes, out);
+    if (arrival == StampTime)
+        return StampText;
+    StampTime = arrival;
+    const qint64 window = FloorDiv(arrival, OffsetWindowMsecs);
+    if (window != OffsetWindow) {
+        OffsetWindow = window;
+        UtcOffset = qint64(QDateTime::fromMSecsSinceEpoch(arrival).offsetFromUtc()) * 1000;
+    }
+    const qint64 local = arrival + UtcOffset;
+    const auto ms = int(local - FloorDiv(local, MsecsPerDay) * MsecsPerDay);
+    char16_t* t = StampText;
+    t[0] = u'[';
+    PutTwo(t + 1, ms / 3600000);
+    t[3] = u':';
+    PutTwo(t + 4, ms / 60000 % 60);
+    t[6] = u':';
+    PutTwo(t + 7, ms / 1000 % 60);
+    t[9] = u'.';
+    t[10] = char16_t(u'0' + ms % 1000 / 100);
+    PutTwo(t + 11, ms % 100);
+    t[13] = u']';
+    t[14] = u' ';
+    return StampText;
+}
+
+void CReceivedTextConverter::Convert(const uchar* bytes, qsizetype size, qint64 firstByte, qint64 arrival,
+                                     ShownOutput& out)
+{
+    const char16_t* stamp = DisplayMode.Timestamps ? StampFor(arrival) : nullptr;
+    if (DisplayMode.Hex) {
+        ConvertHex(bytes, size, firstByte, stamp, out);
         return;
     }
-    Body.resize(0);
-    ConvertBody(bytes, Body);
-    Stamp(Body, arrival, out);
+    if (DisplayMode.Ansi == AnsiMode::Raw) {
+        ConvertText(bytes, size, firstByte, stamp, out);
+        return;
+    }
+    AnsiPieces.clear();
+    Ansi.Parse(bytes, size, firstByte, AnsiPieces);
+    for (const CAnsiSequenceParser::Piece& piece : AnsiPieces) {
+        if (DisplayMode.Ansi == AnsiMode::Colour && piece.Style != ShownStyle) {
+            ShownStyle = piece.Style;
+            out.Styles.push_back({out.Text.size(), piece.Style});
+        }
+        ConvertText(piece.Data, piece.Size, piece.FirstByte, stamp, out);
+    }
 }
 
-void CReceivedTextConverter::ConvertBody(QStringView bytes, QString& out)
+void CReceivedTextConverter::ConvertText(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp,
+                                         ShownOutput& out)
 {
-    if (DisplayMode.Hex)
-        ConvertHex(bytes, out);
-    else if (DisplayMode.Encoding == TextEncoding::Latin1)
-        Text.Convert(bytes, out);
+    if (DisplayMode.Encoding == TextEncoding::Latin1)
+        Text.Convert(bytes, size, {firstByte, firstByte + size, true, stamp}, out);
     else
-        Decode(bytes, out);
+        Decode(bytes, size, firstByte, stamp, out);
 }
 
-void CReceivedTextConverter::ConvertHex(QStringView bytes, QString& out)
+void CReceivedTextConverter::ConvertHex(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp,
+                                        ShownOutput& out)
 {
-    // A byte is at most a full row's end, its three characters and a line
-    // end after them.
-    const qsizetype before = out.size();
-    out.resize(before + bytes.size() * 5);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + before;
-    char16_t* o = begin;
+    // A byte is at most a row's end, a stamp and its three characters (and
+    // one more, copied and then written over).
+    const qsizetype before = out.Text.size();
+    out.Text.resize(before + size * (4 + CShownTextConverter::StampLength) + 1);
+    char16_t* const base = reinterpret_cast<char16_t*>(out.Text.data());
+    char16_t* o = base + before;
     int row = RowBytes;
+    int extra = RowExtraCells;
+    bool atStart = AtRowStart;
     HexLineEnd state = HexState;
 
-    auto endRow = [&] {
+    // Every row starts afresh: the reading of line ends restarts there as
+    // inside a line.
+    auto endRow = [&](qsizetype next) {
+        out.Lines.push_back({o - base, row * 3 + extra, firstByte + next, LineEndState::None});
         *o++ = u'\n';
         row = 0;
+        extra = 0;
+        atStart = DisplayMode.Timestamps;
     };
-    auto put = [&](unsigned b) {
+    auto put = [&](unsigned b, qsizetype i) {
         if (row == HexRowBytes)
-            endRow();
-        o[0] = HexDigits[b >> 4];
-        o[1] = HexDigits[b & 0xF];
-        o[2] = u' ';
+            endRow(i);
+        if (atStart) {
+            atStart = false;
+            if (stamp) {
+                std::memcpy(o, stamp, CShownTextConverter::StampLength * sizeof(char16_t));
+                o += CShownTextConverter::StampLength;
+                extra = CShownTextConverter::StampLength;
+            }
+        }
+        std::memcpy(o, HexCells[b].data(), sizeof HexCells[b]);
         o += 3;
         ++row;
     };
 
     // Rows end where the text display ends a line (CR LF, CR CR LF, a lone
     // CR, a lone LF), after the line-end bytes, and after 16 bytes.
-    for (const QChar ch : bytes) {
-        const unsigned b = ch.unicode() & 0xFF;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned b = bytes[i];
         switch (state) {
         case HexLineEnd::None:
-            put(b);
+            put(b, i);
             if (b == '\r')
                 state = HexLineEnd::Cr;
             else if (b == '\n')
-                endRow();
+                endRow(i + 1);
             break;
         case HexLineEnd::Cr:
         case HexLineEnd::CrCr:
             if (b == '\n') {
-                put(b);
-                endRow();
+                put(b, i);
+                endRow(i + 1);
                 state = HexLineEnd::None;
             } else if (b == '\r' && state == HexLineEnd::Cr) {
-                put(b);
+                put(b, i);
                 state = HexLineEnd::CrCr;
             } else {
-                endRow();
-                put(b);
+                endRow(i);
+                put(b, i);
                 state = b == '\r' ? HexLineEnd::Cr : HexLineEnd::None;
             }
             break;
@@ -132,38 +246,67 @@ void CReceivedTextConverter::ConvertHex(QStringView bytes, QString& out)
     }
 
     RowBytes = row;
+    RowExtraCells = extra;
+    AtRowStart = atStart;
     HexState = state;
-    out.resize(before + (o - begin));
+    out.LastLineCells = row * 3 + extra;
+    out.Text.resize(o - base);
 }
 
-void CReceivedTextConverter::Decode(QStringView bytes, QString& out)
+void CReceivedTextConverter::Decode(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp,
+                                    ShownOutput& out)
 {
-    Bytes = Pending;
-    const qsizetype start = Bytes.size();
-    Bytes.resize(start + bytes.size());
-    char* b = Bytes.data() + start;
-    for (const QChar ch : bytes)
-        *b++ = char(ch.unicode());
+    // Decoded a line at a time: CR and LF are whole characters in either
+    // encoding, so each line end is known exactly in the bytes.
+    qsizetype at = 0;
+    while (at < size) {
+        qsizetype end = at;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        if (end < size)
+            ++end;
+        DecodePiece(bytes + at, end - at, firstByte + at, stamp, out);
+        at = end;
+    }
+}
 
-    const qsizetype complete = CompleteLength();
-    const QByteArrayView whole(Bytes.constData(), complete);
+void CReceivedTextConverter::DecodePiece(const uchar* bytes, qsizetype size, qint64 firstByte, const char16_t* stamp,
+                                         ShownOutput& out)
+{
+    const uchar* data = bytes;
+    qsizetype length = size;
+    qint64 first = firstByte;
+    if (!Pending.isEmpty()) {
+        Bytes = Pending;
+        Bytes.append(reinterpret_cast<const char*>(bytes), size);
+        data = reinterpret_cast<const uchar*>(Bytes.constData());
+        length = Bytes.size();
+        first = PendingFirstByte;
+    }
+    const qsizetype complete = CompleteLength(data, length);
+    if (complete < length) {
+        Pending = QByteArray(reinterpret_cast<const char*>(data) + complete, length - complete);
+        PendingFirstByte = first + complete;
+    } else {
+        Pending.clear();
+    }
+    if (complete == 0)
+        return;
+
     Decoded.resize(Decoder.requiredSpace(complete));
-    const QChar* end = Decoder.appendToBuffer(Decoded.data(), whole);
-    Decoded.resize(end - Decoded.constData());
-    Pending = Bytes.mid(complete);
-    Text.Convert(Decoded, out);
+    const QChar* end = Decoder.appendToBuffer(Decoded.data(), QByteArrayView(data, complete));
+    const qsizetype decoded = end - Decoded.constData();
+    Text.Convert(reinterpret_cast<const char16_t*>(Decoded.constData()), decoded,
+                 {first, first + complete, false, stamp}, out);
 }
 
-qsizetype CReceivedTextConverter::CompleteLength() const
+qsizetype CReceivedTextConverter::CompleteLength(const uchar* data, qsizetype n) const
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(Bytes.constData());
-    const qsizetype n = Bytes.size();
-
     if (DisplayMode.Encoding == TextEncoding::Utf8) {
         // Looks back over continuation bytes for the lead byte of the last
         // character.
         for (qsizetype k = 1; k <= std::min<qsizetype>(3, n); ++k) {
-            const unsigned char c = data[n - k];
+            const uchar c = data[n - k];
             if ((c & 0xC0) == 0x80)
                 continue;
             const qsizetype length = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
@@ -176,18 +319,18 @@ qsizetype CReceivedTextConverter::CompleteLength() const
     // characters are walked from the start, which is always a boundary.
     qsizetype i = 0;
     while (i < n) {
-        const unsigned char c = data[i];
+        const uchar c = data[i];
         if (c < 0x81 || c == 0xFF) {
             ++i;
             continue;
         }
         if (i + 1 == n)
             return i;
-        const unsigned char c2 = data[i + 1];
+        const uchar c2 = data[i + 1];
         if (c2 >= 0x30 && c2 <= 0x39) {
             if (i + 2 == n)
                 return i;
-            const unsigned char c3 = data[i + 2];
+            const uchar c3 = data[i + 2];
             if (c3 < 0x81 || c3 == 0xFF) {
                 ++i;  // not a character; the decoder shows it as such
                 continue;
@@ -202,24 +345,4 @@ qsizetype CReceivedTextConverter::CompleteLength() const
         }
     }
     return n;
-}
-
-void CReceivedTextConverter::Stamp(QStringView shown, const QTime& arrival, QString& out)
-{
-    const QString stamp = Timestamp(arrival);
-    qsizetype from = 0;
-    while (from < shown.size()) {
-        if (AtLineStart) {
-            out += stamp;
-            AtLineStart = false;
-        }
-        const qsizetype lineEnd = shown.indexOf(u'\n', from);
-        if (lineEnd < 0) {
-            out += shown.mid(from);
-            break;
-        }
-        out += shown.mid(from, lineEnd + 1 - from);
-        from = lineEnd + 1;
-        AtLineStart = true;
-    }
 }

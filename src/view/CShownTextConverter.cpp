@@ -1,5 +1,7 @@
 #include "view/CShownTextConverter.h"
 
+#include "view/CPaneText.h"
+
 #include <QChar>
 
 #include <array>
@@ -8,8 +10,9 @@
 namespace
 {
 
-// How a character below 256 shows outside a line end: up to four shown
-// characters, as many as Width says; Width 0 for CR and LF.
+// How a character below 256 shows inside a line: up to four shown
+// characters, as many as Width says, each one cell wide. Width 0 for the
+// characters read on their own: CR, LF and tab.
 struct Expansion
 {
     char16_t Chars[4];
@@ -22,9 +25,9 @@ constexpr std::array<Expansion, 256> MakeExpansions()
     constexpr char16_t Digits[] = u"0123456789ABCDEF";
     for (int c = 0; c < 256; ++c) {
         Expansion& e = table[c];
-        if (c == '\r' || c == '\n') {
+        if (c == '\r' || c == '\n' || c == '\t') {
             e = {{}, 0};
-        } else if (c == '\t' || (c > 0x1F && c < 0x7F) || c > 0x9F) {
+        } else if ((c > 0x1F && c < 0x7F) || c > 0x9F) {
             e = {{char16_t(c)}, 1};
         } else if (c < 0x20 || c == 0x7F) {
             e = {{u'^', c == 0x7F ? u'?' : char16_t(c + 0x40)}, 2};
@@ -39,91 +42,151 @@ constexpr std::array<Expansion, 256> Expansions = MakeExpansions();
 
 }  // namespace
 
-void CShownTextConverter::Reset()
+void CShownTextConverter::Reset(LineEndState state)
 {
-    State = LineEnd::None;
-    LineLength = 0;
+    LineEnd = state;
+    RestartLine();
 }
 
-void CShownTextConverter::Convert(QStringView text, QString& out)
+void CShownTextConverter::RestartLine()
 {
-    const qsizetype before = out.size();
-    out.resize(before + text.size() * MaxGrowth);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + before;
-    char16_t* o = begin;
-    int lineLength = LineLength;
-    LineEnd state = State;
+    LineLength = 0;
+    ExtraCells = 0;
+    AtLineStart = Stamps;
+}
 
-    auto endLine = [&] {
+void CShownTextConverter::SetStamps(bool on)
+{
+    Stamps = on;
+    AtLineStart = on && LineLength == 0 && ExtraCells == 0;
+}
+
+void CShownTextConverter::Convert(const uchar* text, qsizetype size, const Source& source, ShownOutput& out)
+{
+    ConvertText(text, size, source, out);
+}
+
+void CShownTextConverter::Convert(const char16_t* text, qsizetype size, const Source& source, ShownOutput& out)
+{
+    ConvertText(text, size, source, out);
+}
+
+template <typename Char>
+void CShownTextConverter::ConvertText(const Char* text, qsizetype size, const Source& source, ShownOutput& out)
+{
+    const qsizetype before = out.Text.size();
+    out.Text.resize(before + size * (Stamps ? MaxGrowth : MaxGrowth - 2 * StampLength));
+    char16_t* const base = reinterpret_cast<char16_t*>(out.Text.data());
+    char16_t* o = base + before;
+    int length = LineLength;
+    int extra = ExtraCells;
+    LineEndState state = LineEnd;
+    bool atStart = AtLineStart;
+    const char16_t* const stamp = source.Stamp;
+
+    auto byteAt = [&](qsizetype i) -> qint64 {
+        if (source.OneBytePerCharacter)
+            return source.FirstByte + i;
+        return i >= size ? source.EndByte : source.FirstByte;
+    };
+    // The line's first shown character or line end comes: its stamp first.
+    auto startLine = [&] {
+        atStart = false;
+        if (stamp) {
+            std::memcpy(o, stamp, StampLength * sizeof(char16_t));
+            o += StampLength;
+            extra += StampLength;
+        }
+    };
+    // The next line starts at character next, the reading of line ends there
+    // being nextState.
+    auto endLine = [&](qsizetype next, LineEndState nextState) {
+        if (atStart)
+            startLine();
+        out.Lines.push_back({o - base, length + extra, byteAt(next), nextState});
         *o++ = u'\n';
-        lineLength = 0;
+        length = 0;
+        extra = 0;
+        atStart = Stamps;
+    };
+    // A character that shows: a waiting CR ends its own line first.
+    auto leaveLineEnd = [&](qsizetype i) {
+        if (state == LineEndState::CrCr)
+            endLine(i, LineEndState::None);
+        state = LineEndState::None;
     };
 
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    for (; p != end; ++p) {
-        const char16_t c = *p;
-        if (c > 0xFF) {
-            // Not a byte: shown as it is.
-            if (state == LineEnd::CrCr)
-                endLine();
-            state = LineEnd::None;
-            // The two halves of a surrogate pair stay on one line.
-            if (!QChar::isLowSurrogate(c) && lineLength + (QChar::isHighSurrogate(c) ? 2 : 1) > MaxLineLength)
-                endLine();
-            *o++ = c;
-            ++lineLength;
-            continue;
-        }
-        const Expansion& shown = Expansions[c];
-
-        if (shown.Width > 0) {
-            if (state == LineEnd::CrCr)
-                endLine();
-            state = LineEnd::None;
-            // A caret pair or a hex code is never split between two lines.
-            if (lineLength + int(shown.Width) > MaxLineLength)
-                endLine();
-            // Four characters are always copied, to keep this free of
-            // branches the data decides; the output has room for them.
-            std::memcpy(o, shown.Chars, sizeof shown.Chars);
-            o += shown.Width;
-            lineLength += int(shown.Width);
-            continue;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<char16_t>(text[i]);
+        if (c <= 0xFF) {
+            const Expansion& shown = Expansions[c];
+            if (shown.Width > 0) {
+                if (state != LineEndState::None)
+                    leaveLineEnd(i);
+                // A caret pair or a hex code is never split between two lines.
+                if (length + int(shown.Width) > MaxLineLength)
+                    endLine(i, LineEndState::None);
+                if (atStart)
+                    startLine();
+                // Four characters are always copied, to keep this free of
+                // branches the data decides; the output has room for them.
+                std::memcpy(o, shown.Chars, sizeof shown.Chars);
+                o += shown.Width;
+                length += int(shown.Width);
+                continue;
+            }
         }
 
         if (c == u'\r') {
             switch (state) {
-            case LineEnd::None:
-            case LineEnd::CrCrLf:
-                endLine();
-                state = LineEnd::Cr;
+            case LineEndState::None:
+            case LineEndState::CrCrLf:
+                endLine(i + 1, LineEndState::Cr);
+                state = LineEndState::Cr;
                 break;
-            case LineEnd::Cr:
-                state = LineEnd::CrCr;
+            case LineEndState::Cr:
+                state = LineEndState::CrCr;
                 break;
-            case LineEnd::CrCr:
-                // The waiting CR had no LF after it: a line of its own.
-                endLine();
-                break;
-            }
-        } else {
-            switch (state) {
-            case LineEnd::None:
-                endLine();
-                break;
-            case LineEnd::Cr:
-            case LineEnd::CrCrLf:
-                state = LineEnd::None;
-                break;
-            case LineEnd::CrCr:
-                state = LineEnd::CrCrLf;
+            case LineEndState::CrCr:
+                // The waiting CR had no LF after it: a line of its own; this
+                // CR now waits as that one did.
+                endLine(i, LineEndState::Cr);
                 break;
             }
+            continue;
         }
+        if (c == u'\n') {
+            switch (state) {
+            case LineEndState::None:
+                endLine(i + 1, LineEndState::None);
+                break;
+            case LineEndState::Cr:
+            case LineEndState::CrCrLf:
+                state = LineEndState::None;
+                break;
+            case LineEndState::CrCr:
+                state = LineEndState::CrCrLf;
+                break;
+            }
+            continue;
+        }
+
+        // A tab, or a character that is not a byte: shown as it is.
+        leaveLineEnd(i);
+        // The two halves of a surrogate pair stay on one line.
+        if (!QChar::isLowSurrogate(c) && length + (QChar::isHighSurrogate(c) ? 2 : 1) > MaxLineLength)
+            endLine(i, LineEndState::None);
+        if (atStart)
+            startLine();
+        extra += CPaneText::Advance(length + extra, c) - 1;
+        *o++ = c;
+        ++length;
     }
 
-    LineLength = lineLength;
-    State = state;
-    out.resize(before + (o - begin));
+    LineLength = length;
+    ExtraCells = extra;
+    LineEnd = state;
+    AtLineStart = atStart;
+    out.LastLineCells = length + extra;
+    out.Text.resize(o - base);
 }

@@ -32,3 +32,26 @@ bool IsEncodingAvailable(TextEncoding encoding)
     static const bool available = QStringDecoder("GB18030").isValid();
     return available;
 }
+
+QString AnsiModeName(AnsiMode mode)
+{
+    switch (mode) {
+    case AnsiMode::Colour:
+        return QStringLiteral("Colour");
+    case AnsiMode::Strip:
+        return QStringLiteral("Strip");
+    case AnsiMode::Raw:
+        break;
+    }
+    return QStringLiteral("Raw");
+}
+
+AnsiMode AnsiModeFromName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    for (AnsiMode mode : {AnsiMode::Colour, AnsiMode::Strip}) {
+        if (trimmed.compare(AnsiModeName(mode), Qt::CaseInsensitive) == 0)
+            return mode;
+    }
+    return AnsiMode::Raw;
+}

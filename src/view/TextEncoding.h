@@ -19,12 +19,28 @@ bool IsEncodingAvailable(TextEncoding encoding);
 
 // What the receive pane shows received bytes as. The default shows each byte
 // as the character of its value.
+// What the pane does with ANSI escape and control sequences in text (hex
+// shows every byte): shows them as the control characters they are, shows
+// the colours SGR sets and removes the rest, or removes them all.
+enum class AnsiMode : quint8
+{
+    Raw,
+    Colour,
+    Strip,
+};
+
 struct ReceiveDisplayMode
 {
     bool Hex = false;
     bool Timestamps = false;
     TextEncoding Encoding = TextEncoding::Latin1;
+    AnsiMode Ansi = AnsiMode::Raw;
 
-    bool IsDefault() const { return !Hex && !Timestamps && Encoding == TextEncoding::Latin1; }
+    bool IsDefault() const { return !Hex && !Timestamps && Encoding == TextEncoding::Latin1 && Ansi == AnsiMode::Raw; }
     bool operator==(const ReceiveDisplayMode&) const = default;
 };
+
+// The names the settings file keeps: "Raw", "Colour", "Strip"; anything
+// else reads as Raw.
+QString AnsiModeName(AnsiMode mode);
+AnsiMode AnsiModeFromName(const QString& name);

@@ -329,6 +329,7 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_FALSE(config.GetTimestamps());
         EXPECT_FALSE(config.GetHexSend());
         EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+        EXPECT_EQ(config.GetAnsiSequences(), u"Raw"_s);
         config.SetEncoding(u"Latin-1"_s);
     }
     EXPECT_EQ(Read(), DefaultFile);
@@ -339,11 +340,13 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetTimestamps(true);
         config.SetEncoding(u"UTF-8"_s);
         config.SetHexSend(true);
+        config.SetAnsiSequences(u"Colour"_s);
     }
     EXPECT_EQ(Read(), Declaration
                           + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
                             " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
-                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\"/>"
+                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
+                            " AnsiSequences=\"Colour\"/>"
                             "</Options><Send/></Application>");
 
     {
@@ -352,6 +355,8 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_TRUE(config.GetTimestamps());
         EXPECT_TRUE(config.GetHexSend());
         EXPECT_EQ(config.GetEncoding(), u"UTF-8"_s);
+        EXPECT_EQ(config.GetAnsiSequences(), u"Colour"_s);
+        config.SetAnsiSequences(u"Raw"_s);
         config.SetHexDisplay(false);
         config.SetTimestamps(false);
         config.SetHexSend(false);

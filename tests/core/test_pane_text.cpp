@@ -1,4 +1,5 @@
 #include "view/CPaneText.h"
+#include "view/CReceivedTextConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,16 @@ namespace
 void Append(CPaneText& text, const QString& shown)
 {
     text.Append(reinterpret_cast<const char16_t*>(shown.utf16()), shown.size());
+}
+
+// Received bytes stored and shown as the pane does.
+void Receive(CPaneText& text, CReceivedTextConverter& converter, const QByteArray& bytes)
+{
+    const qint64 first = text.Bytes().End();
+    text.Bytes().Append(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), 0, false);
+    ShownOutput shown;
+    converter.Convert(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), first, 0, shown);
+    text.Append(shown);
 }
 
 QStringList Lines(const CPaneText& text)
@@ -80,6 +91,62 @@ TEST(PaneText, TrimsWholeLinesByCountAndByCharacters)
     const CPaneText::Trimmed lowered = byCharacters.SetLimits(1, 10);
     EXPECT_EQ(lowered.Lines, 1);
     EXPECT_EQ(Lines(byCharacters), (QStringList{"33", "44"}));
+}
+
+// Each line knows where it starts in the bytes; dropping a line drops its
+// bytes, and the bytes count towards the memory limit at half a character
+// each.
+TEST(PaneText, BytesGoWithTheirLines)
+{
+    CPaneText text(3, 1000);
+    CReceivedTextConverter converter;
+    Receive(text, converter, "one\r\ntwo\r\nthree\r\nfour\r\nfi");
+    Receive(text, converter, "ve");
+    EXPECT_EQ(Lines(text), (QStringList{"two", "three", "four", "five"}));
+    // "two" starts at the LF that still ends "one"; the bytes of "one" stay
+    // while memory allows.
+    EXPECT_EQ(text.Bytes().First(), 0);
+    EXPECT_EQ(text.Bytes().End(), 27);
+    EXPECT_EQ(text.LineFirstByte(0), 4);
+    EXPECT_EQ(text.LineFirstByte(1), 9);  // after the CR: its LF still ends "two"
+    EXPECT_EQ(text.LineRestartState(1), LineEndState::Cr);
+    EXPECT_EQ(text.LineShownByte(1), 10);
+    EXPECT_EQ(text.LineOfByte(9), 1);
+    EXPECT_EQ(text.LineOfByte(26), 3);
+
+    // Thirty characters' worth: 2 a character, 1 a byte, and the arrival
+    // mark.
+    CPaneText small(100, 30);
+    Receive(small, converter, "aaaa\nbbbb\ncccc\ndd");
+    EXPECT_LE(2 * small.Size() + small.Bytes().Cost(), 60);
+    EXPECT_EQ(Lines(small), (QStringList{"bbbb", "cccc", "dd"}));
+
+    // Lines dropped for their number keep their bytes while memory allows;
+    // the memory limit drops them first.
+    CPaneText kept(1, 20);
+    Receive(kept, converter, "ab\ncd\nef\ngh");
+    EXPECT_EQ(Lines(kept), (QStringList{"ef", "gh"}));
+    EXPECT_EQ(kept.Bytes().First(), 5);
+    Receive(kept, converter, "\nij");
+    EXPECT_EQ(Lines(kept), (QStringList{"gh", "ij"}));
+    EXPECT_LE(2 * kept.Size() + kept.Bytes().Cost(), 40);
+    EXPECT_EQ(kept.Bytes().First(), 8);
+    EXPECT_EQ(kept.LineFirstByte(0), 9);
+
+    // The newest lines' start, found in the bytes.
+    const CPaneBytes& bytes = text.Bytes();
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 1, 100).Offset, 23);
+    EXPECT_FALSE(bytes.StartOfLines(bytes.End(), 1, 100).AfterCr);
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 2, 100).Offset, 17);
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 9, 100).Offset, 0);
+    EXPECT_EQ(bytes.StartOfLines(bytes.End(), 9, 3).Offset, 24);
+    EXPECT_EQ(bytes.StartOfLines(20, 1, 100).Offset, 17);
+
+    // Clearing the text keeps the bytes.
+    text.ClearText(16, LineEndState::None);
+    EXPECT_EQ(text.Bytes().First(), 0);
+    EXPECT_EQ(text.LineFirstByte(0), 16);
+    EXPECT_TRUE(text.IsEmpty());
 }
 
 TEST(PaneText, ClearKeepsCountingOffsets)

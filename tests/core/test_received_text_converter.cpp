@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 
@@ -10,17 +11,20 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// Bytes as the receive buffer hands them over: one character per byte.
-QString Bytes(const QByteArray& bytes)
+// Today's time of day, in milliseconds since the epoch.
+qint64 At(const QTime& time)
 {
-    return QString::fromLatin1(bytes);
+    return QDateTime(QDate::currentDate(), time).toMSecsSinceEpoch();
 }
 
-QString Convert(CReceivedTextConverter& converter, const QByteArray& bytes, const QTime& time = {})
+QString Convert(CReceivedTextConverter& converter, const QByteArray& bytes, const QTime& time = QTime(0, 0),
+                ShownOutput* lines = nullptr, qint64 firstByte = 0)
 {
-    QString out;
-    converter.Convert(Bytes(bytes), time, out);
-    return out;
+    ShownOutput out;
+    converter.Convert(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), firstByte, At(time), out);
+    if (lines)
+        *lines = out;
+    return out.Text;
 }
 
 ReceiveDisplayMode Mode(bool hex, bool timestamps, TextEncoding encoding)
@@ -160,6 +164,8 @@ TEST(ReceivedTextConverter, TimestampsStartEveryLineInOrder)
     const QTime t2(9, 5, 8, 3);
     const QTime t3(13, 59, 59, 999);
     EXPECT_EQ(CReceivedTextConverter::Timestamp(t1), u"[09:05:07.042] "_s);
+    CReceivedTextConverter stamped(Mode(false, true, TextEncoding::Latin1));
+    EXPECT_EQ(Convert(stamped, "x", t1), u"[09:05:07.042] x"_s);
 
     CReceivedTextConverter text(Mode(false, true, TextEncoding::Latin1));
     QString shown = Convert(text, "one\r\ntw", t1);
@@ -212,4 +218,27 @@ TEST(ReceivedTextConverter, ResetForgetsAPartCharacterAndTheLineStart)
     EXPECT_EQ(Convert(converter, "x\xE4\xB8", QTime(0, 0)), u"[00:00:00.000] x"_s);
     converter.Reset();
     EXPECT_EQ(Convert(converter, "y", QTime(0, 0, 1)), u"[00:00:01.000] y"_s);
+}
+
+// Each line end tells where the next line starts in the bytes: converting
+// again from there, in the same mode, shows what followed, so that the pane
+// can show its lines again from any of them.
+TEST(ReceivedTextConverter, ConvertingAgainFromALineStartShowsTheSame)
+{
+    const QByteArray bytes("one\r\ntwo\r\r\n\rthree\n\n0123456789ABCDEF0123\r\r\x01\xE4\xB8\xAD\r\nend");
+    for (const ReceiveDisplayMode& mode :
+         {Mode(false, false, TextEncoding::Latin1), Mode(true, false, TextEncoding::Latin1),
+          Mode(false, true, TextEncoding::Utf8), Mode(true, true, TextEncoding::Latin1)}) {
+        CReceivedTextConverter converter(mode);
+        ShownOutput whole;
+        Convert(converter, bytes, QTime(8, 0), &whole);
+        ASSERT_FALSE(whole.Lines.empty());
+        for (const ShownLine& line : whole.Lines) {
+            CReceivedTextConverter again(mode);
+            again.Reset(line.NextState);
+            EXPECT_EQ(Convert(again, bytes.mid(line.NextByte), QTime(8, 0), nullptr, line.NextByte),
+                      whole.Text.mid(line.End + 1))
+                << "hex " << mode.Hex << " from byte " << line.NextByte;
+        }
+    }
 }

@@ -133,3 +133,32 @@ TEST(RxRingBuffer, ZeroByteIsACharacterAndResetDiscards)
     buffer.Reset();
     EXPECT_EQ(buffer.Drain(text), 0);
 }
+
+// Each run keeps the time it arrived, across drains that cut runs anywhere:
+// a drain's arrivals start at its first byte and mark every run in it.
+TEST(RxRingBuffer, ArrivalsFollowTheirBytes)
+{
+    CRxRingBuffer buffer;
+    buffer.Push(Sequence(0, 1000).data(), 1000, 100);
+    buffer.Push(Sequence(0, 500).data(), 500, 100);  // the same time: no new mark
+    buffer.Push(Sequence(0, 10).data(), 10, 200);
+    buffer.Push(Sequence(0, 2000).data(), 2000, 300);
+
+    std::vector<RxArrival> arrivals;
+    QString text;
+    ASSERT_EQ(buffer.Drain(text, &arrivals), CRxRingBuffer::MaxDrain);
+    EXPECT_EQ(arrivals, (std::vector<RxArrival>{{0, 100}}));
+    ASSERT_EQ(buffer.Drain(text, &arrivals), CRxRingBuffer::MaxDrain);
+    EXPECT_EQ(arrivals, (std::vector<RxArrival>{{0, 100}, {1500 - 1025, 200}, {1510 - 1025, 300}}));
+    ASSERT_EQ(buffer.Drain(text, &arrivals), CRxRingBuffer::MaxDrain);
+    EXPECT_EQ(arrivals, (std::vector<RxArrival>{{0, 300}}));
+    ASSERT_EQ(buffer.Drain(text, &arrivals), 3510 - 3 * CRxRingBuffer::MaxDrain);
+    EXPECT_EQ(arrivals, (std::vector<RxArrival>{{0, 300}}));
+    EXPECT_EQ(buffer.Drain(text, &arrivals), 0);
+    EXPECT_TRUE(arrivals.empty());
+
+    // Emptied, the buffer starts again with the next run's time.
+    buffer.Push(Sequence(0, 5).data(), 5, 300);
+    ASSERT_EQ(buffer.Drain(text, &arrivals), 5);
+    EXPECT_EQ(arrivals, (std::vector<RxArrival>{{0, 300}}));
+}

@@ -1,39 +1,98 @@
+#include "view/CPaneText.h"
 #include "view/CShownTextConverter.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
 
-QString Convert(CShownTextConverter& converter, const QString& text)
+// Converts received bytes (one character each, below 256) from byte first
+// on.
+QString Convert(CShownTextConverter& converter, const QString& bytes, ShownOutput& out, qint64 first = 0,
+                const char16_t* stamp = nullptr)
 {
-    QString out;
-    converter.Convert(text, out);
-    return out;
+    QByteArray raw = bytes.toLatin1();
+    converter.Convert(reinterpret_cast<const uchar*>(raw.constData()), raw.size(),
+                      {first, first + raw.size(), true, stamp}, out);
+    return out.Text;
 }
+
+QString Convert(CShownTextConverter& converter, const QString& bytes)
+{
+    ShownOutput out;
+    return Convert(converter, bytes, out);
+}
+
+int Cells(QStringView line)
+{
+    int cells = 0;
+    for (const QChar c : line)
+        cells += CPaneText::Advance(cells, c.unicode());
+    return cells;
+}
+
+const QString SampleTexts[] = {
+    u"a\r\nb\r\r\nc\rd\ne\r\r\n\n\nf\r\r\rg"_s,
+    QString::fromUtf16(u"\0\x01\x1f\x7f\x80\x9f\xa0\xff\t\r\r", 11),
+    QString(1020, u'x') + QString::fromUtf16(u"y\x01z\x85w\r\n", 7) + QString(2050, u'q'),
+    u"\r\n\n\r\r\n\r\r\r\n\n\t\tab\t\r"_s,
+};
 
 }  // namespace
 
-// However the received text is split between calls, the shown text is the
-// same: the CR and LF reading and the line length carry over.
+// However the received text is split between calls, the shown text and
+// its line ends are the same: the CR and LF reading and the line length
+// carry over.
 TEST(ShownTextConverter, SplitAnywhereShowsTheSame)
 {
-    const QString texts[] = {
-        QStringLiteral("a\r\nb\r\r\nc\rd\ne\r\r\n\n\nf\r\r\rg"),
-        QString::fromUtf16(u"\0\x01\x1f\x7f\x80\x9f\xa0\xff\t\r\r", 11),
-        QString(1020, u'x') + QString::fromUtf16(u"y\x01z\x85w\r\n", 7) + QString(2050, u'q'),
-    };
-    for (const QString& text : texts) {
+    for (const QString& text : SampleTexts) {
         CShownTextConverter whole;
-        const QString expected = Convert(whole, text);
+        ShownOutput expected;
+        Convert(whole, text, expected);
         for (qsizetype split = 0; split <= text.size(); ++split) {
             CShownTextConverter parts;
-            QString shown = Convert(parts, text.left(split));
-            shown += Convert(parts, text.mid(split));
-            ASSERT_EQ(shown, expected) << "split at " << split;
+            ShownOutput shown;
+            Convert(parts, text.left(split), shown);
+            Convert(parts, text.mid(split), shown, split);
+            ASSERT_EQ(shown.Text, expected.Text) << "split at " << split;
+            ASSERT_EQ(shown.Lines.size(), expected.Lines.size());
+            for (size_t i = 0; i < shown.Lines.size(); ++i) {
+                EXPECT_EQ(shown.Lines[i].End, expected.Lines[i].End);
+                EXPECT_EQ(shown.Lines[i].NextByte, expected.Lines[i].NextByte);
+            }
+            EXPECT_EQ(shown.LastLineCells, expected.LastLineCells);
         }
+    }
+}
+
+// Each line end tells where the next line starts in the bytes and how the
+// line ends read there: converting again from there shows what followed,
+// and the line's cells are those of its text.
+TEST(ShownTextConverter, ConvertingAgainFromALineStartShowsTheSame)
+{
+    for (const QString& text : SampleTexts) {
+        CShownTextConverter converter;
+        ShownOutput whole;
+        Convert(converter, text, whole);
+        qsizetype lineStart = 0;
+        for (const ShownLine& line : whole.Lines) {
+            ASSERT_EQ(whole.Text[line.End], u'\n');
+            EXPECT_EQ(line.Cells, Cells(QStringView(whole.Text).mid(lineStart, line.End - lineStart)));
+            lineStart = line.End + 1;
+
+            CShownTextConverter again;
+            again.Reset(line.NextState);
+            ShownOutput rest;
+            Convert(again, text.mid(line.NextByte), rest, line.NextByte);
+            EXPECT_EQ(rest.Text, whole.Text.mid(line.End + 1))
+                << "from byte " << line.NextByte << " of " << text.left(40).toStdString();
+        }
+        EXPECT_EQ(whole.LastLineCells, Cells(QStringView(whole.Text).mid(lineStart)));
     }
 }
 
@@ -57,6 +116,37 @@ TEST(ShownTextConverter, LongLinesContinueWithoutSplittingACode)
         CShownTextConverter converter;
         EXPECT_EQ(Convert(converter, c.Text), c.Shown);
     }
+}
+
+// Decoded text: wide characters take two cells, a surrogate pair is never
+// split, and a line end cut inside the text is placed at its first byte.
+TEST(ShownTextConverter, DecodedTextKeepsPairsTogether)
+{
+    const int max = CShownTextConverter::MaxLineLength;
+    const QString text = QString(max - 1, u'x') + u"\U0001F600中"_s;
+    CShownTextConverter converter;
+    ShownOutput out;
+    converter.Convert(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), {100, 200, false}, out);
+    EXPECT_EQ(out.Text, QString(max - 1, u'x') + u"\n\U0001F600中"_s);
+    ASSERT_EQ(out.Lines.size(), 1U);
+    EXPECT_EQ(out.Lines[0].NextByte, 100);
+    EXPECT_EQ(out.LastLineCells, 4);
+}
+
+// Every line, empty ones too, starts with the stamp of the text its first
+// shown character came in.
+TEST(ShownTextConverter, StampsStartEveryLine)
+{
+    const char16_t first[] = u"[00:00:01.000] ";
+    const char16_t second[] = u"[00:00:02.000] ";
+    CShownTextConverter converter;
+    converter.SetStamps(true);
+    ShownOutput out;
+    Convert(converter, u"a\r"_s, out, 0, first);
+    Convert(converter, u"\n\r\nb\t"_s, out, 2, second);
+    EXPECT_EQ(out.Text, u"[00:00:01.000] a\n[00:00:02.000] \n[00:00:02.000] b\t"_s);
+    EXPECT_EQ(out.Lines[0].Cells, 16);
+    EXPECT_EQ(out.LastLineCells, 24);
 }
 
 TEST(ShownTextConverter, ResetForgetsAWaitingCrAndTheLineLength)

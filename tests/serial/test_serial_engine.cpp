@@ -244,14 +244,16 @@ TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
     CCommLink link;
     ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
 
-    // A byte every millisecond, as a slow device trickles: read piece by
-    // piece it would come in as many runs as bytes.
+    // A byte every millisecond for 200 ms, as a slow device trickles: read
+    // piece by piece it would come in as many runs as bytes. (Kept to its
+    // schedule, so that a busy machine does not stretch it.)
     std::string sent;
     std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_until(start + i * 1ms);
             const std::string byte(1, static_cast<char>('a' + i % 26));
             Port.Write(byte);
-            std::this_thread::sleep_for(1ms);
         }
     });
     for (int i = 0; i < 200; ++i)

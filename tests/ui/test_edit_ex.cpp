@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -37,6 +38,23 @@ QString Shown(const CEditEx& edit)
     for (int line = 0; line < edit.LineCount(); ++line)
         lines << edit.LineText(line);
     return lines.join(u'\n');
+}
+
+// The text attributes through the whole text: "[start,end)attributes" for
+// each stretch that has some.
+QString Attributes(const CEditEx& edit)
+{
+    QString all;
+    const int size = int(edit.toPlainText().size());
+    for (int position = 0; position < size;) {
+        int start = 0;
+        int end = 0;
+        const QString attributes = edit.TextAttributes(position, &start, &end);
+        if (!attributes.isEmpty())
+            all += QStringLiteral("[%1,%2)%3").arg(start).arg(end).arg(attributes);
+        position = std::max(end, position + 1);
+    }
+    return all;
 }
 
 void Select(CEditEx& edit, int start, int end)
@@ -85,6 +103,11 @@ private slots:
     void keyboardSelection();
     void selectionSurvivesTrimming();
     void followsTheEndAndKeepsItsPlace();
+    void reshowKeepsItsPlace();
+    void reshowFindsTheBytesOfDroppedLines();
+    void aFloodShowsAsItsPiecesWould_data();
+    void aFloodShowsAsItsPiecesWould();
+    void ansiSequences();
     void scrollBarRanges();
     void paintedAsAppendedMatchesAFullRepaint_data();
     void paintedAsAppendedMatchesAFullRepaint();
@@ -398,6 +421,157 @@ void TestEditEx::followsTheEndAndKeepsItsPlace()
     pane.AppendText(QStringLiteral("more\r\nmore\r\nmore\r\n"));
     QCOMPARE(bar->value(), 7);
     QCOMPARE(pane.LineText(bar->value()), top);
+}
+
+// A new display mode shows every line again; the line at the top stays at
+// the top, and a pane that showed its end goes on showing it.
+void TestEditEx::reshowKeepsItsPlace()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    QString text;
+    for (int line = 0; line < 500; ++line)
+        text += QStringLiteral("line %1\r\n").arg(line, 3, 10, QChar(u'0'));
+    pane.AppendText(text);
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(200);
+    pane.SetSelection(5, 9);
+
+    pane.SetDisplayMode({true, false, TextEncoding::Latin1});
+    QCOMPARE(pane.LineCount(), 501);
+    QCOMPARE(pane.LineText(bar->value()), QStringLiteral("6C 69 6E 65 20 32 30 30 0D 0A "));
+    QVERIFY(!pane.hasSelection());
+
+    pane.SetDisplayMode({false, true, TextEncoding::Latin1});
+    QVERIFY2(pane.LineText(bar->value()).endsWith(QStringLiteral("] line 200")), qPrintable(pane.LineText(200)));
+
+    bar->setValue(bar->maximum());
+    pane.SetDisplayMode({});
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(pane.LineText(pane.LineCount() - 2), QStringLiteral("line 499"));
+}
+
+// Hex rows take more lines than text: going back to text after them shows
+// the lines the hex display had no room for, as long as the memory limit
+// kept their bytes; what the limit dropped does not come back.
+void TestEditEx::reshowFindsTheBytesOfDroppedLines()
+{
+    CEditEx pane;
+    pane.SetLimits(10, 100000);
+    QString text;
+    for (int line = 0; line < 40; ++line)
+        text += QStringLiteral("%1 ").arg(line, 2, 10, QChar(u'0')).repeated(10) + u'\n';
+    pane.AppendText(text);
+    QCOMPARE(pane.LineText(0), QStringLiteral("30 ").repeated(10));
+
+    pane.SetDisplayMode({true, false, TextEncoding::Latin1});
+    QCOMPARE(pane.LineCount(), 11);
+    QCOMPARE(pane.LineText(9), QStringLiteral("39 20 33 39 20 33 39 20 33 39 20 33 39 20 0A "));
+    pane.SetDisplayMode({});
+    QCOMPARE(pane.LineCount(), 11);
+    QCOMPARE(pane.LineText(0), QStringLiteral("30 ").repeated(10));
+
+    // A memory limit that holds little more than the lines shown.
+    pane.SetLimits(10, 330);
+    pane.AppendText(text);
+    pane.SetDisplayMode({true, false, TextEncoding::Latin1});
+    pane.SetDisplayMode({});
+    QVERIFY(pane.LineCount() < 11);
+    QCOMPARE(pane.LineText(pane.LineCount() - 2), QStringLiteral("39 ").repeated(10));
+}
+
+// A step that brings more than the pane holds converts only the newest
+// lines; the pane then shows what it shows when the same bytes come a few
+// at a time, in every mode and with every kind of line end.
+void TestEditEx::aFloodShowsAsItsPiecesWould_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<bool>("stamps");
+    QTest::addColumn<int>("encoding");
+    const QList<std::pair<const char*, QString>> ends = {
+        {"CR LF", QStringLiteral("\r\n")},
+        {"LF", QStringLiteral("\n")},
+        {"CR", QStringLiteral("\r")},
+        {"CR CR LF", QStringLiteral("\r\r\n")},
+    };
+    for (const auto& [name, end] : ends) {
+        const QString line = QStringLiteral("ab\x01\x00\u00E4\u00B8\u00AD 0123456789") + end;
+        QTest::addRow("text, %s", name) << line << false << false << int(TextEncoding::Latin1);
+        QTest::addRow("hex, %s", name) << line << true << false << int(TextEncoding::Latin1);
+        QTest::addRow("hex and stamps, %s", name) << line << true << true << int(TextEncoding::Latin1);
+        QTest::addRow("UTF-8 and stamps, %s", name) << line << false << true << int(TextEncoding::Utf8);
+        QTest::addRow("ANSI colours, %s", name)
+            << QStringLiteral("x\x1b[0;3%1mI (12) x:\x1b[1m ok").arg(end.size()) + end << false << false
+            << int(TextEncoding::Latin1);
+    }
+    QTest::addRow("hex, no line ends") << QStringLiteral("0123456789abcdefghi") << true << false
+                                       << int(TextEncoding::Latin1);
+}
+
+void TestEditEx::aFloodShowsAsItsPiecesWould()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, hex);
+    QFETCH(bool, stamps);
+    QFETCH(int, encoding);
+    const ReceiveDisplayMode mode{hex, stamps, TextEncoding(encoding), AnsiMode::Colour};
+    const std::array<RxArrival, 1> arrival{RxArrival{0, 1700000000000}};
+    CEditEx flooded, trickled;
+    for (CEditEx* pane : {&flooded, &trickled}) {
+        pane->SetLimits(20, 100000);
+        pane->SetDisplayMode(mode);
+        pane->AppendReceived(QStringLiteral("before"), arrival);
+    }
+    // A colour set once holds for every line after it.
+    const QString text = QStringLiteral("\x1b[32m") + line.repeated(200) + QStringLiteral("end");
+    flooded.AppendReceived(text, arrival);
+    for (qsizetype at = 0; at < text.size(); at += 7)
+        trickled.AppendReceived(QStringView(text).mid(at, 7), arrival);
+    QCOMPARE(flooded.LineCount(), trickled.LineCount());
+    QCOMPARE(Shown(flooded), Shown(trickled));
+    QCOMPARE(Attributes(flooded), Attributes(trickled));
+}
+
+// ESP-IDF's coloured log: shown as it comes, in its colours (read by
+// screen readers as text attributes) or without its sequences; the pane
+// shows what it holds again in each.
+void TestEditEx::ansiSequences()
+{
+    CEditEx pane;
+    const QString log = QStringLiteral("\x1b[0;32mI (312) boot: ok\x1b[0m\r\n\x1b[0;31mE (9) x\x1b[0m\r\n"
+                                       "\x1b[1;7mB\x1b[2K\x1b[38;2;1;2;3mZ");
+    pane.AppendText(log);
+    QCOMPARE(Shown(pane),
+             QStringLiteral("^[[0;32mI (312) boot: ok^[[0m\n^[[0;31mE (9) x^[[0m\n^[[1;7mB^[[2K^[[38;2;1;2;3mZ"));
+    QCOMPARE(Attributes(pane), QString());
+
+    pane.SetDisplayMode({false, false, TextEncoding::Latin1, AnsiMode::Colour});
+    QCOMPARE(Shown(pane), QStringLiteral("I (312) boot: ok\nE (9) x\nBZ"));
+    // Reversed bold: the pane's text colour behind the pane's background.
+    const QColor text = pane.palette().color(QPalette::Text);
+    const QColor base = pane.palette().color(QPalette::Base);
+    auto rgb = [](const QColor& c) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
+    QCOMPARE(Attributes(pane), QStringLiteral("[0,16)color:rgb(0,205,0);[17,24)color:rgb(205,0,0);"
+                                              "[25,26)color:%1;background-color:%2;font-weight:bold;"
+                                              "[26,27)color:%1;background-color:rgb(1,2,3);font-weight:bold;")
+                                   .arg(rgb(base), rgb(text)));
+
+    // What comes next goes on in the colour set before.
+    pane.AppendText(QStringLiteral("\x1b[0m\r\n\x1b[9"));
+    pane.AppendText(QStringLiteral("4mblue"));
+    QVERIFY(Attributes(pane).endsWith(QStringLiteral("[28,32)color:rgb(92,92,255);")));
+
+    pane.SetDisplayMode({false, false, TextEncoding::Latin1, AnsiMode::Strip});
+    QCOMPARE(Shown(pane), QStringLiteral("I (312) boot: ok\nE (9) x\nBZ\nblue"));
+    QCOMPARE(Attributes(pane), QString());
+
+    // A sequence without end is shown as it is after 64 bytes.
+    pane.clear();
+    pane.AppendText(QStringLiteral("\x1b[") + QString(70, u'1') + QStringLiteral("mX"));
+    QCOMPARE(Shown(pane), QStringLiteral("^[[") + QString(70, u'1') + QStringLiteral("mX"));
 }
 
 void TestEditEx::scrollBarRanges()

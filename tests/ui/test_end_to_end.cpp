@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -75,6 +77,8 @@ private slots:
     void enterAndSendButtonWriteTheLineInOrder();
     void sendingWhileClosedAsksOnceToOpen();
     void displayModesAndEncodedSending();
+    void stampsAreArrivalTimes();
+    void ansiColoursOfADevice();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
     void busyUiThreadLosesNothing_data();
@@ -273,9 +277,15 @@ void TestEndToEnd::displayModesAndEncodedSending()
         Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
     });
 
+    // Lines already shown are shown again in hex when it is turned on.
+    Far.Write("OK\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("OK\n"), 20000);
+    trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
+    QCOMPARE(Pane->toPlainText(), QStringLiteral("4F 4B 0D 0A \n"));
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+
     // A Modbus request in hex: every byte, the line end at the row's end.
     // (An 0A or 0D byte ends a row, as it ends a line of text.)
-    trigger(CMainFrame::ID_VIEW_HEX_DISPLAY);
     Far.Write(QByteArray("\x01\x03\x00\x00\x00\x02\xC4\x0B\r\n", 10));
     QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(), QStringLiteral("01 03 00 00 00 02 C4 0B 0D 0A \n"), 20000);
     Far.Write(QByteArray(20, '\x55'));
@@ -349,6 +359,92 @@ void TestEndToEnd::displayModesAndEncodedSending()
     QCOMPARE(App.GetConfig()->GetEncoding(), QStringLiteral("UTF-8"));
     QVERIFY(!App.GetConfig()->GetHexDisplay());
     QVERIFY(!App.GetConfig()->GetTimestamps());
+}
+
+// A line's stamp is when its first byte was read, not when the view got to
+// it: lines a device writes 100 ms apart show stamps as far apart, each
+// close to its write. (Bounds are loose for a busy machine; stamps taken
+// at the view's 60 ms steps miss them.)
+void TestEndToEnd::stampsAreArrivalTimes()
+{
+    auto trigger = [this](int command) { Frame->GetAction(command)->trigger(); };
+    trigger(CMainFrame::ID_VIEW_TIMESTAMPS);
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    const auto restore = qScopeGuard([&] {
+        trigger(CMainFrame::ID_VIEW_TIMESTAMPS);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    });
+
+    constexpr int Lines = 6;
+    std::vector<qint64> written(Lines);
+    std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Lines; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * i));
+            written[size_t(i)] = QDateTime::currentMSecsSinceEpoch();
+            Far.Write(QByteArray("line ") + QByteArray::number(i) + "\r\n");
+        }
+    });
+    writer.join();
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->LineCount(), Lines + 1, 20000);
+
+    const QRegularExpression stamped(QStringLiteral("^\\[(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)\\] line (\\d)$"));
+    std::vector<qint64> errors;
+    for (int i = 0; i < Lines; ++i) {
+        const QRegularExpressionMatch match = stamped.match(Pane->LineText(i));
+        QVERIFY2(match.hasMatch() && match.captured(2).toInt() == i, qPrintable(Pane->LineText(i)));
+        const QTime time = QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss.zzz"));
+        const qint64 stamp =
+            QDateTime(QDateTime::fromMSecsSinceEpoch(written[size_t(i)]).date(), time).toMSecsSinceEpoch();
+        errors.push_back(stamp - written[size_t(i)]);
+    }
+    // Most pairs within 10 ms of their writes' distance; none far off.
+    std::vector<qint64> misses;
+    for (int i = 1; i < Lines; ++i) {
+        const qint64 apart =
+            (errors[size_t(i)] + written[size_t(i)]) - (errors[size_t(i) - 1] + written[size_t(i) - 1]);
+        const qint64 writtenApart = written[size_t(i)] - written[size_t(i) - 1];
+        QVERIFY2(std::abs(apart - writtenApart) <= 40,
+                 qPrintable(QStringLiteral("stamps %1 ms apart, written %2 ms apart").arg(apart).arg(writtenApart)));
+        misses.push_back(std::abs(apart - writtenApart));
+    }
+    std::sort(misses.begin(), misses.end());
+    QVERIFY2(misses[misses.size() / 2] <= 10,
+             qPrintable(QStringLiteral("median miss %1 ms").arg(misses[misses.size() / 2])));
+    std::sort(errors.begin(), errors.end());
+    QVERIFY2(errors.front() >= -5 && errors[errors.size() / 2] <= 20,
+             qPrintable(QStringLiteral("stamps after their writes: %1 to %2 ms, median %3 ms")
+                            .arg(errors.front())
+                            .arg(errors.back())
+                            .arg(errors[errors.size() / 2])));
+}
+
+// An ESP-IDF log in colour, a sequence cut between two writes: shown in
+// its colours without its sequences, then as it came.
+void TestEndToEnd::ansiColoursOfADevice()
+{
+    auto trigger = [this](int command) { Frame->GetAction(command)->trigger(); };
+    Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    const auto restore = qScopeGuard([&] {
+        trigger(CMainFrame::ID_ANSI_RAW);
+        Frame->GetAction(CMainFrame::ID_CLEAR_RECEIVE)->trigger();
+    });
+    trigger(CMainFrame::ID_ANSI_COLOUR);
+    QCOMPARE(App.GetConfig()->GetAnsiSequences(), QStringLiteral("Colour"));
+    Far.Write("\x1b[0;32mI (312) cpu_start: Starting scheduler\x1b[0m\r\n\x1b[0;3");
+    QTest::qWait(100);
+    Far.Write("1mE (320) wifi: failed\x1b[0m\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Pane->toPlainText(),
+                              QStringLiteral("I (312) cpu_start: Starting scheduler\nE (320) wifi: failed\n"), 20000);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(Pane->TextAttributes(0, &start, &end), QStringLiteral("color:rgb(0,205,0);"));
+    QCOMPARE(end, 37);
+    QCOMPARE(Pane->TextAttributes(40, &start, &end), QStringLiteral("color:rgb(205,0,0);"));
+    QCOMPARE(start, 38);
+
+    trigger(CMainFrame::ID_ANSI_RAW);
+    QCOMPARE(Pane->LineText(1), QStringLiteral("^[[0;31mE (320) wifi: failed^[[0m"));
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()

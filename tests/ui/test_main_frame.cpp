@@ -158,6 +158,7 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"十六进制显示", 32775, ""},
           {"显示时间戳", 32776, ""},
           {"字符编码", -1, ""},
+          {"ANSI 控制序列", -1, ""},
           {"", 0, ""},
           {"放大\tCtrl++", 32793, "放大接收区的字体"},
           {"缩小\tCtrl+-", 32794, "缩小接收区的字体"},
@@ -302,6 +303,29 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QCOMPARE(encodingMenu->actions(), offered);
     QVERIFY(latin1->isChecked());
 
+    // ANSI sequences: shown as they come until another choice is made.
+    QMenu* ansiMenu = nullptr;
+    for (QAction* menu : Frame->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->menu() && item->text() == QStringLiteral("ANSI 控制序列"))
+                ansiMenu = item->menu();
+        }
+    }
+    QVERIFY(ansiMenu);
+    QAction* ansiRaw = Frame->GetAction(CMainFrame::ID_ANSI_RAW);
+    QAction* ansiColour = Frame->GetAction(CMainFrame::ID_ANSI_COLOUR);
+    QAction* ansiStrip = Frame->GetAction(CMainFrame::ID_ANSI_STRIP);
+    QCOMPARE(ansiMenu->actions(), (QList<QAction*>{ansiRaw, ansiColour, ansiStrip}));
+    QCOMPARE(ansiRaw->text(), QStringLiteral("原样显示"));
+    QCOMPARE(ansiColour->text(), QStringLiteral("显示颜色"));
+    QCOMPARE(ansiStrip->text(), QStringLiteral("去除"));
+    QVERIFY(ansiRaw->isChecked());
+    ansiStrip->trigger();
+    QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Strip"));
+    ansiColour->trigger();
+    QVERIFY(!ansiStrip->isChecked() && !ansiRaw->isChecked());
+    QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Colour"));
+
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
@@ -331,13 +355,17 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QVERIFY(mode.Hex);
     QVERIFY(mode.Timestamps);
     QCOMPARE(int(mode.Encoding), int(gb18030 ? TextEncoding::Gb18030 : TextEncoding::Utf8));
+    QCOMPARE(int(mode.Ansi), int(AnsiMode::Colour));
+    QVERIFY(Frame->GetAction(CMainFrame::ID_ANSI_COLOUR)->isChecked());
 
     // Back to the defaults, which the settings then hold.
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
     Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1)->trigger();
+    Frame->GetAction(CMainFrame::ID_ANSI_RAW)->trigger();
     QVERIFY(view->GetDisplayMode().IsDefault());
+    QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Raw"));
     QVERIFY(!view->GetHexSend());
     QVERIFY(!config->GetHexDisplay() && !config->GetTimestamps() && !config->GetHexSend());
     QCOMPARE(config->GetEncoding(), QStringLiteral("Latin-1"));

@@ -55,6 +55,7 @@ private slots:
     void overlaidRunCutsThoseUnderIt_data();
     void overlaidRunCutsThoseUnderIt();
     void tilesAtEveryZoomStep();
+    void colouredRunsKeepToTheirCells();
 };
 
 void TestPaneRenderer::selectedRunCoversItsCells_data()
@@ -90,7 +91,8 @@ void TestPaneRenderer::selectedRunCoversItsCells()
     const QString text = QStringLiteral("acenorsuxzacenor");
     const int width = renderer.CellsWidth(20) + 8;
     const int firstColumn = std::max(0, int(std::floor(-left / renderer.CellWidth())));
-    const CPaneRenderer::StyledRun runs[] = {{from, to, {.Selected = true}}};
+    CPaneRenderer::StyledRun runs[] = {{from, to, {}}};
+    runs[0].Style.Selected = true;
     const CPaneRenderer::Row row{
         .Top = 0,
         .Left = left,
@@ -121,6 +123,45 @@ void TestPaneRenderer::selectedRunCoversItsCells()
                              qPrintable(QStringLiteral("column %1 at %2,%3").arg(column).arg(x).arg(y)));
             }
         }
+    }
+}
+
+// Received colours: a run's background fills its cells, its text is in its
+// colour (bold too), and the cells around it are plain.
+void TestPaneRenderer::colouredRunsKeepToTheirCells()
+{
+    CPaneRenderer renderer;
+    renderer.SetFont(PaneFont(9));
+    const QString text = QStringLiteral("MMMMMMMMMM");
+    CPaneRenderer::StyledRun runs[] = {{2, 4, {}}, {6, 8, {}}};
+    runs[0].Style.Foreground = QColor(255, 0, 0);
+    runs[0].Style.Background = QColor(0, 96, 0);
+    runs[1].Style.Foreground = QColor(0, 0, 255);
+    runs[1].Style.Bold = true;
+    const CPaneRenderer::Row row{.Top = 0, .Left = 0, .FirstColumn = 0, .Cells = text, .Runs = runs};
+    const QImage image = PaintedRow(renderer, row, renderer.CellsWidth(12));
+
+    for (int column = 0; column < 10; ++column) {
+        const int x0 = int(std::ceil(renderer.ColumnX(column))) + 1;
+        const int x1 = int(std::floor(renderer.ColumnX(column + 1))) - 2;
+        const bool green = column >= 2 && column < 4;
+        QCOMPARE(image.pixelColor(x0, 0), green ? QColor(0, 96, 0) : QColor(Qt::white));
+        // The ink: the reddest pixel on green, else the darkest.
+        QColor ink = green ? QColor(0, 96, 0) : QColor(Qt::white);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (green ? pixel.red() > ink.red() : pixel.lightness() < ink.lightness())
+                    ink = pixel;
+            }
+        }
+        if (green)
+            QVERIFY2(ink.red() > 128 && ink.blue() < 64, qPrintable(QStringLiteral("column %1").arg(column)));
+        else if (column >= 6 && column < 8)
+            QVERIFY2(ink.blue() > 128 && ink.red() < 128, qPrintable(QStringLiteral("column %1").arg(column)));
+        else
+            QVERIFY2(std::abs(ink.red() - ink.blue()) < 16 && ink.lightness() < 128,
+                     qPrintable(QStringLiteral("column %1").arg(column)));
     }
 }
 
@@ -193,8 +234,12 @@ void TestPaneRenderer::overlaidRunCutsThoseUnderIt()
     QFETCH(int, to);
     QFETCH(QString, runs);
 
-    std::vector<CPaneRenderer::StyledRun> matches{{2, 5, {.Match = true}}, {8, 12, {.Match = true}}};
-    CPaneRenderer::Overlay(matches, {from, to, {.Selected = true}});
+    CPaneRenderer::CellStyle match;
+    match.Match = true;
+    CPaneRenderer::CellStyle selected;
+    selected.Selected = true;
+    std::vector<CPaneRenderer::StyledRun> matches{{2, 5, match}, {8, 12, match}};
+    CPaneRenderer::Overlay(matches, {from, to, selected});
     QCOMPARE(Describe(matches), runs);
 }
 

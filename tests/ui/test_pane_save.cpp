@@ -138,7 +138,8 @@ void TestPaneSave::savesThePaneAsShown()
 {
     QVERIFY(!Frame->GetAction(CMainFrame::ID_SAVE_RECEIVE)->isEnabled());
     View->SetDisplayMode({.Hex = false, .Timestamps = true, .Encoding = TextEncoding::Utf8});
-    View->ShowReceivedBytes(QString::fromLatin1("AT\r\nOK \xe4\xb8\xad\xe6\x96\x87\r\nbell\x07\r\npart"));
+    bool partialLine = false;
+    View->ShowReceivedText(QString::fromLatin1("AT\r\nOK \xe4\xb8\xad\xe6\x96\x87\r\nbell\x07\r\npart"), partialLine);
     QVERIFY(Frame->GetAction(CMainFrame::ID_SAVE_RECEIVE)->isEnabled());
     QVERIFY(!Frame->GetAction(CMainFrame::ID_SAVE_SELECTION)->isEnabled());
 

@@ -118,7 +118,7 @@ public:
         if (event->type() != QEvent::Type(WM_RX_CHAR))
             return QObject::event(event);
         Bytes.clear();
-        Owner.TakeRxBytes(Bytes);
+        Owner.TakeRxBytes(Bytes, Arrivals);
         Window.AppendReceived(reinterpret_cast<const char*>(Bytes.data()), Bytes.size(), Clock::now());
         Owner.RxBytesHandled(Bytes.size());
         return true;
@@ -128,6 +128,7 @@ private:
     CFrameSerialOwner& Owner;
     CPlotWindow& Window;
     std::vector<std::uint8_t> Bytes;
+    std::vector<RxArrival> Arrivals;
 };
 }  // namespace
 

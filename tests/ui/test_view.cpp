@@ -88,7 +88,7 @@ private slots:
     void deviceLinesShowOnePerLine();
     void receiveStepShowsEverythingWaitingInOneUpdate();
     void paneKeepsNewestLines();
-    void displayModesApplyFromTheirSwitchOn();
+    void displayModesShowThePaneAgain();
     void tickPacing();
     void timerSleepsWhileNothingWaits();
     void sendWhileClosedOnlyAsksToOpen();
@@ -268,11 +268,10 @@ void TestView::paneKeepsNewestLines()
     QCOMPARE(pane->LineCount(), CQuillonView::PaneLines + 1);
 }
 
-// A mode applies to what arrives after the switch; a pane that ends inside
-// a line ends it first, so the new mode starts on a line of its own. The
-// other modes see the bytes as received, before the CR rewriting of the
-// default display.
-void TestView::displayModesApplyFromTheirSwitchOn()
+// A mode change shows the whole pane again, from the bytes behind its
+// lines, and what arrives next goes on in the new mode. Capture is not
+// touched by it.
+void TestView::displayModesShowThePaneAgain()
 {
     Host host(S, false);
     CEditEx* pane = host.view->GetReceivePane();
@@ -286,30 +285,37 @@ void TestView::displayModesApplyFromTheirSwitchOn()
     QVERIFY(host.view->GetPartialLine());
 
     host.view->SetDisplayMode({true, false, TextEncoding::Latin1});
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n"));
-    QVERIFY(!host.view->GetPartialLine());
-    step(QByteArray("\x01\x03\x00\x0B\r", 5));
-    step("\nAB");
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 "));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("74 65 78 74 0D 0A \n6D 69 64 "));
+    step(QByteArray("\x01\r", 2));
+    step("\n");
+    QCOMPARE(pane->toPlainText(), QStringLiteral("74 65 78 74 0D 0A \n6D 69 64 01 0D 0A \n"));
 
-    // Switching at a line start adds no empty line.
     host.view->SetDisplayMode({false, false, TextEncoding::Utf8});
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid^A\n"));
     step("\xE4\xB8");
     step("\xAD\xE6\x96\x87\r\n");
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 \n中文\n"));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid^A\n中文\n"));
     host.view->SetDisplayMode({false, false, TextEncoding::Latin1});
-    QCOMPARE(pane->toPlainText(), QStringLiteral("text\nmid\n01 03 00 0B 0D 0A \n41 42 \n中文\n"));
+    QCOMPARE(pane->toPlainText(), QString::fromUtf8("text\nmid^A\n\u00E4\u00B8\u00AD\u00E6<96><87>\n"));
     QVERIFY(host.view->GetDisplayMode().IsDefault());
 
-    // Clearing the pane starts the mode afresh: a time stamp on the first line.
+    // Every line gets the stamp of its first byte's arrival.
     host.view->SetDisplayMode({false, true, TextEncoding::Latin1});
+    const QRegularExpression stamped(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] (.*)$"));
+    QStringList lines = pane->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(stamped.match(lines[0]).captured(1), QStringLiteral("text"));
+    QCOMPARE(stamped.match(lines[1]).captured(1), QStringLiteral("mid^A"));
+    QCOMPARE(lines[3], QString());
+
+    // Clearing the pane drops its bytes too: nothing comes back.
     host.view->OnClearReceive();
     step("a\rb");
-    const QStringList lines = pane->toPlainText().split(u'\n');
+    host.view->SetDisplayMode({false, true, TextEncoding::Utf8});
+    lines = pane->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 2);
-    const QRegularExpression stamped(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] ([ab])$"));
-    QVERIFY2(stamped.match(lines[0]).captured(1) == QStringLiteral("a"), qPrintable(lines[0]));
-    QVERIFY2(stamped.match(lines[1]).captured(1) == QStringLiteral("b"), qPrintable(lines[1]));
+    QCOMPARE(stamped.match(lines[0]).captured(1), QStringLiteral("a"));
+    QCOMPARE(stamped.match(lines[1]).captured(1), QStringLiteral("b"));
 }
 
 void TestView::tickPacing()
