@@ -33,6 +33,7 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     {
         std::lock_guard queue(QueueLock);
         PendingWrites.clear();
+        WritesDone = WritesQueued;
     }
     Owner = owner;
 
@@ -129,12 +130,12 @@ void CSerialComm::StartWorker()
     Worker = std::thread(&CSerialComm::WorkerProc, this);
 }
 
-bool CSerialComm::QueueWrite(std::string bytes)
+std::uint64_t CSerialComm::QueueWrite(std::string bytes)
 {
     std::lock_guard queue(QueueLock);
     PendingWrites.push_back(std::move(bytes));
     WriteEvent.Set();
-    return true;
+    return ++WritesQueued;
 }
 
 bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead)
@@ -330,6 +331,17 @@ CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& to
 
 CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
 {
+    // However the write ends, it is over when this returns.
+    struct CountDone
+    {
+        std::atomic<std::uint64_t>& Done;
+        bool Taken = false;
+        ~CountDone()
+        {
+            if (Taken)
+                ++Done;
+        }
+    } countDone{WritesDone};
     std::string bytes;
     {
         std::lock_guard queue(QueueLock);
@@ -339,6 +351,7 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
         }
         bytes = std::move(PendingWrites.front());
         PendingWrites.pop_front();
+        countDone.Taken = true;
         if (PendingWrites.empty())
             WriteEvent.Reset();
     }

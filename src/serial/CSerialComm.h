@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -38,8 +39,13 @@ public:
     // Starts the worker unless one is already running; after a failed Open
     // the worker ends at once.
     void StartWorker();
-    // Queues bytes for the worker to write, whole and in order.
-    bool QueueWrite(std::string bytes);
+    // Queues bytes for the worker to write, whole and in order. Returns the
+    // write's number: writes are numbered from 1 in the order queued.
+    std::uint64_t QueueWrite(std::string bytes);
+    // Whether the write numbered ticket is over: written (to the last byte
+    // leaving the port), failed, or dropped by Open. A sender that must not
+    // pile writes up asks this before it queues the next.
+    bool IsWriteDone(std::uint64_t ticket) const { return WritesDone.load() >= ticket; }
     // True from StartWorker until the worker has ended (on Close, or by
     // itself when the device went away).
     bool IsWorkerRunning() const { return WorkerRunning.load(); }
@@ -113,6 +119,11 @@ private:
     // Texts handed over and not yet written. Never held together with Lock.
     std::mutex QueueLock;
     std::deque<std::string> PendingWrites;
+    // Guarded by QueueLock.
+    std::uint64_t WritesQueued = 0;
+    // Writes over, in queueing order: raised by the worker after each write,
+    // and by Open for the writes it drops.
+    std::atomic<std::uint64_t> WritesDone{0};
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.
