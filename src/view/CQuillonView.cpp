@@ -290,18 +290,26 @@ void CQuillonView::SendStep()
     QueuePanel->update();
 }
 
+LineEnding CQuillonView::GetSendLineEnding() const
+{
+    return Config.GetEnterChar() ? LineEnding::Cr : LineEnding::None;
+}
+
+bool CQuillonView::EncodeSendLine(const QString& text, QByteArray& bytes, QString& error) const
+{
+    return CSendEncoder::EncodeLine(text, HexSend, GetDisplayMode().Encoding, GetSendLineEnding(), bytes, error);
+}
+
 void CQuillonView::OnSend()
 {
     if (!Link.IsOpen()) {
         CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
         return;
     }
-    QString text = SendEdit->text();
+    const QString text = SendEdit->text();
     QByteArray bytes;
     QString error;
-    const bool encoded = HexSend ? CSendEncoder::ParseHex(text, bytes, error)
-                                 : CSendEncoder::Encode(text, GetDisplayMode().Encoding, bytes, error);
-    if (!encoded) {
+    if (!EncodeSendLine(text, bytes, error)) {
         // Nothing is remembered or queued; the text stays for correcting.
         QMessageBox::warning(this, QStringLiteral("无法发送"), error);
         return;
@@ -310,11 +318,13 @@ void CQuillonView::OnSend()
         AddToHistoryList(text);
         Config.AddSendString(text);
     }
-    if (Config.GetEnterChar()) {
-        text.append(QChar(13));
-        bytes.append('\r');
-    }
-    SendQueue.PushBack(text, bytes);
+    // The panel lists the text as typed, followed by its ending.
+    QueueBytes(text + QString::fromLatin1(LineEndingBytes(GetSendLineEnding())), std::move(bytes));
+}
+
+void CQuillonView::QueueBytes(const QString& shown, QByteArray bytes)
+{
+    SendQueue.PushBack(shown, std::move(bytes));
     WakeTimer();
     QueuePanel->update();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/LineEnding.h"
 #include "view/CSendQueue.h"
 #include "view/TextEncoding.h"
 
@@ -107,7 +108,15 @@ public:
     void SetHexSend(bool on) { HexSend = on; }
     bool GetHexSend() const { return HexSend; }
 
+    // The ending sent after the send line.
+    LineEnding GetSendLineEnding() const;
+    // The bytes the send line's text sends: hex digits or text in the
+    // receive pane's encoding, then the send line's ending.
+    bool EncodeSendLine(const QString& text, QByteArray& bytes, QString& error) const;
+
     void OnSend();
+    // Puts bytes at the back of the send queue, listed in its panel as shown.
+    void QueueBytes(const QString& shown, QByteArray bytes);
     void AddToHistoryList(const QString& text);
     void OnHistorySelChange();
 
