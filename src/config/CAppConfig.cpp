@@ -36,6 +36,8 @@ const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
+const QString ClearAfterSendName = QStringLiteral("ClearAfterSend");
+const QString PeriodicIntervalName = QStringLiteral("PeriodicInterval");
 
 constexpr int MaxSavedSendStrings = 50;
 constexpr int MaxSendId = 100;
@@ -220,6 +222,12 @@ void CAppConfig::SetLogReceived(bool logReceived)
     LogReceived = logReceived;
 }
 
+void CAppConfig::SetPeriodicInterval(int ms)
+{
+    const bool inRange = ms >= MinPeriodicInterval && ms <= MaxPeriodicInterval;
+    PeriodicInterval = inRange ? ms : DefaultPeriodicInterval;
+}
+
 void CAppConfig::AddSendString(QString text)
 {
     for (const QString& entry : SendStrings) {
@@ -271,6 +279,8 @@ void CAppConfig::Load()
         HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
         Timestamps = StrToBool(CXmlWrapper::GetAttribute(optionsItem, TimestampsName));
         HexSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexSendName));
+        ClearAfterSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, ClearAfterSendName));
+        SetPeriodicInterval(ToInt(CXmlWrapper::GetAttribute(optionsItem, PeriodicIntervalName)));
         const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
         if (!encoding.trimmed().isEmpty())
             Encoding = encoding;
@@ -370,6 +380,10 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, EncodingName, Encoding);
     if (HexSend)
         doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
+    if (ClearAfterSend)
+        doc.SetAttribute(optionsItem, ClearAfterSendName, SharedText::True);
+    if (PeriodicInterval != DefaultPeriodicInterval)
+        doc.SetAttribute(optionsItem, PeriodicIntervalName, PeriodicInterval);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);

@@ -75,6 +75,17 @@ public:
     void SetEncoding(const QString& name) { Encoding = name; }
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
+    // Whether a send empties the send line (off: the text stays for sending
+    // again). Stored only while on.
+    bool GetClearAfterSend() const { return ClearAfterSend; }
+    void SetClearAfterSend(bool on) { ClearAfterSend = on; }
+    // The period of the periodic send, in ms; stored only while it differs
+    // from the default. A stored value outside the range reads as the default.
+    static constexpr int MinPeriodicInterval = 10;
+    static constexpr int MaxPeriodicInterval = 3600000;
+    static constexpr int DefaultPeriodicInterval = 1000;
+    int GetPeriodicInterval() const { return PeriodicInterval; }
+    void SetPeriodicInterval(int ms);
 
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
@@ -122,6 +133,8 @@ private:
     bool Timestamps = false;
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
+    bool ClearAfterSend = false;
+    int PeriodicInterval = DefaultPeriodicInterval;
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
 };

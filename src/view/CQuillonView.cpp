@@ -9,6 +9,7 @@
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
 #include "view/CSendEncoder.h"
+#include "view/CSendLineHistory.h"
 #include "view/CSplitterControl.h"
 
 #include <QContextMenuEvent>
@@ -92,6 +93,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     SpareFrame = new QFrame(this);
     Splitter = new CSplitterControl(this);
     Timer = new QTimer(this);
+    LineHistory = new CSendLineHistory(*SendEdit, *HistoryList, this);
 
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     paneFont.setPointSize(9);
@@ -99,6 +101,8 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    HistoryList->setAccessibleName(QStringLiteral("发送历史"));
+    QueuePanel->setAccessibleName(QStringLiteral("发送字符串等待队列"));
     Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SpareFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     SpareFrame->hide();
@@ -132,8 +136,8 @@ void CQuillonView::OnInitialUpdate()
     LayoutControls(SplitterOffset);
 
     InputGroup->setTitle(QStringLiteral("输入"));
-    Prompt->setText(QStringLiteral("请输入要发送的字符："));
     SendButton->setText(QStringLiteral("发送"));
+    SetHexSend(HexSend);
 
     QStringList strings;
     Config.GetSendStrings(strings);
@@ -248,6 +252,14 @@ void CQuillonView::SetDisplayMode(const ReceiveDisplayMode& mode)
     PartialLine = false;
 }
 
+void CQuillonView::SetHexSend(bool on)
+{
+    HexSend = on;
+    Prompt->setText(on ? QStringLiteral("请输入十六进制字节：") : QStringLiteral("请输入要发送的字符："));
+    SendEdit->setPlaceholderText(on ? QStringLiteral("例如 01 03 00 0A") : QString());
+    SendEdit->setAccessibleName(on ? QStringLiteral("要发送的十六进制字节") : QStringLiteral("要发送的字符"));
+}
+
 ReceiveDisplayMode CQuillonView::GetDisplayMode() const
 {
     return ReceivePane->GetDisplayMode();
@@ -320,6 +332,9 @@ void CQuillonView::OnSend()
     }
     // The panel lists the text as typed, followed by its ending.
     QueueBytes(text + QString::fromLatin1(LineEndingBytes(GetSendLineEnding())), std::move(bytes));
+    LineHistory->Reset();
+    if (Config.GetClearAfterSend())
+        SendEdit->clear();
 }
 
 void CQuillonView::QueueBytes(const QString& shown, QByteArray bytes)
@@ -408,6 +423,7 @@ void CQuillonView::OnClearReceive()
 
 void CQuillonView::OnClearSend()
 {
+    LineHistory->Reset();
     HistoryList->clear();
     Config.ClearSendStrings();
 }

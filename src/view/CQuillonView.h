@@ -13,6 +13,7 @@ class CCommLink;
 class CEditEx;
 class CReceiveCapture;
 class CRxRingBuffer;
+class CSendLineHistory;
 class CSplitterControl;
 class QFrame;
 class QGroupBox;
@@ -104,8 +105,9 @@ public:
     // line into bytes.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     ReceiveDisplayMode GetDisplayMode() const;
-    // Whether the send line is read as hex digits, one pair per byte.
-    void SetHexSend(bool on) { HexSend = on; }
+    // Whether the send line is read as hex digits, one pair per byte; the
+    // prompt says so while it is.
+    void SetHexSend(bool on);
     bool GetHexSend() const { return HexSend; }
 
     // The ending sent after the send line.
@@ -197,6 +199,7 @@ private:
     QLabel* Prompt = nullptr;
     QWidget* QueuePanel = nullptr;
     QFrame* SpareFrame = nullptr;
+    CSendLineHistory* LineHistory = nullptr;
     QTimer* Timer = nullptr;
     bool PaneHadText = false;
 };

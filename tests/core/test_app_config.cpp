@@ -328,8 +328,11 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_FALSE(config.GetHexDisplay());
         EXPECT_FALSE(config.GetTimestamps());
         EXPECT_FALSE(config.GetHexSend());
+        EXPECT_FALSE(config.GetClearAfterSend());
+        EXPECT_EQ(config.GetPeriodicInterval(), 1000);
         EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
         config.SetEncoding(u"Latin-1"_s);
+        config.SetPeriodicInterval(1000);
     }
     EXPECT_EQ(Read(), DefaultFile);
 
@@ -339,22 +342,28 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetTimestamps(true);
         config.SetEncoding(u"UTF-8"_s);
         config.SetHexSend(true);
+        config.SetClearAfterSend(true);
+        config.SetPeriodicInterval(10);
     }
     EXPECT_EQ(Read(), Declaration
                           + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
                             " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
-                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\"/>"
-                            "</Options><Send/></Application>");
+                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
+                            " ClearAfterSend=\"True\" PeriodicInterval=\"10\"/></Options><Send/></Application>");
 
     {
         CAppConfig config(Path());
         EXPECT_TRUE(config.GetHexDisplay());
         EXPECT_TRUE(config.GetTimestamps());
         EXPECT_TRUE(config.GetHexSend());
+        EXPECT_TRUE(config.GetClearAfterSend());
+        EXPECT_EQ(config.GetPeriodicInterval(), 10);
         EXPECT_EQ(config.GetEncoding(), u"UTF-8"_s);
         config.SetHexDisplay(false);
         config.SetTimestamps(false);
         config.SetHexSend(false);
+        config.SetClearAfterSend(false);
+        config.SetPeriodicInterval(1000);
         config.SetEncoding(u"Latin-1"_s);
     }
     EXPECT_EQ(Read(), DefaultFile);
@@ -362,12 +371,24 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
     // Read as EnterChar is: any letter case, Enable, and an empty encoding
     // keeps the default.
     Write("<Application><Options><Item EnterChar=\"True\" HexDisplay=\" enable\" Timestamps=\"false\""
-          " Encoding=\"\" HexSend=\"TRUE\"/></Options></Application>");
-    CAppConfig config(Path());
-    EXPECT_TRUE(config.GetHexDisplay());
-    EXPECT_FALSE(config.GetTimestamps());
-    EXPECT_TRUE(config.GetHexSend());
-    EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+          " Encoding=\"\" HexSend=\"TRUE\" ClearAfterSend=\"Enable\" PeriodicInterval=\"3600000\"/>"
+          "</Options></Application>");
+    {
+        CAppConfig config(Path());
+        EXPECT_TRUE(config.GetHexDisplay());
+        EXPECT_FALSE(config.GetTimestamps());
+        EXPECT_TRUE(config.GetHexSend());
+        EXPECT_TRUE(config.GetClearAfterSend());
+        EXPECT_EQ(config.GetPeriodicInterval(), 3600000);
+        EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+    }
+
+    // A period outside 10 ms to an hour, or no number, reads as the default.
+    for (const char* period : {"9", "3600001", "-100", "soon"}) {
+        Write(QByteArray("<Application><Options><Item EnterChar=\"True\" PeriodicInterval=\"") + period
+              + "\"/></Options></Application>");
+        EXPECT_EQ(CAppConfig(Path()).GetPeriodicInterval(), 1000) << period;
+    }
 }
 
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)

@@ -718,8 +718,8 @@ private slots:
     void optionsLayout();
     void optionsPaths_data();
     void optionsPaths();
-    void logReceivedOption_data();
-    void logReceivedOption();
+    void onOffOptions_data();
+    void onOffOptions();
     void aboutLayoutAndTexts();
     void aboutPaintsBesideTheIcon();
     void aboutLinkOpensMail();
@@ -746,6 +746,8 @@ void TestOptionsAndAbout::optionsLayout()
     CheckRow(dialog.GetEnterCharCheck(), 15, 15, 385, 15);
     QCOMPARE(dialog.GetLogReceivedCheck()->text(), QStringLiteral("记录接收数据到日志文件"));
     CheckRow(dialog.GetLogReceivedCheck(), 15, 40, 385, 15);
+    QCOMPARE(dialog.GetClearAfterSendCheck()->text(), QStringLiteral("发送后清空"));
+    CheckRow(dialog.GetClearAfterSendCheck(), 15, 65, 385, 15);
     QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
     QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(235, 100, 90, 23));
     QCOMPARE(dialog.GetCancelButton()->text(), SharedText::Cancel);
@@ -809,37 +811,45 @@ void TestOptionsAndAbout::optionsPaths()
     QCOMPARE(Config().GetEnterChar(), expected);
 }
 
-void TestOptionsAndAbout::logReceivedOption_data()
+void TestOptionsAndAbout::onOffOptions_data()
 {
+    QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("turned on and confirmed") << false << true << true;
-    QTest::newRow("turned off and confirmed") << true << true << false;
-    QTest::newRow("turned on and cancelled") << false << false << false;
+    for (const char* option : {"log received", "clear after send"}) {
+        QTest::addRow("%s turned on and confirmed", option) << option << false << true << true;
+        QTest::addRow("%s turned off and confirmed", option) << option << true << true << false;
+        QTest::addRow("%s turned on and cancelled", option) << option << false << false << false;
+    }
 }
 
-void TestOptionsAndAbout::logReceivedOption()
+void TestOptionsAndAbout::onOffOptions()
 {
+    QFETCH(QString, option);
     QFETCH(bool, initial);
     QFETCH(bool, confirm);
     QFETCH(bool, expected);
+    const bool log = option == QStringLiteral("log received");
     Config().SetEnterChar(true);
-    Config().SetLogReceived(initial);
+    Config().SetLogReceived(log && initial);
+    Config().SetClearAfterSend(!log && initial);
 
     CDlgOptions dialog(S.Config);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.GetLogReceivedCheck()->isChecked(), initial);
+    QCheckBox* check = log ? dialog.GetLogReceivedCheck() : dialog.GetClearAfterSendCheck();
+    QCOMPARE(check->isChecked(), initial);
     // On the box itself: the row is wider than the box and its text.
-    QCheckBox* check = dialog.GetLogReceivedCheck();
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
     QCOMPARE(check->isChecked(), !initial);
     QTest::mouseClick(confirm ? dialog.GetConfirmButton() : dialog.GetCancelButton(), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(Config().GetLogReceived(), expected);
-    // The other option is left alone.
+    QCOMPARE(log ? Config().GetLogReceived() : Config().GetClearAfterSend(), expected);
+    // The other options are left alone.
     QVERIFY(Config().GetEnterChar());
+    QCOMPARE(log ? Config().GetClearAfterSend() : Config().GetLogReceived(), false);
+    Config().SetClearAfterSend(false);
 }
 
 void TestOptionsAndAbout::aboutLayoutAndTexts()

@@ -93,6 +93,8 @@ private slots:
     void timerSleepsWhileNothingWaits();
     void sendWhileClosedOnlyAsksToOpen();
     void sendPathAndHistory();
+    void upAndDownWalkTheHistory();
+    void promptSaysWhenTheLineIsHex();
     void editCommands();
     void contextMenu();
     void splitterDragMovesLayout();
@@ -106,6 +108,7 @@ void TestView::cleanup()
     S.Link.Close();
     S.Config.ClearSendStrings();
     S.Config.SetEnterChar(true);
+    S.Config.SetClearAfterSend(false);
 }
 
 void TestView::layoutExample()
@@ -446,18 +449,84 @@ void TestView::sendPathAndHistory()
     edit->setText(QStringLiteral("go"));
     QTest::keyClick(sendButton, Qt::Key_Return);
     QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("go\r"));
+    QCOMPARE(edit->text(), QStringLiteral("go"));
+
+    // With "发送后清空" on, a send empties the line.
+    config.SetClearAfterSend(true);
+    edit->setText(QStringLiteral("gone"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("gone\r"));
 
     // Clearing the history leaves the queue alone.
     view->OnClearSend();
     QCOMPARE(history->count(), 0);
     QVERIFY(storedStrings().isEmpty());
-    QCOMPARE(view->GetSendQueue().Waiting().size(), 6);
+    QCOMPARE(view->GetSendQueue().Waiting().size(), 7);
 
     // The view's timer hands them to the port one by one, in order.
-    const QByteArray expected("abc\r ABC \r\rxyzstored\rgo\r");
+    const QByteArray expected("abc\r ABC \r\rxyzstored\rgo\rgone\r");
     QCOMPARE(peer.Read(expected.size()), expected);
     QVERIFY(view->GetSendQueue().Waiting().isEmpty());
     QVERIFY(host.Deliver().empty());
+}
+
+void TestView::upAndDownWalkTheHistory()
+{
+    Host host(S);
+    CQuillonView* view = host.view;
+    QLineEdit* edit = view->GetSendEdit();
+    QListWidget* history = view->GetHistoryList();
+    for (const char* entry : {"one", "two", "two", "three"})
+        view->AddToHistoryList(QString::fromLatin1(entry));
+    edit->setText(QStringLiteral("draft"));
+    auto press = [edit](Qt::Key key) {
+        QTest::keyClick(edit, key);
+        return edit->text();
+    };
+
+    // Up goes back from the newest, passing over an entry equal to the one
+    // shown; the list selects the entry shown.
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three"));
+    QCOMPARE(history->currentRow(), 3);
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("two"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("one"));
+    QCOMPARE(history->currentRow(), 0);
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("one"));
+    // Down comes forward, and past the newest brings back the typed text.
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("two"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("three"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("draft"));
+    QVERIFY(history->selectedItems().isEmpty());
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("draft"));
+
+    // Typing ends the walk: the next Up starts from the newest again, and
+    // Down brings back the text as typed.
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three"));
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("three!"));
+
+    // With an empty history the keys change nothing.
+    view->OnClearSend();
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three!"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("three!"));
+}
+
+void TestView::promptSaysWhenTheLineIsHex()
+{
+    Host host(S);
+    CQuillonView* view = host.view;
+    auto* prompt = qobject_cast<QLabel*>(view->GetDlgItem(CQuillonView::IdPrompt));
+    QVERIFY(prompt);
+    view->SetHexSend(true);
+    QCOMPARE(prompt->text(), QStringLiteral("请输入十六进制字节："));
+    QVERIFY(view->GetSendEdit()->accessibleName().contains(QStringLiteral("十六进制")));
+    QVERIFY(!view->GetSendEdit()->placeholderText().isEmpty());
+    view->SetHexSend(false);
+    QCOMPARE(prompt->text(), QStringLiteral("请输入要发送的字符："));
+    QVERIFY(!view->GetSendEdit()->accessibleName().contains(QStringLiteral("十六进制")));
+    QVERIFY(view->GetSendEdit()->placeholderText().isEmpty());
 }
 
 void TestView::editCommands()
