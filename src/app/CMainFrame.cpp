@@ -236,8 +236,10 @@ void CMainFrame::SetView(CQuillonView* view)
 {
     View = view;
     setCentralWidget(view);
-    if (view)
+    if (view) {
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
+        connect(Session.get(), &CPortSession::stateChanged, view, &CQuillonView::OnPortStateChanged);
+    }
     Session->SetView(view);
     UpdateEditCommands();
     ApplyDisplayOptions();

@@ -8,10 +8,12 @@
 #include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
+#include "view/CPeriodicSend.h"
 #include "view/CSendEncoder.h"
 #include "view/CSendLineHistory.h"
 #include "view/CSplitterControl.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontDatabase>
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTimer>
 
@@ -58,7 +61,13 @@ CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset
     layout.SendButton = Ltrb(cr - 100, ct, cr, ct + 23);
     layout.Prompt = Ltrb(cl, ct + 6, cl + 135, ct + 21);
     layout.SendEdit = Ltrb(cl + 135, ct, cr - 103, ct + 23);
-    layout.HistoryList = Ltrb(cl, ct + 28, cr, wb - 2);
+    // The history list ends under the send edit; the column under the send
+    // button holds the periodic send.
+    layout.HistoryList = Ltrb(cl, ct + 28, cr - 103, wb - 2);
+    layout.PeriodicCheck = Ltrb(cr - 100, ct + 28, cr, ct + 46);
+    layout.PeriodicPeriod = Ltrb(cr - 100, ct + 50, cr, ct + 72);
+    layout.PeriodicSkipped = Ltrb(cr - 100, ct + 76, cr, ct + 91);
+    layout.PeriodicSkippedFits = ct + 91 <= wb - 2;
     return layout;
 }
 
@@ -94,6 +103,12 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     Splitter = new CSplitterControl(this);
     Timer = new QTimer(this);
     LineHistory = new CSendLineHistory(*SendEdit, *HistoryList, this);
+    PeriodicCheck = new QCheckBox(QStringLiteral("定时发送"), this);
+    PeriodicPeriod = new QSpinBox(this);
+    PeriodicSkipped = new QLabel(this);
+    PeriodicSend = new CPeriodicSend(
+        Link, [this](QByteArray& bytes, QString& error) { return EncodeSendLine(SendEdit->text(), bytes, error); },
+        this);
 
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     paneFont.setPointSize(9);
@@ -114,6 +129,20 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
 
     connect(SendButton, &QPushButton::clicked, this, &CQuillonView::OnSend);
     connect(HistoryList, &QListWidget::itemSelectionChanged, this, &CQuillonView::OnHistorySelChange);
+    PeriodicCheck->setToolTip(QStringLiteral("勾选后按间隔反复发送输入框中的内容"));
+    PeriodicPeriod->setRange(CAppConfig::MinPeriodicInterval, CAppConfig::MaxPeriodicInterval);
+    PeriodicPeriod->setSuffix(QStringLiteral(" ms"));
+    PeriodicPeriod->setAccelerated(true);
+    PeriodicPeriod->setAccessibleName(QStringLiteral("定时发送间隔（毫秒）"));
+    PeriodicPeriod->setToolTip(QStringLiteral("定时发送的间隔，10 至 3600000 毫秒"));
+    PeriodicSkipped->setAccessibleName(QStringLiteral("定时发送跳过次数"));
+    connect(PeriodicCheck, &QCheckBox::toggled, this, &CQuillonView::OnPeriodicToggled);
+    connect(PeriodicPeriod, &QSpinBox::valueChanged, this, [this](int ms) {
+        Config.SetPeriodicInterval(ms);
+        PeriodicSend->SetPeriod(ms);
+    });
+    connect(PeriodicSend, &CPeriodicSend::stoppedItself, this, &CQuillonView::OnPeriodicStopped);
+    connect(PeriodicSend, &CPeriodicSend::skippedChanged, this, &CQuillonView::ShowPeriodicSkipped);
     connect(Splitter, &CSplitterControl::splitterMoved, this, &CQuillonView::OnSplitterMoved);
     connect(Timer, &QTimer::timeout, this, &CQuillonView::OnTimer);
     connect(ReceivePane, &CEditEx::copyAvailable, this, &CQuillonView::editStateChanged);
@@ -138,6 +167,9 @@ void CQuillonView::OnInitialUpdate()
     InputGroup->setTitle(QStringLiteral("输入"));
     SendButton->setText(QStringLiteral("发送"));
     SetHexSend(HexSend);
+
+    PeriodicPeriod->setValue(Config.GetPeriodicInterval());
+    OnPortStateChanged(Link.IsOpen());
 
     QStringList strings;
     Config.GetSendStrings(strings);
@@ -164,6 +196,10 @@ void CQuillonView::LayoutControls(int offset)
     Prompt->setGeometry(layout.Prompt);
     SendEdit->setGeometry(layout.SendEdit);
     HistoryList->setGeometry(layout.HistoryList);
+    PeriodicCheck->setGeometry(layout.PeriodicCheck);
+    PeriodicPeriod->setGeometry(layout.PeriodicPeriod);
+    PeriodicSkipped->setGeometry(layout.PeriodicSkipped);
+    PeriodicSkipped->setVisible(layout.PeriodicSkippedFits);
 }
 
 void CQuillonView::OnTimer()
@@ -337,6 +373,43 @@ void CQuillonView::OnSend()
         SendEdit->clear();
 }
 
+void CQuillonView::OnPortStateChanged(bool open)
+{
+    if (!open)
+        PeriodicCheck->setChecked(false);
+    PeriodicCheck->setEnabled(open);
+}
+
+void CQuillonView::OnPeriodicToggled(bool on)
+{
+    if (!on) {
+        PeriodicSend->Stop();
+        return;
+    }
+    QString error;
+    if (!PeriodicSend->Start(PeriodicPeriod->value(), error)) {
+        PeriodicCheck->setChecked(false);
+        QMessageBox::warning(this, QStringLiteral("无法定时发送"), error);
+    }
+}
+
+void CQuillonView::OnPeriodicStopped(const QString& error)
+{
+    PeriodicCheck->setChecked(false);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("定时发送已停止"), error);
+}
+
+void CQuillonView::ShowPeriodicSkipped(qint64 skipped)
+{
+    // Also where the label has no room: in the box's tooltip.
+    const QString text = QStringLiteral("已跳过 %1 次").arg(skipped);
+    PeriodicSkipped->setText(text);
+    PeriodicSkipped->setToolTip(QStringLiteral("上一次定时发送尚未写完时，本次发送被跳过"));
+    PeriodicCheck->setAccessibleDescription(text);
+    PeriodicCheck->setToolTip(QStringLiteral("勾选后按间隔反复发送输入框中的内容（%1）").arg(text));
+}
+
 void CQuillonView::QueueBytes(const QString& shown, QByteArray bytes)
 {
     SendQueue.PushBack(shown, std::move(bytes));
@@ -398,6 +471,12 @@ QWidget* CQuillonView::GetDlgItem(int id) const
         return SpareFrame;
     case IdSplitter:
         return Splitter;
+    case IdPeriodicCheck:
+        return PeriodicCheck;
+    case IdPeriodicPeriod:
+        return PeriodicPeriod;
+    case IdPeriodicSkipped:
+        return PeriodicSkipped;
     default:
         return nullptr;
     }

@@ -11,6 +11,7 @@
 class CAppConfig;
 class CCommLink;
 class CEditEx;
+class CPeriodicSend;
 class CReceiveCapture;
 class CRxRingBuffer;
 class CSendLineHistory;
@@ -21,7 +22,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QCheckBox;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 
 // The terminal view: the receive pane above, the input area below (prompt,
@@ -45,6 +48,10 @@ public:
         IdQueuePanel = 1024,
         IdSpareFrame = 1030,
         IdSplitter = 1033,
+        // The periodic send, under the send button.
+        IdPeriodicCheck = 1040,
+        IdPeriodicPeriod = 1041,
+        IdPeriodicSkipped = 1042,
     };
 
     static constexpr int TickPeriod = 20;  // ms, the timer's period
@@ -66,6 +73,11 @@ public:
         QRect Prompt;
         QRect SendEdit;
         QRect HistoryList;
+        QRect PeriodicCheck;
+        QRect PeriodicPeriod;
+        // Shown only where it fits above the group box's bottom.
+        QRect PeriodicSkipped;
+        bool PeriodicSkippedFits = false;
     };
 
     // A rectangle given by its edges, right and bottom exclusive.
@@ -117,6 +129,10 @@ public:
     bool EncodeSendLine(const QString& text, QByteArray& bytes, QString& error) const;
 
     void OnSend();
+    // The port opened or closed: the periodic send is offered only while
+    // it is open, and ends when it closes.
+    void OnPortStateChanged(bool open);
+    CPeriodicSend& GetPeriodicSend() { return *PeriodicSend; }
     // Puts bytes at the back of the send queue, listed in its panel as shown.
     void QueueBytes(const QString& shown, QByteArray bytes);
     void AddToHistoryList(const QString& text);
@@ -166,6 +182,9 @@ private:
     void OnViewTick();
     void OnSplitterMoved(int delta);
     void OnPaneTextChanged();
+    void OnPeriodicToggled(bool on);
+    void OnPeriodicStopped(const QString& error);
+    void ShowPeriodicSkipped(qint64 skipped);
 
     CRxRingBuffer& RxBuffer;
     CAppConfig& Config;
@@ -200,6 +219,10 @@ private:
     QWidget* QueuePanel = nullptr;
     QFrame* SpareFrame = nullptr;
     CSendLineHistory* LineHistory = nullptr;
+    QCheckBox* PeriodicCheck = nullptr;
+    QSpinBox* PeriodicPeriod = nullptr;
+    QLabel* PeriodicSkipped = nullptr;
+    CPeriodicSend* PeriodicSend = nullptr;
     QTimer* Timer = nullptr;
     bool PaneHadText = false;
 };

@@ -1,3 +1,4 @@
+#include "CDialogWatcher.h"
 #include "CPtyPeer.h"
 #include "CRecorderWindow.h"
 #include "CSilentOwner.h"
@@ -8,9 +9,11 @@
 #include "config/CAppConfig.h"
 #include "serial/CCommLink.h"
 #include "view/CEditEx.h"
+#include "view/CPeriodicSend.h"
 #include "view/CQuillonView.h"
 #include "view/CSplitterControl.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 namespace
@@ -95,6 +99,8 @@ private slots:
     void sendPathAndHistory();
     void upAndDownWalkTheHistory();
     void promptSaysWhenTheLineIsHex();
+    void periodicSendSkipsWhileItsWriteIsPending();
+    void periodicSendEndsWithThePortAndRefusesABadLine();
     void editCommands();
     void contextMenu();
     void splitterDragMovesLayout();
@@ -123,7 +129,15 @@ void TestView::layoutExample()
     QCOMPARE(Edges(layout.SendButton), QStringLiteral("(497, 421, 597, 444)"));
     QCOMPARE(Edges(layout.Prompt), QStringLiteral("(1, 427, 136, 442)"));
     QCOMPARE(Edges(layout.SendEdit), QStringLiteral("(136, 421, 494, 444)"));
-    QCOMPARE(Edges(layout.HistoryList), QStringLiteral("(1, 449, 597, 499)"));
+    // The history list ends under the send edit; the periodic send takes the
+    // column under the send button, its count only where it fits.
+    QCOMPARE(Edges(layout.HistoryList), QStringLiteral("(1, 449, 494, 499)"));
+    QCOMPARE(Edges(layout.PeriodicCheck), QStringLiteral("(497, 449, 597, 467)"));
+    QCOMPARE(Edges(layout.PeriodicPeriod), QStringLiteral("(497, 471, 597, 493)"));
+    QVERIFY(!layout.PeriodicSkippedFits);
+    const auto taller = CQuillonView::ComputeLayout(CQuillonView::Ltrb(-1, -1, 801, 701), 0);
+    QCOMPARE(Edges(taller.PeriodicSkipped), QStringLiteral("(497, 657, 597, 672)"));
+    QVERIFY(taller.PeriodicSkippedFits);
     // K is a fifth of the height but at most 160.
     QCOMPARE(Edges(CQuillonView::ComputeLayout(CQuillonView::Ltrb(-1, -1, 1001, 1001), 0).ReceivePane),
              QStringLiteral("(0, -1, 1000, 841)"));
@@ -145,7 +159,10 @@ void TestView::layoutExample()
     QCOMPARE(edges(CQuillonView::IdSendButton), QStringLiteral("(497, 421, 597, 444)"));
     QCOMPARE(edges(CQuillonView::IdPrompt), QStringLiteral("(1, 427, 136, 442)"));
     QCOMPARE(edges(CQuillonView::IdSendEdit), QStringLiteral("(136, 421, 494, 444)"));
-    QCOMPARE(edges(CQuillonView::IdHistoryList), QStringLiteral("(1, 449, 597, 499)"));
+    QCOMPARE(edges(CQuillonView::IdHistoryList), QStringLiteral("(1, 449, 494, 499)"));
+    QCOMPARE(edges(CQuillonView::IdPeriodicCheck), QStringLiteral("(497, 449, 597, 467)"));
+    QCOMPARE(edges(CQuillonView::IdPeriodicPeriod), QStringLiteral("(497, 471, 597, 493)"));
+    QVERIFY(host.view->GetDlgItem(CQuillonView::IdPeriodicSkipped)->isHidden());
     QCOMPARE(host.view->GetSplitter()->MinPos, 39);
     QCOMPARE(host.view->GetSplitter()->MaxPos, 401);
     QVERIFY(host.view->GetDlgItem(CQuillonView::IdSpareFrame)->isHidden());
@@ -527,6 +544,137 @@ void TestView::promptSaysWhenTheLineIsHex()
     QCOMPARE(prompt->text(), QStringLiteral("请输入要发送的字符："));
     QVERIFY(!view->GetSendEdit()->accessibleName().contains(QStringLiteral("十六进制")));
     QVERIFY(view->GetSendEdit()->placeholderText().isEmpty());
+}
+
+namespace
+{
+// The periodic send's controls of a view.
+struct PeriodicControls
+{
+    explicit PeriodicControls(CQuillonView* view)
+        : Check(qobject_cast<QCheckBox*>(view->GetDlgItem(CQuillonView::IdPeriodicCheck)))
+        , Period(qobject_cast<QSpinBox*>(view->GetDlgItem(CQuillonView::IdPeriodicPeriod)))
+        , Skipped(qobject_cast<QLabel*>(view->GetDlgItem(CQuillonView::IdPeriodicSkipped)))
+    {}
+    QCheckBox* Check;
+    QSpinBox* Period;
+    QLabel* Skipped;
+};
+
+// Opens the test's link on peer's pty.
+bool OpenOn(CCommLink& link, const CPtyPeer& peer)
+{
+    // Outlives the port's worker, which the cleanup stops.
+    static CSilentOwner owner;
+    CommParams params;
+    params.Port = peer.Path.toStdU16String();
+    return link.Open(params, &owner);
+}
+}  // namespace
+
+void TestView::periodicSendSkipsWhileItsWriteIsPending()
+{
+    CPtyPeer peer;
+    QVERIFY(OpenOn(S.Link, peer));
+    Host host(S);
+    CQuillonView* view = host.view;
+    PeriodicControls periodic(view);
+    QVERIFY(periodic.Check && periodic.Period && periodic.Skipped);
+    QVERIFY(periodic.Check->isEnabled());
+    QCOMPARE(periodic.Period->minimum(), 10);
+    QCOMPARE(periodic.Period->maximum(), 3600000);
+
+    // Lines far longer than a pty holds, with nobody reading: the second or
+    // third write cannot finish, and the sends after it are skipped.
+    const QString line(30000, u'x');
+    view->GetSendEdit()->setText(line);
+    periodic.Period->setValue(10);
+    QCOMPARE(S.Config.GetPeriodicInterval(), 10);
+    periodic.Check->click();
+    QVERIFY(periodic.Check->isChecked());
+    QTRY_VERIFY(view->GetPeriodicSend().GetSkipped() >= 20);
+    const qint64 sent = view->GetPeriodicSend().GetSent();
+    QVERIFY2(sent <= 4, qPrintable(QString::number(sent)));
+    QCOMPARE(periodic.Skipped->text(), QStringLiteral("已跳过 %1 次").arg(view->GetPeriodicSend().GetSkipped()));
+    periodic.Check->click();
+    QVERIFY(!view->GetPeriodicSend().IsRunning());
+
+    // Each send went out whole, with the send line's ending, none twice:
+    // nothing piled up behind the one that waited.
+    const QByteArray one = line.toLatin1() + '\r';
+    const qint64 total = view->GetPeriodicSend().GetSent() * one.size();
+    const QByteArray received = peer.Read(total);
+    QCOMPARE(received.size(), total);
+    QCOMPARE(received, one.repeated(view->GetPeriodicSend().GetSent()));
+    QTest::qWait(100);
+    QVERIFY(peer.ReadAvailable().isEmpty());
+
+    // With the far end reading, short lines go out every period.
+    view->GetSendEdit()->setText(QStringLiteral("ping"));
+    periodic.Period->setValue(20);
+    periodic.Check->click();
+    QCOMPARE(periodic.Skipped->text(), QStringLiteral("已跳过 0 次"));
+    QByteArray pings;
+    QTRY_VERIFY((pings += peer.ReadAvailable()).size() >= 10 * 5);
+    periodic.Check->click();
+    QVERIFY(pings.startsWith("ping\rping\r"));
+}
+
+void TestView::periodicSendEndsWithThePortAndRefusesABadLine()
+{
+    CPtyPeer peer;
+    QVERIFY(OpenOn(S.Link, peer));
+    Host host(S);
+    CQuillonView* view = host.view;
+    PeriodicControls periodic(view);
+    view->GetSendEdit()->setText(QStringLiteral("tick"));
+    periodic.Period->setValue(30);
+
+    // The port closed under it: the next period finds it closed and unticks.
+    periodic.Check->click();
+    QVERIFY(view->GetPeriodicSend().IsRunning());
+    S.Link.Close();
+    QTRY_VERIFY(!periodic.Check->isChecked());
+    QVERIFY(!view->GetPeriodicSend().IsRunning());
+
+    // Told that the port closed, it unticks at once and is offered again
+    // only when the port opens.
+    QVERIFY(OpenOn(S.Link, peer));
+    view->OnPortStateChanged(true);
+    periodic.Period->setValue(3600000);
+    periodic.Check->click();
+    QVERIFY(periodic.Check->isChecked());
+    S.Link.Close();
+    view->OnPortStateChanged(false);
+    QVERIFY(!periodic.Check->isChecked());
+    QVERIFY(!periodic.Check->isEnabled());
+    QVERIFY(!view->GetPeriodicSend().IsRunning());
+
+    // A line that cannot be sent is refused when ticked, with a message,
+    // and nothing goes out.
+    QVERIFY(OpenOn(S.Link, peer));
+    peer.ReadAvailable();
+    view->OnPortStateChanged(true);
+    CDialogWatcher watcher;
+    view->SetHexSend(true);
+    view->GetSendEdit()->setText(QStringLiteral("4"));
+    periodic.Check->click();
+    QVERIFY(!periodic.Check->isChecked());
+    QCOMPARE(watcher.MessageBoxes.size(), 1);
+    QVERIFY(watcher.MessageBoxes[0].contains(QStringLiteral("无法定时发送")));
+
+    // A line that goes bad while it runs ends it, with a message.
+    view->GetSendEdit()->setText(QStringLiteral("41 42"));
+    periodic.Period->setValue(30);
+    periodic.Check->click();
+    QVERIFY(periodic.Check->isChecked());
+    view->GetSendEdit()->setText(QStringLiteral("41 4"));
+    QTRY_VERIFY(!periodic.Check->isChecked());
+    QCOMPARE(watcher.MessageBoxes.size(), 2);
+    QVERIFY(watcher.MessageBoxes[1].contains(QStringLiteral("定时发送已停止")));
+    view->SetHexSend(false);
+    const QByteArray sent = peer.Read(3);
+    QVERIFY(sent.startsWith("AB\r"));
 }
 
 void TestView::editCommands()
