@@ -2,6 +2,7 @@
 
 #include "config/CSettingsLock.h"
 #include "config/CXmlWrapper.h"
+#include "config/ExactText.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
@@ -12,7 +13,6 @@
 #include <QSysInfo>
 
 #include <climits>
-#include <optional>
 
 namespace
 {
@@ -21,6 +21,7 @@ const QString RootName = QStringLiteral("Application");
 const QString SerialPortName = QStringLiteral("SerialPort");
 const QString OptionsName = QStringLiteral("Options");
 const QString SendName = QStringLiteral("Send");
+const QString CommandsName = QStringLiteral("Commands");
 const QString ItemName = QStringLiteral("Item");
 const QString IdName = QStringLiteral("ID");
 const QString PortName = QStringLiteral("Port");
@@ -102,63 +103,6 @@ QDomNode FindChildPastNotes(const QDomNode& parent, const QString& name)
             return node;
     }
     return {};
-}
-
-// A send string exactly, for the entries SendString cannot hold whole (a
-// control character, a lone surrogate): four hex digits per UTF-16 unit,
-// which is what the send path turns into bytes.
-QString ToUtf16Hex(const QString& text)
-{
-    QByteArray units;
-    units.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        units.append(char(c.unicode() >> 8));
-        units.append(char(c.unicode() & 0xFF));
-    }
-    return QString::fromLatin1(units.toHex());
-}
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-std::optional<QString> FromUtf16Hex(const QString& hex)
-{
-    if (hex.size() % 4 != 0)
-        return std::nullopt;
-    QString text;
-    text.reserve(hex.size() / 4);
-    for (qsizetype i = 0; i < hex.size(); i += 4) {
-        int unit = 0;
-        for (qsizetype k = i; k < i + 4; ++k) {
-            const int digit = HexDigit(hex[k]);
-            if (digit < 0)
-                return std::nullopt;
-            unit = unit * 16 + digit;
-        }
-        text.append(QChar(char16_t(unit)));
-    }
-    return text;
-}
-
-// The exact form wins when it is well formed and still agrees with
-// SendString; a SendString edited by hand since wins over a stale one.
-QString ReadSendString(const QDomNode& item)
-{
-    const QString shown = CXmlWrapper::GetAttribute(item, SendStringName);
-    const QString exactHex = CXmlWrapper::GetAttribute(item, SendStringUtf16Name);
-    if (exactHex.isEmpty())
-        return shown;
-    const std::optional<QString> exact = FromUtf16Hex(exactHex);
-    return exact && CXmlWrapper::Storable(*exact) == shown ? *exact : shown;
 }
 
 }  // namespace
@@ -291,8 +235,12 @@ void CAppConfig::Load()
         const int id = ToInt(CXmlWrapper::GetAttribute(item, IdName));
         if (id < 1 || id > MaxSendId)
             break;
-        SendStrings.append(ReadSendString(item));
+        SendStrings.append(GetExactAttribute(item, SendStringName, SendStringUtf16Name));
     }
+
+    CommandsLeftOut = Commands.Read(FindChildPastNotes(root, CommandsName));
+    if (CommandsLeftOut > 0)
+        KeepFileWithCommandsLeftOut();
 
     Document.reset();
 }
@@ -310,6 +258,18 @@ void CAppConfig::KeepRefusedFile()
         RefusedCopyPath = copy;
     else
         ReadOnly = true;
+}
+
+// The exit writes only the commands that were read: the file with all of
+// them is kept beside it, in the place of a refused file.
+void CAppConfig::KeepFileWithCommandsLeftOut()
+{
+    if (ReadOnly)
+        return;
+    const QString copy = ConfigPath + QStringLiteral(".bad");
+    QFile::remove(copy);
+    if (QFile::copy(ConfigPath, copy))
+        CommandsCopyPath = copy;
 }
 
 QString CAppConfig::GetStartNotice() const
@@ -338,6 +298,17 @@ QString CAppConfig::GetStartNotice() const
                 QStringLiteral("无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存")
                     .arg(file));
         }
+    }
+    if (CommandsLeftOut > 0) {
+        QString notice = QStringLiteral("命令列表有 %1 条命令超出上限（最多 %2 条，名称最多 %3 个字符，内容最多 %4 "
+                                        "个字符），未载入")
+                             .arg(CommandsLeftOut)
+                             .arg(CCommandList::MaxCommands)
+                             .arg(CCommandList::MaxNameLength)
+                             .arg(CCommandList::MaxTextLength);
+        if (!CommandsCopyPath.isEmpty())
+            notice += QStringLiteral("，原文件已另存为 %1").arg(QDir::toNativeSeparators(CommandsCopyPath));
+        notices.append(notice);
     }
     return notices.join(QStringLiteral("；"));
 }
@@ -391,13 +362,12 @@ void CAppConfig::BuildDocument(qsizetype first)
     for (qsizetype i = first; i < SendStrings.size(); ++i) {
         QDomNode item = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
         doc.SetAttribute(item, IdName, int(i - first + 1));
-        const QString& text = SendStrings[i];
-        doc.SetAttribute(item, SendStringName, text);
-        // SendString stays what an older program reads; this keeps the rest.
-        if (CXmlWrapper::Storable(text) != text)
-            doc.SetAttribute(item, SendStringUtf16Name, ToUtf16Hex(text));
+        // SendString stays what an older program reads.
+        SetExactAttribute(doc, item, SendStringName, SendStringUtf16Name, SendStrings[i]);
         doc.AppendChild(send, item);
     }
+
+    Commands.Write(doc, root);
 }
 
 ConfigSaveResult CAppConfig::Save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/CCommandList.h"
 #include "config/CommSetting.h"
 #include "serial/CommParams.h"
 
@@ -87,6 +88,10 @@ public:
     int GetPeriodicInterval() const { return PeriodicInterval; }
     void SetPeriodicInterval(int ms);
 
+    // The saved commands and their panel.
+    CCommandList& GetCommandList() { return Commands; }
+    const CCommandList& GetCommandList() const { return Commands; }
+
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
     void ClearSendStrings();
@@ -107,6 +112,10 @@ public:
     // to start does, until it ends), or a refused file could not be moved
     // aside.
     bool IsReadOnly() const { return ReadOnly; }
+    // Commands the start left out of the command list, being beyond its caps;
+    // the file as it was is kept in a copy (GetCommandsCopyPath) when it can be.
+    int GetCommandsLeftOut() const { return CommandsLeftOut; }
+    const QString& GetCommandsCopyPath() const { return CommandsCopyPath; }
     // What the start has to tell the user, one line for the status bar; empty
     // when the file loaded or was missing and the run may write it.
     QString GetStartNotice() const;
@@ -114,6 +123,7 @@ public:
 private:
     void Load();
     void KeepRefusedFile();
+    void KeepFileWithCommandsLeftOut();
     // Builds the document with the send strings from index first on.
     void BuildDocument(qsizetype first);
 
@@ -135,6 +145,9 @@ private:
     bool HexSend = false;
     bool ClearAfterSend = false;
     int PeriodicInterval = DefaultPeriodicInterval;
+    CCommandList Commands;
+    int CommandsLeftOut = 0;
+    QString CommandsCopyPath;
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
 };
