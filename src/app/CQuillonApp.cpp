@@ -9,6 +9,7 @@
 #include "log/CLogFile.h"
 #include "log/CReceiveCapture.h"
 #include "serial/CCommLink.h"
+#include "view/CCommandPanel.h"
 #include "view/CQuillonView.h"
 
 #include <QDialog>
@@ -56,6 +57,7 @@ bool CQuillonApp::InitInstance()
     SetMainWnd(frame);
     auto* view = new CQuillonView(frame->GetRxBuffer(), *Config, *CommLink, *Capture, frame);
     frame->SetView(view);
+    frame->SetCommandPanel(new CCommandPanel(*Config, *CommLink, *view, frame));
     connect(Capture.get(), &CReceiveCapture::failed, frame, &CMainFrame::SetIdleText);
     view->OnInitialUpdate();
 

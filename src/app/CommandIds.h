@@ -15,6 +15,10 @@ enum CommandId : int
     ID_ENCODING_UTF8 = 32778,
     ID_ENCODING_GB18030 = 32779,
     ID_TOOLS_HEX_SEND = 32780,
+    ID_VIEW_COMMAND_LIST = 32790,
+    // Ctrl+1 to Ctrl+9: the first nine saved commands.
+    ID_SEND_COMMAND_1 = 32791,
+    ID_SEND_COMMAND_9 = 32799,
     ID_EDIT_COPY = 57634,
     ID_EDIT_SELECT_ALL = 57642,
     ID_APP_ABOUT = 57664,
