@@ -30,6 +30,8 @@ const QString DataBitsName = QStringLiteral("DataBits");
 const QString ParityName = QStringLiteral("Parity");
 const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
+const QString SendEndingName = QStringLiteral("SendEnding");
+const QString HexEndingName = QStringLiteral("HexEnding");
 const QString LogReceivedName = QStringLiteral("LogReceived");
 const QString SendStringName = QStringLiteral("SendString");
 const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
@@ -148,12 +150,12 @@ QString CAppConfig::GetPortSummary() const
 
 bool CAppConfig::GetEnterChar() const
 {
-    return EnterChar;
+    return SendEnding != LineEnding::None;
 }
 
 void CAppConfig::SetEnterChar(bool enterChar)
 {
-    EnterChar = enterChar;
+    SendEnding = enterChar ? LineEnding::Cr : LineEnding::None;
 }
 
 bool CAppConfig::GetLogReceived() const
@@ -217,7 +219,17 @@ void CAppConfig::Load()
 
     const QDomNode optionsItem = FirstChildPastNotes(FindChildPastNotes(root, OptionsName));
     if (!optionsItem.isNull()) {
-        EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
+        // EnterChar decides whether there is an ending, as it always has (an
+        // older program may have turned it off and kept SendEnding); a
+        // SendEnding that names none, or no known ending, leaves it CR.
+        SendEnding = LineEnding::None;
+        if (StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName))) {
+            const std::optional<LineEnding> ending =
+                LineEndingFromName(CXmlWrapper::GetAttribute(optionsItem, SendEndingName));
+            SendEnding = ending && *ending != LineEnding::None ? *ending : LineEnding::Cr;
+        }
+        HexEnding =
+            LineEndingFromName(CXmlWrapper::GetAttribute(optionsItem, HexEndingName)).value_or(LineEnding::None);
         // Files written before this option existed lack it: off.
         LogReceived = StrToBool(CXmlWrapper::GetAttribute(optionsItem, LogReceivedName));
         HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
@@ -338,7 +350,12 @@ void CAppConfig::BuildDocument(qsizetype first)
     doc.AppendChild(root, options);
     QDomNode optionsItem = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
     doc.SetAttribute(optionsItem, IdName, 1);
-    doc.SetAttribute(optionsItem, EnterCharName, EnterChar ? SharedText::True : SharedText::False);
+    doc.SetAttribute(optionsItem, EnterCharName, GetEnterChar() ? SharedText::True : SharedText::False);
+    // EnterChar alone says CR or none.
+    if (SendEnding == LineEnding::Lf || SendEnding == LineEnding::CrLf)
+        doc.SetAttribute(optionsItem, SendEndingName, LineEndingName(SendEnding));
+    if (HexEnding != LineEnding::None)
+        doc.SetAttribute(optionsItem, HexEndingName, LineEndingName(HexEnding));
     // Written only when on: a file that lacks it reads as off, by this
     // program and by older ones alike.
     if (LogReceived)

@@ -2,6 +2,7 @@
 
 #include "config/CCommandList.h"
 #include "config/CommSetting.h"
+#include "config/LineEnding.h"
 #include "serial/CommParams.h"
 
 #include <QString>
@@ -57,6 +58,15 @@ public:
     void GetCommParams(CommParams& params) const;
     QString GetPortSummary() const;
 
+    // What follows a line of text (the send line's ending), and a line of
+    // hex digits (none unless chosen). EnterChar in the file says whether the
+    // text ending is sent, SendEnding which one when it is not CR, so that
+    // older readers see EnterChar True whenever an ending goes out.
+    LineEnding GetSendEnding() const { return SendEnding; }
+    void SetSendEnding(LineEnding ending) { SendEnding = ending; }
+    LineEnding GetHexEnding() const { return HexEnding; }
+    void SetHexEnding(LineEnding ending) { HexEnding = ending; }
+    // Whether a text line gets an ending; set, it makes the ending CR or none.
     bool GetEnterChar() const;
     void SetEnterChar(bool enterChar);
     // Whether received bytes are also appended to this run's log file.
@@ -137,7 +147,8 @@ private:
     std::unique_ptr<CXmlWrapper> Document;
     CommSetting Setting;
     QStringList SendStrings;
-    bool EnterChar = true;
+    LineEnding SendEnding = LineEnding::Cr;
+    LineEnding HexEnding = LineEnding::None;
     bool LogReceived = false;
     bool HexDisplay = false;
     bool Timestamps = false;

@@ -96,7 +96,9 @@ void CDlgCommand::OnConfirm()
     const SavedCommand command = GetCommand();
     QByteArray bytes;
     QString error;
-    if (!CSendEncoder::EncodeLine(command.Text, command.Hex, Encoding, command.Ending, bytes, error)) {
+    if (CSendEncoder::EncodeLine(command.Text, command.Hex, Encoding, command.Ending, bytes, error) && bytes.isEmpty())
+        error = QStringLiteral("命令没有要发送的内容：请填写内容或选择结尾。");
+    if (!error.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("无法保存命令"), error);
         TextEdit->setFocus();
         return;

@@ -4,11 +4,12 @@
 
 class CAppConfig;
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 
-// The modal dialog that turns options of the settings on or off: the
-// carriage return after every sent string, the capture of received bytes to
-// the run's log file, and emptying the send line after a send. Its options
+// The modal dialog of the options: the ending after every sent string and
+// after a line of hex digits, the capture of received bytes to the run's log
+// file, and emptying the send line after a send. Its options
 // stand in rows 25 pixels apart from the top; the dialog keeps its 415 by
 // 130 pixels while they fit above the buttons and grows by a row for each
 // row beyond.
@@ -20,7 +21,8 @@ public:
     explicit CDlgOptions(CAppConfig& config, QWidget* parent = nullptr);
     ~CDlgOptions() override;
 
-    QCheckBox* GetEnterCharCheck() const { return EnterCharCheck; }
+    QComboBox* GetSendEndingList() const { return SendEndingList; }
+    QComboBox* GetHexEndingList() const { return HexEndingList; }
     QCheckBox* GetLogReceivedCheck() const { return LogReceivedCheck; }
     QCheckBox* GetClearAfterSendCheck() const { return ClearAfterSendCheck; }
     QPushButton* GetConfirmButton() const { return ConfirmButton; }
@@ -35,7 +37,8 @@ private:
     void LayOutRows(const QList<QWidget*>& rows);
 
     CAppConfig& Config;
-    QCheckBox* EnterCharCheck = nullptr;
+    QComboBox* SendEndingList = nullptr;
+    QComboBox* HexEndingList = nullptr;
     QCheckBox* LogReceivedCheck = nullptr;
     QCheckBox* ClearAfterSendCheck = nullptr;
     QPushButton* ConfirmButton = nullptr;

@@ -216,6 +216,8 @@ void CCommandPanel::AddCommand()
     if (List().IsFull())
         return;
     SavedCommand command;
+    // As the send line sends now.
+    command.Hex = View.GetHexSend();
     command.Ending = View.GetSendLineEnding();
     if (!RunEditor(command, true))
         return;

@@ -340,7 +340,7 @@ void CQuillonView::SendStep()
 
 LineEnding CQuillonView::GetSendLineEnding() const
 {
-    return Config.GetEnterChar() ? LineEnding::Cr : LineEnding::None;
+    return HexSend ? Config.GetHexEnding() : Config.GetSendEnding();
 }
 
 bool CQuillonView::EncodeSendLine(const QString& text, QByteArray& bytes, QString& error) const

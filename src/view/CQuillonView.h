@@ -122,7 +122,7 @@ public:
     void SetHexSend(bool on);
     bool GetHexSend() const { return HexSend; }
 
-    // The ending sent after the send line.
+    // The ending sent after the send line: the hex ending while hex send is on.
     LineEnding GetSendLineEnding() const;
     // The bytes the send line's text sends: hex digits or text in the
     // receive pane's encoding, then the send line's ending.

@@ -391,6 +391,81 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
     }
 }
 
+// The send line's endings, in the Options Item: EnterChar says whether a text
+// line gets one, as it always has, SendEnding which one when it is not CR,
+// HexEnding what follows hex digits. Each old and new form reads as it means
+// and is written back in the form an older reader understands.
+TEST_F(ConfigFile, LineEndingsOldAndNewForms)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Attributes;  // of the Options Item as found
+        LineEnding Send;
+        LineEnding Hex;
+        const char* Written;  // the Item's attributes after ID as saved again
+    };
+    const Case cases[] = {
+        {"older file, CR", "EnterChar=\"True\"", LineEnding::Cr, LineEnding::None, "EnterChar=\"True\""},
+        {"older file, none", "EnterChar=\"False\"", LineEnding::None, LineEnding::None, "EnterChar=\"False\""},
+        {"older file without EnterChar", "", LineEnding::None, LineEnding::None, "EnterChar=\"False\""},
+        {"LF", "EnterChar=\"True\" SendEnding=\"LF\"", LineEnding::Lf, LineEnding::None,
+         "EnterChar=\"True\" SendEnding=\"LF\""},
+        {"CR+LF in any case with blanks", "EnterChar=\"True\" SendEnding=\" crlf \"", LineEnding::CrLf,
+         LineEnding::None, "EnterChar=\"True\" SendEnding=\"CRLF\""},
+        {"CR written out", "EnterChar=\"True\" SendEnding=\"CR\"", LineEnding::Cr, LineEnding::None,
+         "EnterChar=\"True\""},
+        // An older program turned the ending off and kept the attribute.
+        {"EnterChar off wins", "EnterChar=\"False\" SendEnding=\"CRLF\"", LineEnding::None, LineEnding::None,
+         "EnterChar=\"False\""},
+        {"EnterChar on with SendEnding None is CR", "EnterChar=\"True\" SendEnding=\"None\"", LineEnding::Cr,
+         LineEnding::None, "EnterChar=\"True\""},
+        {"unknown SendEnding is CR", "EnterChar=\"True\" SendEnding=\"LFCR\"", LineEnding::Cr, LineEnding::None,
+         "EnterChar=\"True\""},
+        {"hex ending", "EnterChar=\"False\" HexEnding=\"CRLF\"", LineEnding::None, LineEnding::CrLf,
+         "EnterChar=\"False\" HexEnding=\"CRLF\""},
+        {"unknown hex ending is none", "EnterChar=\"True\" HexEnding=\"0D\"", LineEnding::Cr, LineEnding::None,
+         "EnterChar=\"True\""},
+        {"both", "EnterChar=\"True\" SendEnding=\"LF\" HexEnding=\"CR\"", LineEnding::Lf, LineEnding::Cr,
+         "EnterChar=\"True\" SendEnding=\"LF\" HexEnding=\"CR\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write(QByteArray("<Application><Options><Item ID=\"1\" ") + c.Attributes + "/></Options></Application>");
+        {
+            CAppConfig config(Path());
+            EXPECT_EQ(config.GetSendEnding(), c.Send);
+            EXPECT_EQ(config.GetHexEnding(), c.Hex);
+            EXPECT_EQ(config.GetEnterChar(), c.Send != LineEnding::None);
+        }
+        const QByteArray written = Read();
+        const QByteArray item = QByteArray("<Options><Item ID=\"1\" ") + c.Written + "/></Options>";
+        EXPECT_TRUE(written.contains(item)) << written.constData();
+    }
+
+    // Set in memory: an older reader of the file sees EnterChar True whenever
+    // an ending is sent; a file that never chose one stays as it was.
+    {
+        CAppConfig config(Path());
+        config.SetSendEnding(LineEnding::CrLf);
+        config.SetHexEnding(LineEnding::Lf);
+        EXPECT_TRUE(config.GetEnterChar());
+        config.SetEnterChar(false);
+        EXPECT_EQ(config.GetSendEnding(), LineEnding::None);
+        config.SetEnterChar(true);
+        EXPECT_EQ(config.GetSendEnding(), LineEnding::Cr);
+        config.SetSendEnding(LineEnding::CrLf);
+    }
+    EXPECT_TRUE(Read().contains("<Item ID=\"1\" EnterChar=\"True\" SendEnding=\"CRLF\" HexEnding=\"LF\"/>"));
+    QFile::remove(Path());
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetSendEnding(), LineEnding::Cr);
+        EXPECT_EQ(config.GetHexEnding(), LineEnding::None);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+}
+
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
 {
     const QStringList strings = {

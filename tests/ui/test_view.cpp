@@ -673,8 +673,8 @@ void TestView::periodicSendEndsWithThePortAndRefusesABadLine()
     QCOMPARE(watcher.MessageBoxes.size(), 2);
     QVERIFY(watcher.MessageBoxes[1].contains(QStringLiteral("定时发送已停止")));
     view->SetHexSend(false);
-    const QByteArray sent = peer.Read(3);
-    QVERIFY(sent.startsWith("AB\r"));
+    // Hex lines get no ending unless the hex ending says so.
+    QCOMPARE(peer.Read(2), QByteArray("AB"));
 }
 
 void TestView::editCommands()
