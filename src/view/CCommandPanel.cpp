@@ -75,6 +75,8 @@ CCommandPanel::CCommandPanel(CAppConfig& config, CCommLink& link, CQuillonView& 
     LoopCheck->setChecked(List().Loop);
     StatusLabel = new QLabel(this);
     StatusLabel->setAccessibleName(QStringLiteral("顺序发送状态"));
+    // Its line is kept from the start, so that the table does not jump when it first speaks.
+    StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().height());
 
     connect(AddButton, &QPushButton::clicked, this, &CCommandPanel::AddCommand);
     connect(EditButton, &QPushButton::clicked, this, [this] { EditCommand(CurrentRow()); });
@@ -340,24 +342,20 @@ void CCommandPanel::OnSequenceEnded(bool stopped)
 
 void CCommandPanel::SetWide(bool wide)
 {
-    Wide = wide;
     Layout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     FitColumns();
 }
 
 void CCommandPanel::FitColumns()
 {
-    // Each column as wide as what it holds, names and texts within bounds
-    // (the row's tooltip has them whole). A wide panel gives the texts the
-    // room left; a narrow one scrolls.
+    // Each column as wide as what it holds, names within bounds (the row's
+    // tooltip has them whole); the texts take the room left, and the table
+    // scrolls only when there is none.
     QHeaderView* header = Table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     Table->resizeColumnsToContents();
     Table->setColumnWidth(ColumnName, std::min(Table->columnWidth(ColumnName), 120));
-    if (Wide)
-        header->setSectionResizeMode(ColumnText, QHeaderView::Stretch);
-    else
-        Table->setColumnWidth(ColumnText, std::clamp(Table->columnWidth(ColumnText), 140, 360));
+    header->setSectionResizeMode(ColumnText, QHeaderView::Stretch);
 }
 
 void CCommandPanel::OnPortStateChanged(bool open)

@@ -102,5 +102,4 @@ private:
     QLabel* StatusLabel = nullptr;
     QBoxLayout* Layout = nullptr;
     bool Reloading = false;
-    bool Wide = false;
 };
