@@ -8,6 +8,7 @@
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "serial/CCommLink.h"
+#include "view/CCommandSequence.h"
 #include "view/CEditEx.h"
 #include "view/CPeriodicSend.h"
 #include "view/CQuillonView.h"
@@ -100,6 +101,7 @@ private slots:
     void upAndDownWalkTheHistory();
     void promptSaysWhenTheLineIsHex();
     void periodicSendSkipsWhileItsWriteIsPending();
+    void commandSequenceWaitsForEachWriteToEnd();
     void periodicSendEndsWithThePortAndRefusesABadLine();
     void editCommands();
     void contextMenu();
@@ -618,6 +620,44 @@ void TestView::periodicSendSkipsWhileItsWriteIsPending()
     QTRY_VERIFY((pings += peer.ReadAvailable()).size() >= 10 * 5);
     periodic.Check->click();
     QVERIFY(pings.startsWith("ping\rping\r"));
+}
+
+void TestView::commandSequenceWaitsForEachWriteToEnd()
+{
+    CPtyPeer peer;
+    QVERIFY(OpenOn(S.Link, peer));
+    CCommandSequence sequence(S.Link);
+    QList<int> sent;
+    int finished = 0;
+    connect(&sequence, &CCommandSequence::stepSent, &sequence, [&](int index, int) { sent << index; });
+    connect(&sequence, &CCommandSequence::finished, &sequence, [&] { ++finished; });
+
+    // A step far longer than a pty holds, with nobody reading: the next one,
+    // though due at once, waits for its write to end, and nothing piles up.
+    const QByteArray first(30000, 'a');
+    const QByteArray second("b\r");
+    const QByteArray third(30000, 'c');
+    sequence.Start({{first, 0, 0}, {second, 0, 1}, {third, 0, 2}}, false);
+    QVERIFY(sequence.IsRunning());
+    QTRY_COMPARE(sent, QList<int>{0});
+    QTest::qWait(300);
+    QCOMPARE(sent, QList<int>{0});
+
+    // Read, the rest follows, each whole and in order, and it ends by itself.
+    const QByteArray all = first + second + third;
+    QCOMPARE(peer.Read(all.size()), all);
+    QTRY_COMPARE(finished, 1);
+    QCOMPARE(sent, (QList<int>{0, 1, 2}));
+    QVERIFY(!sequence.IsRunning());
+
+    // Stopped, nothing more goes out.
+    sequence.Start({{second, 0, 0}, {second, 200, 1}}, true);
+    QTRY_COMPARE(sent.size(), 4);
+    sequence.Stop();
+    QTest::qWait(400);
+    QCOMPARE(sent.size(), 4);
+    QCOMPARE(peer.ReadAvailable(), second);
+    QCOMPARE(finished, 1);
 }
 
 void TestView::periodicSendEndsWithThePortAndRefusesABadLine()
