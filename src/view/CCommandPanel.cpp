@@ -381,6 +381,12 @@ bool CCommandPanel::eventFilter(QObject* watched, QEvent* event)
             SendCommandAt(CurrentRow());
             return true;
         }
+        // Space ticks or unticks the row, whichever of its cells is current.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && CurrentRow() >= 0) {
+            QTableWidgetItem* tick = Table->item(CurrentRow(), ColumnKey);
+            tick->setCheckState(tick->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

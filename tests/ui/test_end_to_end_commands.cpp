@@ -236,7 +236,14 @@ void TestCommands::editingKeepsTheListAndRefusesBadHexWhenSaved()
     QTest::mouseClick(Panel->GetButton(QStringLiteral("上移")), Qt::LeftButton);
     QCOMPARE(Texts(List()), (QStringList{"AT+CSQ", "ATI", "FF 01", "01 03 00 0A", "AT+CGMI"}));
 
-    // The tick decides whether it takes part in a sequence.
+    // The tick decides whether it takes part in a sequence; Space on the row
+    // sets it, whichever cell is current.
+    Table->setCurrentCell(2, CCommandPanel::ColumnText);
+    QTest::keyClick(Table, Qt::Key_Space);
+    QCOMPARE(Table->item(2, CCommandPanel::ColumnKey)->checkState(), Qt::Unchecked);
+    QVERIFY(!List().GetCommands()[2].Ticked);
+    QTest::keyClick(Table, Qt::Key_Space);
+    QVERIFY(List().GetCommands()[2].Ticked);
     Table->item(2, CCommandPanel::ColumnKey)->setCheckState(Qt::Unchecked);
     QVERIFY(!List().GetCommands()[2].Ticked);
 
