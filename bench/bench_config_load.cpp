@@ -1,6 +1,7 @@
 // Loading config.xml files built to be slow or large, each just under the
 // size cap: for each, whether the settings loaded, the wall time of the load
-// and the peak memory it added. Each load runs in a fresh process of this
+// (the file read and its settings taken, as at start) and the peak memory it
+// added. Each load runs in a fresh process of this
 // program, so that the peaks do not mix.
 //   bench_config_load            runs every case and prints a table
 //   bench_config_load <file>     loads one file and prints "<loaded> <ms> <KB>"
@@ -44,10 +45,13 @@ int LoadOne(const char* path)
     const long before = StatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    const bool loaded = CXmlWrapper(QString::fromLocal8Bit(path)).HasDoc();
+    // Never destroyed: the exit's save is not part of the load.
+    auto* config = new CAppConfig(QString::fromLocal8Bit(path));
+    const bool loaded = config->GetLoadOutcome() == CAppConfig::LoadOutcome::Loaded;
     const qint64 ms = timer.elapsed();
     std::printf("%d %lld %ld\n", loaded ? 1 : 0, static_cast<long long>(ms), StatusKb("VmHWM") - before);
-    return 0;
+    std::fflush(stdout);
+    _exit(0);
 }
 
 // Repeats unit until the whole is just below the size cap.
@@ -94,17 +98,33 @@ int main(int argc, char** argv)
                          + QString(20000, QChar(0x4E32)).toUtf8() + "\"/>";
              return head + send + "</Send>" + tail;
          }},
+        {"2,800 commands, at the bound on attributes",
+         [&] {
+             QByteArray items;
+             for (int i = 1; i <= 2800; ++i)
+                 items += "<Item ID=\"" + QByteArray::number(i)
+                          + "\" Name=\"n\" Text=\"AT+CSQ\" Hex=\"False\""
+                            " Ending=\"CR\" Delay=\"100\" Ticked=\"True\"/>";
+             return head + "<Commands>" + items + "</Commands>" + tail;
+         }},
+        {"commands of 1 MB texts up to the cap",
+         [&] {
+             const QByteArray item = "<Item Text=\"" + QByteArray(1024 * 1024, 'x') + "\"/>";
+             return Fill(head + "<Commands>", item, "</Commands>" + tail);
+         }},
     };
 
     QTemporaryDir folder;
     std::printf("%-45s %9s %7s %8s %9s\n", "case", "size KB", "loaded", "ms", "peak KB");
     for (const auto& [name, make] : cases) {
         const QString path = folder.filePath(QStringLiteral("config.xml"));
+        qint64 size = 0;
         {
             const QByteArray bytes = make();
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 return 1;
+            size = bytes.size();
         }
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
@@ -126,8 +146,8 @@ int main(int argc, char** argv)
         long peak = 0;
         if (got <= 0 || std::sscanf(result, "%d %lld %ld", &loaded, &ms, &peak) != 3)
             return 1;
-        std::printf("%-45s %9lld %7s %8lld %9ld\n", name, static_cast<long long>(QFile(path).size() / 1024),
-                    loaded ? "yes" : "no", ms, peak);
+        std::printf("%-45s %9lld %7s %8lld %9ld\n", name, static_cast<long long>(size / 1024), loaded ? "yes" : "no",
+                    ms, peak);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgCommSetting.h"
 #include "dialogs/CDlgOptions.h"
+#include "view/CCommandPanel.h"
 #include "view/CPaneZoom.h"
 #include "view/CQuillonView.h"
 #include "view/TextEncoding.h"
@@ -18,6 +19,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -28,6 +30,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -134,6 +138,39 @@ int CommandOfKey(const QKeyEvent& key)
 
 const QString IdleText = QStringLiteral("就绪");
 
+Qt::DockWidgetArea AreaOf(PanelSide side)
+{
+    switch (side) {
+    case PanelSide::Left:
+        return Qt::LeftDockWidgetArea;
+    case PanelSide::Top:
+        return Qt::TopDockWidgetArea;
+    case PanelSide::Bottom:
+        return Qt::BottomDockWidgetArea;
+    default:
+        return Qt::RightDockWidgetArea;
+    }
+}
+
+PanelSide SideOf(Qt::DockWidgetArea area)
+{
+    switch (area) {
+    case Qt::LeftDockWidgetArea:
+        return PanelSide::Left;
+    case Qt::TopDockWidgetArea:
+        return PanelSide::Top;
+    case Qt::BottomDockWidgetArea:
+        return PanelSide::Bottom;
+    default:
+        return PanelSide::Right;
+    }
+}
+
+bool IsWide(Qt::DockWidgetArea area)
+{
+    return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+}
+
 // Marks the boxes that report a failed serial read or write.
 const char* const SerialErrorProperty = "quillonSerialError";
 }  // namespace
@@ -171,6 +208,9 @@ CMainFrame::~CMainFrame()
 {
     // First, so that the serial worker's reports stop reaching the frame.
     Session.reset();
+    // Its news would otherwise reach a frame already torn down to a widget.
+    if (CommandDock)
+        CommandDock->disconnect(this);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int command)
@@ -227,6 +267,9 @@ void CMainFrame::CreateMenus()
     ViewMenu = bar->addMenu(QStringLiteral("视图(&V)"));
     AddCommand(ViewMenu, QStringLiteral("工具栏(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
     AddCommand(ViewMenu, QStringLiteral("状态栏(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
+    QAction* commandList = AddCommand(ViewMenu, QStringLiteral("命令列表"), ID_VIEW_COMMAND_LIST);
+    commandList->setCheckable(true);
+    commandList->setEnabled(false);
     ViewMenu->addSeparator();
     AddCommand(ViewMenu, QStringLiteral("十六进制显示"), ID_VIEW_HEX_DISPLAY)->setCheckable(true);
     AddCommand(ViewMenu, QStringLiteral("显示时间戳"), ID_VIEW_TIMESTAMPS)->setCheckable(true);
@@ -345,8 +388,10 @@ void CMainFrame::SetView(CQuillonView* view)
 {
     View = view;
     setCentralWidget(view);
-    if (view)
+    if (view) {
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
+        connect(Session.get(), &CPortSession::stateChanged, view, &CQuillonView::OnPortStateChanged);
+    }
     Session->SetView(view);
     UpdateEditCommands();
     UpdateViewCommands();
@@ -404,6 +449,91 @@ void CMainFrame::OnDisplayOptionChanged()
     if (AnsiModeFromName(Config.GetAnsiSequences()) != mode.Ansi)
         Config.SetAnsiSequences(AnsiModeName(mode.Ansi));
     Config.SetHexSend(hexSend);
+}
+
+void CMainFrame::SetCommandPanel(CCommandPanel* panel)
+{
+    CommandDock = new QDockWidget(QStringLiteral("命令列表"), this);
+    CommandDock->setObjectName(QStringLiteral("CommandDock"));
+    CommandDock->setAccessibleName(QStringLiteral("命令列表"));
+    // Beside or below the pane, never a window of its own that could end up
+    // off screen.
+    CommandDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    CommandDock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    CommandDock->setWidget(panel);
+    const CCommandList& list = Config.GetCommandList();
+    const Qt::DockWidgetArea area = AreaOf(list.Side);
+    addDockWidget(area, CommandDock);
+    panel->SetWide(IsWide(area));
+    CommandDock->setVisible(list.PanelShown);
+    connect(CommandDock, &QDockWidget::dockLocationChanged, panel,
+            [panel](Qt::DockWidgetArea where) { panel->SetWide(IsWide(where)); });
+    connect(CommandDock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateViewCommands);
+    connect(Session.get(), &CPortSession::stateChanged, panel, &CCommandPanel::OnPortStateChanged);
+    GetAction(ID_VIEW_COMMAND_LIST)->setEnabled(true);
+
+    // Window-wide keys, whether the panel shows or not.
+    for (int i = 0; i <= ID_SEND_COMMAND_9 - ID_SEND_COMMAND_1; ++i) {
+        auto* action = new QAction(this);
+        action->setData(ID_SEND_COMMAND_1 + i);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, panel, [panel, i] { panel->SendCommandAt(i); });
+        addAction(action);
+    }
+    UpdateViewCommands();
+    if (isVisible())
+        RestoreCommandDockSize();
+}
+
+void CMainFrame::ToggleCommandList()
+{
+    if (!CommandDock)
+        return;
+    if (!CommandDock->isHidden()) {
+        CommandDock->hide();
+    } else {
+        CommandDock->show();
+        CommandDock->raise();
+        RestoreCommandDockSize();
+        if (auto* panel = qobject_cast<CCommandPanel*>(CommandDock->widget()))
+            panel->GetTable()->setFocus();
+    }
+    UpdateViewCommands();
+}
+
+void CMainFrame::RestoreCommandDockSize()
+{
+    if (!CommandDock || CommandDockSized || CommandDock->isHidden())
+        return;
+    CommandDockSized = true;
+    const int size = Config.GetCommandList().PanelSize;
+    if (size <= 0)
+        return;
+    // After the layout has given the dock its first place.
+    QTimer::singleShot(0, this, [this, size] {
+        const Qt::Orientation orientation = IsWide(dockWidgetArea(CommandDock)) ? Qt::Vertical : Qt::Horizontal;
+        resizeDocks({CommandDock}, {size}, orientation);
+    });
+}
+
+void CMainFrame::StoreCommandDockState()
+{
+    if (!CommandDock)
+        return;
+    CCommandList& list = Config.GetCommandList();
+    list.PanelShown = !CommandDock->isHidden();
+    const Qt::DockWidgetArea area = dockWidgetArea(CommandDock);
+    list.Side = SideOf(area);
+    // The size of a hidden dock is not what it showed.
+    if (list.PanelShown && isVisible())
+        list.PanelSize = IsWide(area) ? CommandDock->height() : CommandDock->width();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    RestoreCommandDockSize();
 }
 
 CQuillonView* CMainFrame::GetView() const
@@ -555,6 +685,8 @@ void CMainFrame::UpdateViewCommands()
         GetAction(ID_VIEW_ZOOM_OUT)->setEnabled(zoom && zoom->CanZoomOut());
         GetAction(ID_VIEW_ZOOM_RESET)->setEnabled(zoom && zoom->PointSize() != CPaneZoom::DefaultSize);
     }
+    if (CommandDock)
+        GetAction(ID_VIEW_COMMAND_LIST)->setChecked(!CommandDock->isHidden());
 }
 
 void CMainFrame::OnCommand(int command)
@@ -631,6 +763,9 @@ void CMainFrame::OnCommand(int command)
     case ID_OPTIONS:
         OnOptions();
         break;
+    case ID_VIEW_COMMAND_LIST:
+        ToggleCommandList();
+        break;
     case ID_VIEW_HEX_DISPLAY:
     case ID_VIEW_TIMESTAMPS:
     case ID_ENCODING_LATIN1:
@@ -696,6 +831,7 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    StoreCommandDockState();
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;

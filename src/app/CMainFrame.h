@@ -11,6 +11,7 @@
 
 class CAppConfig;
 class CCommLink;
+class CCommandPanel;
 class CDlgCommSetting;
 class CFrameSerialOwner;
 class CLivePlot;
@@ -18,6 +19,7 @@ class CPortSession;
 class CQuillonView;
 class CTransferBar;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -51,6 +53,10 @@ public:
     // Makes the view the central widget and routes the Edit commands to it.
     void SetView(CQuillonView* view);
     CQuillonView* GetView() const;
+    // Puts the command list's panel in a dock beside the view, where and as
+    // large as the settings say, with its menu item and keys.
+    void SetCommandPanel(CCommandPanel* panel);
+    QDockWidget* GetCommandDock() const { return CommandDock; }
 
     // Status pane 1: the port line.
     void SetStatusText(const QString& text);
@@ -84,6 +90,7 @@ protected:
     // The program ends with the window: the port closes, and strings not yet
     // sent whole are counted in pane 0 and on standard error.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -105,6 +112,11 @@ private:
     // the settings and the view.
     void OnDisplayOptionChanged();
     bool PreTranslateKey(QObject* watched, QEvent* event);
+    void ToggleCommandList();
+    // Gives the dock the size the settings hold, once it is laid out.
+    void RestoreCommandDockSize();
+    // Keeps where the dock is, how large and whether it shows, in the settings.
+    void StoreCommandDockState();
 
     void OnCommand(int command);
     void OnShowCommSetting();
@@ -136,4 +148,6 @@ private:
     QLabel* NoticePane = nullptr;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
+    QDockWidget* CommandDock = nullptr;
+    bool CommandDockSized = false;
 };

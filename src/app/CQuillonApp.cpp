@@ -11,6 +11,7 @@
 #include "log/CReceiveCapture.h"
 #include "log/SystemLog.h"
 #include "serial/CCommLink.h"
+#include "view/CCommandPanel.h"
 #include "view/CQuillonView.h"
 
 #include <QDialog>
@@ -69,6 +70,7 @@ bool CQuillonApp::InitInstance()
     frame->SetStartNotice(Config->GetStartNotice());
     auto* view = new CQuillonView(frame->GetRxBuffer(), *Config, *CommLink, *Capture, frame);
     frame->SetView(view);
+    frame->SetCommandPanel(new CCommandPanel(*Config, *CommLink, *view, frame));
     connect(Capture.get(), &CReceiveCapture::failed, frame, &CMainFrame::SetIdleText);
     view->OnInitialUpdate();
 

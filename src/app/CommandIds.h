@@ -32,6 +32,10 @@ enum CommandId : int
     ID_ANSI_RAW = 32810,
     ID_ANSI_COLOUR = 32811,
     ID_ANSI_STRIP = 32812,
+    ID_VIEW_COMMAND_LIST = 32820,
+    // Ctrl+1 to Ctrl+9: the first nine saved commands.
+    ID_SEND_COMMAND_1 = 32821,
+    ID_SEND_COMMAND_9 = 32829,
     ID_EDIT_COPY = 57634,
     ID_EDIT_FIND = 57636,
     ID_EDIT_REPEAT = 57640,  // find next

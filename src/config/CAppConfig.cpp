@@ -2,6 +2,7 @@
 
 #include "config/CSettingsLock.h"
 #include "config/CXmlWrapper.h"
+#include "config/ExactText.h"
 #include "config/PlotConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
@@ -13,7 +14,6 @@
 #include <QSysInfo>
 
 #include <climits>
-#include <optional>
 
 namespace
 {
@@ -22,6 +22,7 @@ const QString RootName = QStringLiteral("Application");
 const QString SerialPortName = QStringLiteral("SerialPort");
 const QString OptionsName = QStringLiteral("Options");
 const QString SendName = QStringLiteral("Send");
+const QString CommandsName = QStringLiteral("Commands");
 const QString ItemName = QStringLiteral("Item");
 const QString IdName = QStringLiteral("ID");
 const QString PortName = QStringLiteral("Port");
@@ -30,6 +31,8 @@ const QString DataBitsName = QStringLiteral("DataBits");
 const QString ParityName = QStringLiteral("Parity");
 const QString StopBitsName = QStringLiteral("StopBits");
 const QString EnterCharName = QStringLiteral("EnterChar");
+const QString SendEndingName = QStringLiteral("SendEnding");
+const QString HexEndingName = QStringLiteral("HexEnding");
 const QString LogReceivedName = QStringLiteral("LogReceived");
 const QString SendStringName = QStringLiteral("SendString");
 const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
@@ -39,6 +42,8 @@ const QString AnsiSequencesName = QStringLiteral("AnsiSequences");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
 const QString PaneFontSizeName = QStringLiteral("PaneFontSize");
+const QString ClearAfterSendName = QStringLiteral("ClearAfterSend");
+const QString PeriodicIntervalName = QStringLiteral("PeriodicInterval");
 
 constexpr int MaxSavedSendStrings = 50;
 constexpr int MaxSendId = 100;
@@ -105,63 +110,6 @@ QDomNode FindChildPastNotes(const QDomNode& parent, const QString& name)
     return {};
 }
 
-// A send string exactly, for the entries SendString cannot hold whole (a
-// control character, a lone surrogate): four hex digits per UTF-16 unit,
-// which is what the send path turns into bytes.
-QString ToUtf16Hex(const QString& text)
-{
-    QByteArray units;
-    units.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        units.append(char(c.unicode() >> 8));
-        units.append(char(c.unicode() & 0xFF));
-    }
-    return QString::fromLatin1(units.toHex());
-}
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-std::optional<QString> FromUtf16Hex(const QString& hex)
-{
-    if (hex.size() % 4 != 0)
-        return std::nullopt;
-    QString text;
-    text.reserve(hex.size() / 4);
-    for (qsizetype i = 0; i < hex.size(); i += 4) {
-        int unit = 0;
-        for (qsizetype k = i; k < i + 4; ++k) {
-            const int digit = HexDigit(hex[k]);
-            if (digit < 0)
-                return std::nullopt;
-            unit = unit * 16 + digit;
-        }
-        text.append(QChar(char16_t(unit)));
-    }
-    return text;
-}
-
-// The exact form wins when it is well formed and still agrees with
-// SendString; a SendString edited by hand since wins over a stale one.
-QString ReadSendString(const QDomNode& item)
-{
-    const QString shown = CXmlWrapper::GetAttribute(item, SendStringName);
-    const QString exactHex = CXmlWrapper::GetAttribute(item, SendStringUtf16Name);
-    if (exactHex.isEmpty())
-        return shown;
-    const std::optional<QString> exact = FromUtf16Hex(exactHex);
-    return exact && CXmlWrapper::Storable(*exact) == shown ? *exact : shown;
-}
-
 }  // namespace
 
 CAppConfig::CAppConfig(QString configPath)
@@ -205,12 +153,12 @@ QString CAppConfig::GetPortSummary() const
 
 bool CAppConfig::GetEnterChar() const
 {
-    return EnterChar;
+    return SendEnding != LineEnding::None;
 }
 
 void CAppConfig::SetEnterChar(bool enterChar)
 {
-    EnterChar = enterChar;
+    SendEnding = enterChar ? LineEnding::Cr : LineEnding::None;
 }
 
 bool CAppConfig::GetLogReceived() const
@@ -226,6 +174,12 @@ void CAppConfig::SetLogReceived(bool logReceived)
 void CAppConfig::SetPaneFontSize(int points)
 {
     PaneFontSize = points >= MinPaneFontSize && points <= MaxPaneFontSize ? points : DefaultPaneFontSize;
+}
+
+void CAppConfig::SetPeriodicInterval(int ms)
+{
+    const bool inRange = ms >= MinPeriodicInterval && ms <= MaxPeriodicInterval;
+    PeriodicInterval = inRange ? ms : DefaultPeriodicInterval;
 }
 
 void CAppConfig::AddSendString(QString text)
@@ -273,12 +227,24 @@ void CAppConfig::Load()
 
     const QDomNode optionsItem = FirstChildPastNotes(FindChildPastNotes(root, OptionsName));
     if (!optionsItem.isNull()) {
-        EnterChar = StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName));
+        // EnterChar decides whether there is an ending, as it always has (an
+        // older program may have turned it off and kept SendEnding); a
+        // SendEnding that names none, or no known ending, leaves it CR.
+        SendEnding = LineEnding::None;
+        if (StrToBool(CXmlWrapper::GetAttribute(optionsItem, EnterCharName))) {
+            const std::optional<LineEnding> ending =
+                LineEndingFromName(CXmlWrapper::GetAttribute(optionsItem, SendEndingName));
+            SendEnding = ending && *ending != LineEnding::None ? *ending : LineEnding::Cr;
+        }
+        HexEnding =
+            LineEndingFromName(CXmlWrapper::GetAttribute(optionsItem, HexEndingName)).value_or(LineEnding::None);
         // Files written before this option existed lack it: off.
         LogReceived = StrToBool(CXmlWrapper::GetAttribute(optionsItem, LogReceivedName));
         HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
         Timestamps = StrToBool(CXmlWrapper::GetAttribute(optionsItem, TimestampsName));
         HexSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexSendName));
+        ClearAfterSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, ClearAfterSendName));
+        SetPeriodicInterval(ToInt(CXmlWrapper::GetAttribute(optionsItem, PeriodicIntervalName)));
         const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
         if (!encoding.trimmed().isEmpty())
             Encoding = encoding;
@@ -294,9 +260,13 @@ void CAppConfig::Load()
         const int id = ToInt(CXmlWrapper::GetAttribute(item, IdName));
         if (id < 1 || id > MaxSendId)
             break;
-        SendStrings.append(ReadSendString(item));
+        SendStrings.append(GetExactAttribute(item, SendStringName, SendStringUtf16Name));
     }
     Plot = LoadPlotSettings(*Document, root);
+
+    CommandsLeftOut = Commands.Read(FindChildPastNotes(root, CommandsName));
+    if (CommandsLeftOut > 0)
+        KeepFileWithCommandsLeftOut();
 
     Document.reset();
 }
@@ -314,6 +284,18 @@ void CAppConfig::KeepRefusedFile()
         RefusedCopyPath = copy;
     else
         ReadOnly = true;
+}
+
+// The exit writes only the commands that were read: the file with all of
+// them is kept beside it, in the place of a refused file.
+void CAppConfig::KeepFileWithCommandsLeftOut()
+{
+    if (ReadOnly)
+        return;
+    const QString copy = ConfigPath + QStringLiteral(".bad");
+    QFile::remove(copy);
+    if (QFile::copy(ConfigPath, copy))
+        CommandsCopyPath = copy;
 }
 
 QString CAppConfig::GetStartNotice() const
@@ -343,6 +325,17 @@ QString CAppConfig::GetStartNotice() const
                     .arg(file));
         }
     }
+    if (CommandsLeftOut > 0) {
+        QString notice = QStringLiteral("命令列表有 %1 条命令超出上限（最多 %2 条，名称最多 %3 个字符，内容最多 %4 "
+                                        "个字符），未载入")
+                             .arg(CommandsLeftOut)
+                             .arg(CCommandList::MaxCommands)
+                             .arg(CCommandList::MaxNameLength)
+                             .arg(CCommandList::MaxTextLength);
+        if (!CommandsCopyPath.isEmpty())
+            notice += QStringLiteral("，原文件已另存为 %1").arg(QDir::toNativeSeparators(CommandsCopyPath));
+        notices.append(notice);
+    }
     return notices.join(QStringLiteral("；"));
 }
 
@@ -371,7 +364,12 @@ void CAppConfig::BuildDocument(qsizetype first)
     doc.AppendChild(root, options);
     QDomNode optionsItem = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
     doc.SetAttribute(optionsItem, IdName, 1);
-    doc.SetAttribute(optionsItem, EnterCharName, EnterChar ? SharedText::True : SharedText::False);
+    doc.SetAttribute(optionsItem, EnterCharName, GetEnterChar() ? SharedText::True : SharedText::False);
+    // EnterChar alone says CR or none.
+    if (SendEnding == LineEnding::Lf || SendEnding == LineEnding::CrLf)
+        doc.SetAttribute(optionsItem, SendEndingName, LineEndingName(SendEnding));
+    if (HexEnding != LineEnding::None)
+        doc.SetAttribute(optionsItem, HexEndingName, LineEndingName(HexEnding));
     // Written only when on: a file that lacks it reads as off, by this
     // program and by older ones alike.
     if (LogReceived)
@@ -388,6 +386,10 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, PaneFontSizeName, PaneFontSize);
     if (!IsSameText(AnsiSequences, DefaultAnsiSequences()) && !AnsiSequences.trimmed().isEmpty())
         doc.SetAttribute(optionsItem, AnsiSequencesName, AnsiSequences);
+    if (ClearAfterSend)
+        doc.SetAttribute(optionsItem, ClearAfterSendName, SharedText::True);
+    if (PeriodicInterval != DefaultPeriodicInterval)
+        doc.SetAttribute(optionsItem, PeriodicIntervalName, PeriodicInterval);
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);
@@ -395,15 +397,13 @@ void CAppConfig::BuildDocument(qsizetype first)
     for (qsizetype i = first; i < SendStrings.size(); ++i) {
         QDomNode item = doc.CreateNode(ItemName, CXmlWrapper::ElementNode);
         doc.SetAttribute(item, IdName, int(i - first + 1));
-        const QString& text = SendStrings[i];
-        doc.SetAttribute(item, SendStringName, text);
-        // SendString stays what an older program reads; this keeps the rest.
-        if (CXmlWrapper::Storable(text) != text)
-            doc.SetAttribute(item, SendStringUtf16Name, ToUtf16Hex(text));
+        // SendString stays what an older program reads.
+        SetExactAttribute(doc, item, SendStringName, SendStringUtf16Name, SendStrings[i]);
         doc.AppendChild(send, item);
     }
 
     SavePlotSettings(doc, root, Plot);
+    Commands.Write(doc, root);
 }
 
 ConfigSaveResult CAppConfig::Save()

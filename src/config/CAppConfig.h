@@ -1,6 +1,8 @@
 #pragma once
 
+#include "config/CCommandList.h"
 #include "config/CommSetting.h"
+#include "config/LineEnding.h"
 #include "plot/PlotSettings.h"
 #include "serial/CommParams.h"
 
@@ -58,6 +60,15 @@ public:
     void GetCommParams(CommParams& params) const;
     QString GetPortSummary() const;
 
+    // What follows a line of text (the send line's ending), and a line of
+    // hex digits (none unless chosen). EnterChar in the file says whether the
+    // text ending is sent, SendEnding which one when it is not CR, so that
+    // older readers see EnterChar True whenever an ending goes out.
+    LineEnding GetSendEnding() const { return SendEnding; }
+    void SetSendEnding(LineEnding ending) { SendEnding = ending; }
+    LineEnding GetHexEnding() const { return HexEnding; }
+    void SetHexEnding(LineEnding ending) { HexEnding = ending; }
+    // Whether a text line gets an ending; set, it makes the ending CR or none.
     bool GetEnterChar() const;
     void SetEnterChar(bool enterChar);
     // Whether received bytes are also appended to this run's log file.
@@ -93,6 +104,21 @@ public:
     static constexpr int MaxPaneFontSize = 96;
     int GetPaneFontSize() const { return PaneFontSize; }
     void SetPaneFontSize(int points);
+    // Whether a send empties the send line (off: the text stays for sending
+    // again). Stored only while on.
+    bool GetClearAfterSend() const { return ClearAfterSend; }
+    void SetClearAfterSend(bool on) { ClearAfterSend = on; }
+    // The period of the periodic send, in ms; stored only while it differs
+    // from the default. A stored value outside the range reads as the default.
+    static constexpr int MinPeriodicInterval = 10;
+    static constexpr int MaxPeriodicInterval = 3600000;
+    static constexpr int DefaultPeriodicInterval = 1000;
+    int GetPeriodicInterval() const { return PeriodicInterval; }
+    void SetPeriodicInterval(int ms);
+
+    // The saved commands and their panel.
+    CCommandList& GetCommandList() { return Commands; }
+    const CCommandList& GetCommandList() const { return Commands; }
 
     void AddSendString(QString text);
     bool GetSendStrings(QStringList& strings) const;
@@ -114,6 +140,10 @@ public:
     // to start does, until it ends), or a refused file could not be moved
     // aside.
     bool IsReadOnly() const { return ReadOnly; }
+    // Commands the start left out of the command list, being beyond its caps;
+    // the file as it was is kept in a copy (GetCommandsCopyPath) when it can be.
+    int GetCommandsLeftOut() const { return CommandsLeftOut; }
+    const QString& GetCommandsCopyPath() const { return CommandsCopyPath; }
     // What the start has to tell the user, one line for the status bar; empty
     // when the file loaded or was missing and the run may write it.
     QString GetStartNotice() const;
@@ -121,6 +151,7 @@ public:
 private:
     void Load();
     void KeepRefusedFile();
+    void KeepFileWithCommandsLeftOut();
     // Builds the document with the send strings from index first on.
     void BuildDocument(qsizetype first);
 
@@ -134,7 +165,8 @@ private:
     std::unique_ptr<CXmlWrapper> Document;
     CommSetting Setting;
     QStringList SendStrings;
-    bool EnterChar = true;
+    LineEnding SendEnding = LineEnding::Cr;
+    LineEnding HexEnding = LineEnding::None;
     bool LogReceived = false;
     bool HexDisplay = false;
     bool Timestamps = false;
@@ -143,6 +175,11 @@ private:
     PlotSettings Plot;
     int PaneFontSize = DefaultPaneFontSize;
     QString AnsiSequences = DefaultAnsiSequences();
+    bool ClearAfterSend = false;
+    int PeriodicInterval = DefaultPeriodicInterval;
+    CCommandList Commands;
+    int CommandsLeftOut = 0;
+    QString CommandsCopyPath;
 
     static QString DefaultEncoding() { return QStringLiteral("Latin-1"); }
     static QString DefaultAnsiSequences() { return QStringLiteral("Raw"); }

@@ -4,11 +4,15 @@
 
 class CAppConfig;
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 
-// The modal dialog that turns the carriage return after every sent string,
-// and the capture of received bytes to the run's log file, on or off, in the
-// settings.
+// The modal dialog of the options: the ending after every sent string and
+// after a line of hex digits, the capture of received bytes to the run's log
+// file, and emptying the send line after a send. Its options
+// stand in rows 25 pixels apart from the top; the dialog keeps its 415 by
+// 130 pixels while they fit above the buttons and grows by a row for each
+// row beyond.
 class CDlgOptions : public QDialog
 {
     Q_OBJECT
@@ -17,8 +21,10 @@ public:
     explicit CDlgOptions(CAppConfig& config, QWidget* parent = nullptr);
     ~CDlgOptions() override;
 
-    QCheckBox* GetEnterCharCheck() const { return EnterCharCheck; }
+    QComboBox* GetSendEndingList() const { return SendEndingList; }
+    QComboBox* GetHexEndingList() const { return HexEndingList; }
     QCheckBox* GetLogReceivedCheck() const { return LogReceivedCheck; }
+    QCheckBox* GetClearAfterSendCheck() const { return ClearAfterSendCheck; }
     QPushButton* GetConfirmButton() const { return ConfirmButton; }
     QPushButton* GetCancelButton() const { return CancelButton; }
 
@@ -27,10 +33,14 @@ protected:
 
 private:
     void OnConfirm();
+    // Fixes the dialog's size for rows and places them, then the buttons.
+    void LayOutRows(const QList<QWidget*>& rows);
 
     CAppConfig& Config;
-    QCheckBox* EnterCharCheck = nullptr;
+    QComboBox* SendEndingList = nullptr;
+    QComboBox* HexEndingList = nullptr;
     QCheckBox* LogReceivedCheck = nullptr;
+    QCheckBox* ClearAfterSendCheck = nullptr;
     QPushButton* ConfirmButton = nullptr;
     QPushButton* CancelButton = nullptr;
 };

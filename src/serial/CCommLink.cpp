@@ -46,5 +46,16 @@ bool CCommLink::Send(const std::u16string& text)
 
 bool CCommLink::SendBytes(std::string bytes)
 {
+    QueueBytes(std::move(bytes));
+    return true;
+}
+
+std::uint64_t CCommLink::QueueBytes(std::string bytes)
+{
     return Engine->QueueWrite(std::move(bytes));
+}
+
+bool CCommLink::IsWriteDone(std::uint64_t ticket) const
+{
+    return Engine->IsWriteDone(ticket);
 }

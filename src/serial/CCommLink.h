@@ -4,6 +4,7 @@
 #include "serial/SerialOpenError.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ public:
     bool Send(const std::u16string& text);
     // The bytes go out as they are.
     bool SendBytes(std::string bytes);
+    // The same, for a sender that must not pile writes up: the write's
+    // number, for IsWriteDone.
+    std::uint64_t QueueBytes(std::string bytes);
+    bool IsWriteDone(std::uint64_t ticket) const;
 
     CSerialComm& GetEngine() { return *Engine; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace
 {
@@ -94,6 +95,7 @@ std::size_t CSerialComm::Close()
     std::lock_guard queue(QueueLock);
     const std::size_t dropped = PendingWrites.size();
     PendingWrites.clear();
+    WritesDone = WritesQueued;
     PendingWriteBytes = 0;
     FrontWritten = 0;
     FrontInFlight = 0;
@@ -145,13 +147,13 @@ void CSerialComm::StartWorker()
     Worker = std::thread(&CSerialComm::WorkerProc, this);
 }
 
-bool CSerialComm::QueueWrite(std::string bytes)
+std::uint64_t CSerialComm::QueueWrite(std::string bytes)
 {
     std::lock_guard queue(QueueLock);
     PendingWriteBytes += bytes.size();
-    PendingWrites.push_back(std::move(bytes));
+    PendingWrites.push_back({++WritesQueued, std::move(bytes)});
     WriteEvent.Set();
-    return true;
+    return WritesQueued;
 }
 
 std::size_t CSerialComm::DiscardPendingWrites()
@@ -159,16 +161,25 @@ std::size_t CSerialComm::DiscardPendingWrites()
     std::lock_guard queue(QueueLock);
     const std::size_t before = PendingWriteBytes;
     // The piece on its way finishes; the rest of its text goes with the others.
-    std::string inFlight;
-    if (FrontInFlight > 0)
-        inFlight = PendingWrites.front().substr(0, FrontWritten + FrontInFlight);
+    std::optional<PendingWrite> inFlight;
+    if (FrontInFlight > 0) {
+        inFlight = std::move(PendingWrites.front());
+        inFlight->Bytes.resize(FrontWritten + FrontInFlight);
+    }
     PendingWrites.clear();
-    if (!inFlight.empty())
-        PendingWrites.push_back(std::move(inFlight));
+    if (inFlight)
+        PendingWrites.push_back(std::move(*inFlight));
     else
         FrontWritten = 0;
     PendingWriteBytes = FrontInFlight;
+    UpdateWritesDone();
     return before - FrontInFlight;
+}
+
+void CSerialComm::UpdateWritesDone()
+{
+    // Writes are over in the order they were queued, dropped ones included.
+    WritesDone = PendingWrites.empty() ? WritesQueued : PendingWrites.front().Ticket - 1;
 }
 
 bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead)
@@ -373,7 +384,7 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
             WriteEvent.Reset();
             return {};
         }
-        const std::string& front = PendingWrites.front();
+        const std::string& front = PendingWrites.front().Bytes;
         begun = FrontWritten > 0;
         piece = front.substr(FrontWritten, WritePiece);
         // The text's end waits until it has left; a piece before it only
@@ -421,18 +432,19 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
     if (!failure) {
         FrontWritten += piece.size();
         PendingWriteBytes -= piece.size();
-        if (FrontWritten < PendingWrites.front().size())
+        if (FrontWritten < PendingWrites.front().Bytes.size())
             return {};
     } else if (deviceGone && !begun && written == 0) {
         // None of it left before the device went: it goes first once the
         // port is open again.
         return failure;
     } else {
-        PendingWriteBytes -= PendingWrites.front().size() - FrontWritten;
+        PendingWriteBytes -= PendingWrites.front().Bytes.size() - FrontWritten;
     }
     // Written whole, or cut short by a failure.
     PendingWrites.pop_front();
     FrontWritten = 0;
+    UpdateWritesDone();
     if (PendingWrites.empty())
         WriteEvent.Reset();
     return failure;

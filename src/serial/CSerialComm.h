@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -42,8 +43,13 @@ public:
     // Starts the worker unless one is already running; after a failed Open
     // the worker ends at once.
     void StartWorker();
-    // Queues bytes for the worker to write, whole and in order.
-    bool QueueWrite(std::string bytes);
+    // Queues bytes for the worker to write, whole and in order. Returns the
+    // write's number: writes are numbered from 1 in the order queued.
+    std::uint64_t QueueWrite(std::string bytes);
+    // Whether the write numbered ticket is over: written (to the last byte
+    // leaving the port), failed, or dropped by a close or a discard. A sender
+    // that must not pile writes up asks this before it queues the next.
+    bool IsWriteDone(std::uint64_t ticket) const { return WritesDone.load() >= ticket; }
     // Bytes queued whose write has not finished yet (the one being written
     // included). A sender that keeps this small keeps the worker busy
     // without filling memory, and can stop soon.
@@ -93,6 +99,8 @@ private:
 
     // Closes the port and ends the worker, keeping the queued texts.
     void CloseDevice();
+    // Under QueueLock, after the queue's front changed.
+    void UpdateWritesDone();
     bool OpenDevice(const std::u16string& name);
     bool ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits);
     void StopWorker();
@@ -134,7 +142,12 @@ private:
     // Texts handed over and not yet written whole, the one being written at
     // the front. Never held together with Lock.
     std::mutex QueueLock;
-    std::deque<std::string> PendingWrites;
+    struct PendingWrite
+    {
+        std::uint64_t Ticket = 0;
+        std::string Bytes;
+    };
+    std::deque<PendingWrite> PendingWrites;
     // Bytes queued and not yet written; changed under QueueLock.
     std::atomic<std::size_t> PendingWriteBytes{0};
     // Bytes of the front text already written, and of the piece of it being
@@ -143,6 +156,10 @@ private:
     std::size_t FrontInFlight = 0;
     // Set by Open, before the worker starts.
     std::size_t WritePiece = WritePieceSize(9600);
+    // Guarded by QueueLock.
+    std::uint64_t WritesQueued = 0;
+    // Writes over, in queueing order: everything before the front text.
+    std::atomic<std::uint64_t> WritesDone{0};
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.

@@ -11,11 +11,14 @@
 #include "view/CFindBar.h"
 #include "view/CPaneSaver.h"
 #include "view/CPaneZoom.h"
+#include "view/CPeriodicSend.h"
 #include "view/CSendEdit.h"
 #include "view/CSendEncoder.h"
+#include "view/CSendLineHistory.h"
 #include "view/CSplitterControl.h"
 #include "view/TextPreview.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontDatabase>
@@ -28,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTimer>
 
@@ -62,7 +66,13 @@ CQuillonView::Layout CQuillonView::ComputeLayout(const QRect& window, int offset
     layout.SendButton = Ltrb(cr - 100, ct, cr, ct + 23);
     layout.Prompt = Ltrb(cl, ct + 6, cl + 135, ct + 21);
     layout.SendEdit = Ltrb(cl + 135, ct, cr - 103, ct + 23);
-    layout.HistoryList = Ltrb(cl, ct + 28, cr, wb - 2);
+    // The history list ends under the send edit; the column under the send
+    // button holds the periodic send.
+    layout.HistoryList = Ltrb(cl, ct + 28, cr - 103, wb - 2);
+    layout.PeriodicCheck = Ltrb(cr - 100, ct + 28, cr, ct + 46);
+    layout.PeriodicPeriod = Ltrb(cr - 100, ct + 50, cr, ct + 72);
+    layout.PeriodicSkipped = Ltrb(cr - 100, ct + 76, cr, ct + 91);
+    layout.PeriodicSkippedFits = ct + 91 <= wb - 2;
     return layout;
 }
 
@@ -100,6 +110,14 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     FindBar = new CFindBar(*ReceivePane, this);
     FindBar->hide();
     Saver = std::make_unique<CPaneSaver>(*ReceivePane, this);
+    LineHistory = new CSendLineHistory(*SendEdit, *HistoryList, this);
+    PeriodicCheck = new QCheckBox(QStringLiteral("定时发送"), this);
+    PeriodicPeriod = new QSpinBox(this);
+    PeriodicSkipped = new QLabel(this);
+    PeriodicSend = new CPeriodicSend(
+        Link,
+        [this](QByteArray& bytes, QString& error) { return EncodeSendLine(SendEdit->GetSendText(), bytes, error); },
+        this);
 
     QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     paneFont.setPointSize(CPaneZoom::DefaultSize);
@@ -110,6 +128,8 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    HistoryList->setAccessibleName(QStringLiteral("发送历史"));
+    QueuePanel->setAccessibleName(QStringLiteral("发送字符串等待队列"));
     Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SpareFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     SpareFrame->hide();
@@ -121,6 +141,20 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
 
     connect(SendButton, &QPushButton::clicked, this, &CQuillonView::OnSend);
     connect(HistoryList, &QListWidget::itemSelectionChanged, this, &CQuillonView::OnHistorySelChange);
+    PeriodicCheck->setToolTip(QStringLiteral("勾选后按间隔反复发送输入框中的内容"));
+    PeriodicPeriod->setRange(CAppConfig::MinPeriodicInterval, CAppConfig::MaxPeriodicInterval);
+    PeriodicPeriod->setSuffix(QStringLiteral(" ms"));
+    PeriodicPeriod->setAccelerated(true);
+    PeriodicPeriod->setAccessibleName(QStringLiteral("定时发送间隔（毫秒）"));
+    PeriodicPeriod->setToolTip(QStringLiteral("定时发送的间隔，10 至 3600000 毫秒"));
+    PeriodicSkipped->setAccessibleName(QStringLiteral("定时发送跳过次数"));
+    connect(PeriodicCheck, &QCheckBox::toggled, this, &CQuillonView::OnPeriodicToggled);
+    connect(PeriodicPeriod, &QSpinBox::valueChanged, this, [this](int ms) {
+        Config.SetPeriodicInterval(ms);
+        PeriodicSend->SetPeriod(ms);
+    });
+    connect(PeriodicSend, &CPeriodicSend::stoppedItself, this, &CQuillonView::OnPeriodicStopped);
+    connect(PeriodicSend, &CPeriodicSend::skippedChanged, this, &CQuillonView::ShowPeriodicSkipped);
     connect(Splitter, &CSplitterControl::splitterMoved, this, &CQuillonView::OnSplitterMoved);
     connect(Timer, &QTimer::timeout, this, &CQuillonView::OnTimer);
     connect(ReceivePane, &CEditEx::copyAvailable, this, &CQuillonView::editStateChanged);
@@ -147,8 +181,11 @@ void CQuillonView::OnInitialUpdate()
     LayoutControls(SplitterOffset);
 
     InputGroup->setTitle(QStringLiteral("输入"));
-    Prompt->setText(QStringLiteral("请输入要发送的字符："));
     SendButton->setText(QStringLiteral("发送"));
+    SetHexSend(HexSend);
+
+    PeriodicPeriod->setValue(Config.GetPeriodicInterval());
+    OnPortStateChanged(Link.IsOpen());
 
     QStringList strings;
     Config.GetSendStrings(strings);
@@ -183,6 +220,10 @@ void CQuillonView::LayoutControls(int offset)
     Prompt->setGeometry(layout.Prompt);
     SendEdit->setGeometry(layout.SendEdit);
     HistoryList->setGeometry(layout.HistoryList);
+    PeriodicCheck->setGeometry(layout.PeriodicCheck);
+    PeriodicPeriod->setGeometry(layout.PeriodicPeriod);
+    PeriodicSkipped->setGeometry(layout.PeriodicSkipped);
+    PeriodicSkipped->setVisible(layout.PeriodicSkippedFits);
 }
 
 void CQuillonView::OnTimer()
@@ -268,6 +309,14 @@ void CQuillonView::SetDisplayMode(const ReceiveDisplayMode& mode)
     ReceivePane->SetDisplayMode(mode);
 }
 
+void CQuillonView::SetHexSend(bool on)
+{
+    HexSend = on;
+    Prompt->setText(on ? QStringLiteral("请输入十六进制字节：") : QStringLiteral("请输入要发送的字符："));
+    SendEdit->setPlaceholderText(on ? QStringLiteral("例如 01 03 00 0A") : QString());
+    SendEdit->setAccessibleName(on ? QStringLiteral("要发送的十六进制字节") : QStringLiteral("要发送的字符"));
+}
+
 ReceiveDisplayMode CQuillonView::GetDisplayMode() const
 {
     return ReceivePane->GetDisplayMode();
@@ -318,18 +367,26 @@ std::size_t CQuillonView::DropSendQueue()
     return dropped;
 }
 
+LineEnding CQuillonView::GetSendLineEnding() const
+{
+    return HexSend ? Config.GetHexEnding() : Config.GetSendEnding();
+}
+
+bool CQuillonView::EncodeSendLine(const QString& text, QByteArray& bytes, QString& error) const
+{
+    return CSendEncoder::EncodeLine(text, HexSend, GetDisplayMode().Encoding, GetSendLineEnding(), bytes, error);
+}
+
 void CQuillonView::OnSend()
 {
     if (!Link.IsOpen()) {
         CUserMessageEvent::Post(window(), WM_PORT_OPEN_CLOSE, 0, 1);
         return;
     }
-    QString text = SendEdit->GetSendText();
+    const QString text = SendEdit->GetSendText();
     QByteArray bytes;
     QString error;
-    const bool encoded = HexSend ? CSendEncoder::ParseHex(text, bytes, error)
-                                 : CSendEncoder::Encode(text, GetDisplayMode().Encoding, bytes, error);
-    if (!encoded) {
+    if (!EncodeSendLine(text, bytes, error)) {
         // Nothing is remembered or queued; the text stays for correcting.
         QMessageBox::warning(this, QStringLiteral("无法发送"), error);
         return;
@@ -338,11 +395,53 @@ void CQuillonView::OnSend()
         AddToHistoryList(text);
         Config.AddSendString(text);
     }
-    if (Config.GetEnterChar()) {
-        text.append(QChar(13));
-        bytes.append('\r');
+    // The panel lists the text as typed, followed by its ending.
+    QueueBytes(text + QString::fromLatin1(LineEndingBytes(GetSendLineEnding())), std::move(bytes));
+    LineHistory->Reset();
+    if (Config.GetClearAfterSend())
+        SendEdit->SetSendText(QString());
+}
+
+void CQuillonView::OnPortStateChanged(bool open)
+{
+    if (!open)
+        PeriodicCheck->setChecked(false);
+    PeriodicCheck->setEnabled(open);
+}
+
+void CQuillonView::OnPeriodicToggled(bool on)
+{
+    if (!on) {
+        PeriodicSend->Stop();
+        return;
     }
-    SendQueue.PushBack(text, bytes);
+    QString error;
+    if (!PeriodicSend->Start(PeriodicPeriod->value(), error)) {
+        PeriodicCheck->setChecked(false);
+        QMessageBox::warning(this, QStringLiteral("无法定时发送"), error);
+    }
+}
+
+void CQuillonView::OnPeriodicStopped(const QString& error)
+{
+    PeriodicCheck->setChecked(false);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("定时发送已停止"), error);
+}
+
+void CQuillonView::ShowPeriodicSkipped(qint64 skipped)
+{
+    // Also where the label has no room: in the box's tooltip.
+    const QString text = QStringLiteral("已跳过 %1 次").arg(skipped);
+    PeriodicSkipped->setText(text);
+    PeriodicSkipped->setToolTip(QStringLiteral("上一次定时发送尚未写完时，本次发送被跳过"));
+    PeriodicCheck->setAccessibleDescription(text);
+    PeriodicCheck->setToolTip(QStringLiteral("勾选后按间隔反复发送输入框中的内容（%1）").arg(text));
+}
+
+void CQuillonView::QueueBytes(const QString& shown, QByteArray bytes)
+{
+    SendQueue.PushBack(shown, std::move(bytes));
     WakeTimer();
     QueuePanel->update();
 }
@@ -416,6 +515,12 @@ QWidget* CQuillonView::GetDlgItem(int id) const
         return SpareFrame;
     case IdSplitter:
         return Splitter;
+    case IdPeriodicCheck:
+        return PeriodicCheck;
+    case IdPeriodicPeriod:
+        return PeriodicPeriod;
+    case IdPeriodicSkipped:
+        return PeriodicSkipped;
     default:
         return nullptr;
     }
@@ -441,6 +546,7 @@ void CQuillonView::OnClearReceive()
 
 void CQuillonView::OnClearSend()
 {
+    LineHistory->Reset();
     HistoryList->clear();
     Config.ClearSendStrings();
 }

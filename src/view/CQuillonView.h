@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "config/LineEnding.h"
 #include "view/CSendEdit.h"
 #include "view/CSendQueue.h"
 #include "view/TextEncoding.h"
@@ -18,8 +19,10 @@ class CEditEx;
 class CFindBar;
 class CPaneSaver;
 class CPaneZoom;
+class CPeriodicSend;
 class CReceiveCapture;
 class CRxRingBuffer;
+class CSendLineHistory;
 class CSplitterControl;
 class QFrame;
 class QGroupBox;
@@ -27,7 +30,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QCheckBox;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 
 // The terminal view: the receive pane above, the input area below (prompt,
@@ -51,6 +56,10 @@ public:
         IdQueuePanel = 1024,
         IdSpareFrame = 1030,
         IdSplitter = 1033,
+        // The periodic send, under the send button.
+        IdPeriodicCheck = 1040,
+        IdPeriodicPeriod = 1041,
+        IdPeriodicSkipped = 1042,
     };
 
     static constexpr int TickPeriod = 20;  // ms, the timer's period
@@ -72,6 +81,11 @@ public:
         QRect Prompt;
         QRect SendEdit;
         QRect HistoryList;
+        QRect PeriodicCheck;
+        QRect PeriodicPeriod;
+        // Shown only where it fits above the group box's bottom.
+        QRect PeriodicSkipped;
+        bool PeriodicSkippedFits = false;
     };
 
     // A rectangle given by its edges, right and bottom exclusive.
@@ -118,11 +132,24 @@ public:
     // mode. The encoding also turns the send line into bytes.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     ReceiveDisplayMode GetDisplayMode() const;
-    // Whether the send line is read as hex digits, one pair per byte.
-    void SetHexSend(bool on) { HexSend = on; }
+    // Whether the send line is read as hex digits, one pair per byte; the
+    // prompt says so while it is.
+    void SetHexSend(bool on);
     bool GetHexSend() const { return HexSend; }
 
+    // The ending sent after the send line: the hex ending while hex send is on.
+    LineEnding GetSendLineEnding() const;
+    // The bytes the send line's text sends: hex digits or text in the
+    // receive pane's encoding, then the send line's ending.
+    bool EncodeSendLine(const QString& text, QByteArray& bytes, QString& error) const;
+
     void OnSend();
+    // The port opened or closed: the periodic send is offered only while
+    // it is open, and ends when it closes.
+    void OnPortStateChanged(bool open);
+    CPeriodicSend& GetPeriodicSend() { return *PeriodicSend; }
+    // Puts bytes at the back of the send queue, listed in its panel as shown.
+    void QueueBytes(const QString& shown, QByteArray bytes);
     void AddToHistoryList(const QString& text);
     // The most characters of an entry the history list shows; a longer one
     // is cut for display (laying out a pasted megabyte at every paint would
@@ -189,6 +216,9 @@ private:
     void AppendHistoryEntry(const QString& text);
     void OnSplitterMoved(int delta);
     void OnPaneTextChanged();
+    void OnPeriodicToggled(bool on);
+    void OnPeriodicStopped(const QString& error);
+    void ShowPeriodicSkipped(qint64 skipped);
 
     CRxRingBuffer& RxBuffer;
     CAppConfig& Config;
@@ -227,6 +257,11 @@ private:
     QLabel* Prompt = nullptr;
     QWidget* QueuePanel = nullptr;
     QFrame* SpareFrame = nullptr;
+    CSendLineHistory* LineHistory = nullptr;
+    QCheckBox* PeriodicCheck = nullptr;
+    QSpinBox* PeriodicPeriod = nullptr;
+    QLabel* PeriodicSkipped = nullptr;
+    CPeriodicSend* PeriodicSend = nullptr;
     QTimer* Timer = nullptr;
     bool PaneHadText = false;
 };

@@ -104,3 +104,12 @@ bool CSendEncoder::ParseHex(const QString& text, QByteArray& bytes, QString& err
     }
     return true;
 }
+
+bool CSendEncoder::EncodeLine(const QString& text, bool hex, TextEncoding encoding, LineEnding ending,
+                              QByteArray& bytes, QString& error)
+{
+    if (!(hex ? ParseHex(text, bytes, error) : Encode(text, encoding, bytes, error)))
+        return false;
+    bytes.append(LineEndingBytes(ending));
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/LineEnding.h"
 #include "view/TextEncoding.h"
 
 #include <QByteArray>
@@ -17,4 +18,9 @@ public:
     // and commas may stand between pairs. Fails, with a message saying where,
     // on any other character and on a digit without its pair.
     static bool ParseHex(const QString& text, QByteArray& bytes, QString& error);
+    // The bytes one line sends: its text read as hex digits (hex) or in
+    // encoding, then the ending's bytes. Every line that goes out (the send
+    // line, the periodic send, saved commands) is made here.
+    static bool EncodeLine(const QString& text, bool hex, TextEncoding encoding, LineEnding ending, QByteArray& bytes,
+                           QString& error);
 };

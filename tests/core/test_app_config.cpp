@@ -328,9 +328,12 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_FALSE(config.GetHexDisplay());
         EXPECT_FALSE(config.GetTimestamps());
         EXPECT_FALSE(config.GetHexSend());
+        EXPECT_FALSE(config.GetClearAfterSend());
+        EXPECT_EQ(config.GetPeriodicInterval(), 1000);
         EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
         EXPECT_EQ(config.GetAnsiSequences(), u"Raw"_s);
         config.SetEncoding(u"Latin-1"_s);
+        config.SetPeriodicInterval(1000);
     }
     EXPECT_EQ(Read(), DefaultFile);
 
@@ -341,12 +344,14 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetEncoding(u"UTF-8"_s);
         config.SetHexSend(true);
         config.SetAnsiSequences(u"Colour"_s);
+        config.SetClearAfterSend(true);
+        config.SetPeriodicInterval(10);
     }
     EXPECT_EQ(Read(), Declaration
                           + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
                             " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
                             " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
-                            " AnsiSequences=\"Colour\"/>"
+                            " AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
                             "</Options><Send/></Application>");
 
     {
@@ -354,12 +359,16 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_TRUE(config.GetHexDisplay());
         EXPECT_TRUE(config.GetTimestamps());
         EXPECT_TRUE(config.GetHexSend());
+        EXPECT_TRUE(config.GetClearAfterSend());
+        EXPECT_EQ(config.GetPeriodicInterval(), 10);
         EXPECT_EQ(config.GetEncoding(), u"UTF-8"_s);
         EXPECT_EQ(config.GetAnsiSequences(), u"Colour"_s);
         config.SetAnsiSequences(u"Raw"_s);
         config.SetHexDisplay(false);
         config.SetTimestamps(false);
         config.SetHexSend(false);
+        config.SetClearAfterSend(false);
+        config.SetPeriodicInterval(1000);
         config.SetEncoding(u"Latin-1"_s);
     }
     EXPECT_EQ(Read(), DefaultFile);
@@ -367,12 +376,99 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
     // Read as EnterChar is: any letter case, Enable, and an empty encoding
     // keeps the default.
     Write("<Application><Options><Item EnterChar=\"True\" HexDisplay=\" enable\" Timestamps=\"false\""
-          " Encoding=\"\" HexSend=\"TRUE\"/></Options></Application>");
-    CAppConfig config(Path());
-    EXPECT_TRUE(config.GetHexDisplay());
-    EXPECT_FALSE(config.GetTimestamps());
-    EXPECT_TRUE(config.GetHexSend());
-    EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+          " Encoding=\"\" HexSend=\"TRUE\" ClearAfterSend=\"Enable\" PeriodicInterval=\"3600000\"/>"
+          "</Options></Application>");
+    {
+        CAppConfig config(Path());
+        EXPECT_TRUE(config.GetHexDisplay());
+        EXPECT_FALSE(config.GetTimestamps());
+        EXPECT_TRUE(config.GetHexSend());
+        EXPECT_TRUE(config.GetClearAfterSend());
+        EXPECT_EQ(config.GetPeriodicInterval(), 3600000);
+        EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
+    }
+
+    // A period outside 10 ms to an hour, or no number, reads as the default.
+    for (const char* period : {"9", "3600001", "-100", "soon"}) {
+        Write(QByteArray("<Application><Options><Item EnterChar=\"True\" PeriodicInterval=\"") + period
+              + "\"/></Options></Application>");
+        EXPECT_EQ(CAppConfig(Path()).GetPeriodicInterval(), 1000) << period;
+    }
+}
+
+// The send line's endings, in the Options Item: EnterChar says whether a text
+// line gets one, as it always has, SendEnding which one when it is not CR,
+// HexEnding what follows hex digits. Each old and new form reads as it means
+// and is written back in the form an older reader understands.
+TEST_F(ConfigFile, LineEndingsOldAndNewForms)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Attributes;  // of the Options Item as found
+        LineEnding Send;
+        LineEnding Hex;
+        const char* Written;  // the Item's attributes after ID as saved again
+    };
+    const Case cases[] = {
+        {"older file, CR", "EnterChar=\"True\"", LineEnding::Cr, LineEnding::None, "EnterChar=\"True\""},
+        {"older file, none", "EnterChar=\"False\"", LineEnding::None, LineEnding::None, "EnterChar=\"False\""},
+        {"older file without EnterChar", "", LineEnding::None, LineEnding::None, "EnterChar=\"False\""},
+        {"LF", "EnterChar=\"True\" SendEnding=\"LF\"", LineEnding::Lf, LineEnding::None,
+         "EnterChar=\"True\" SendEnding=\"LF\""},
+        {"CR+LF in any case with blanks", "EnterChar=\"True\" SendEnding=\" crlf \"", LineEnding::CrLf,
+         LineEnding::None, "EnterChar=\"True\" SendEnding=\"CRLF\""},
+        {"CR written out", "EnterChar=\"True\" SendEnding=\"CR\"", LineEnding::Cr, LineEnding::None,
+         "EnterChar=\"True\""},
+        // An older program turned the ending off and kept the attribute.
+        {"EnterChar off wins", "EnterChar=\"False\" SendEnding=\"CRLF\"", LineEnding::None, LineEnding::None,
+         "EnterChar=\"False\""},
+        {"EnterChar on with SendEnding None is CR", "EnterChar=\"True\" SendEnding=\"None\"", LineEnding::Cr,
+         LineEnding::None, "EnterChar=\"True\""},
+        {"unknown SendEnding is CR", "EnterChar=\"True\" SendEnding=\"LFCR\"", LineEnding::Cr, LineEnding::None,
+         "EnterChar=\"True\""},
+        {"hex ending", "EnterChar=\"False\" HexEnding=\"CRLF\"", LineEnding::None, LineEnding::CrLf,
+         "EnterChar=\"False\" HexEnding=\"CRLF\""},
+        {"unknown hex ending is none", "EnterChar=\"True\" HexEnding=\"0D\"", LineEnding::Cr, LineEnding::None,
+         "EnterChar=\"True\""},
+        {"both", "EnterChar=\"True\" SendEnding=\"LF\" HexEnding=\"CR\"", LineEnding::Lf, LineEnding::Cr,
+         "EnterChar=\"True\" SendEnding=\"LF\" HexEnding=\"CR\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write(QByteArray("<Application><Options><Item ID=\"1\" ") + c.Attributes + "/></Options></Application>");
+        {
+            CAppConfig config(Path());
+            EXPECT_EQ(config.GetSendEnding(), c.Send);
+            EXPECT_EQ(config.GetHexEnding(), c.Hex);
+            EXPECT_EQ(config.GetEnterChar(), c.Send != LineEnding::None);
+        }
+        const QByteArray written = Read();
+        const QByteArray item = QByteArray("<Options><Item ID=\"1\" ") + c.Written + "/></Options>";
+        EXPECT_TRUE(written.contains(item)) << written.constData();
+    }
+
+    // Set in memory: an older reader of the file sees EnterChar True whenever
+    // an ending is sent; a file that never chose one stays as it was.
+    {
+        CAppConfig config(Path());
+        config.SetSendEnding(LineEnding::CrLf);
+        config.SetHexEnding(LineEnding::Lf);
+        EXPECT_TRUE(config.GetEnterChar());
+        config.SetEnterChar(false);
+        EXPECT_EQ(config.GetSendEnding(), LineEnding::None);
+        config.SetEnterChar(true);
+        EXPECT_EQ(config.GetSendEnding(), LineEnding::Cr);
+        config.SetSendEnding(LineEnding::CrLf);
+    }
+    EXPECT_TRUE(Read().contains("<Item ID=\"1\" EnterChar=\"True\" SendEnding=\"CRLF\" HexEnding=\"LF\"/>"));
+    QFile::remove(Path());
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetSendEnding(), LineEnding::Cr);
+        EXPECT_EQ(config.GetHexEnding(), LineEnding::None);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
 }
 
 TEST_F(ConfigFile, PlotSettingsAreKeptOnlyWhileTheyDiffer)
@@ -1231,3 +1327,200 @@ TEST_F(ConfigFile, ARefusedFileThatCannotBeMovedAsideIsLeftAlone)
 }
 
 }  // namespace
+
+namespace
+{
+QList<SavedCommand> SampleCommands()
+{
+    return {
+        {u"信号"_s, u"AT+CSQ"_s, false, LineEnding::Cr, 100, true},
+        {QString(), u"01 03 00 00 00 0A C5 CD"_s, true, LineEnding::None, 0, false},
+        {u"<&\">"_s, u"say \"hi\" & <bye>"_s, false, LineEnding::CrLf, 3600000, true},
+        {u"ctl\x01"_s, u"\x1b[2J\u4e32"_s + QChar(0xD800), false, LineEnding::Lf, 250, true},
+    };
+}
+
+QByteArray CommandItems(int count, const QByteArray& attributes = "Text=\"x\"")
+{
+    QByteArray items;
+    for (int i = 1; i <= count; ++i)
+        items += "<Item ID=\"" + QByteArray::number(i) + "\" " + attributes + "/>";
+    return items;
+}
+}  // namespace
+
+// The command list has a section of its own after Send, written only when
+// there is something to keep, so older files load and save as they were.
+TEST_F(ConfigFile, CommandListRoundTripsInASectionOfItsOwn)
+{
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetCommandList().Count(), 0);
+        EXPECT_FALSE(config.GetCommandList().PanelShown);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+
+    {
+        CAppConfig config(Path());
+        CCommandList& list = config.GetCommandList();
+        for (const SavedCommand& command : SampleCommands())
+            ASSERT_TRUE(list.Insert(list.Count(), command));
+        list.PanelShown = true;
+        list.Side = PanelSide::Bottom;
+        list.PanelSize = 240;
+        list.Loop = true;
+    }
+    const QByteArray file = Read();
+    EXPECT_TRUE(file.contains("<Send/><Commands Shown=\"True\" Side=\"Bottom\" Size=\"240\" Loop=\"True\">"
+                              "<Item ID=\"1\" Name=\"信号\" Text=\"AT+CSQ\" Hex=\"False\" Ending=\"CR\" Delay=\"100\""
+                              " Ticked=\"True\"/>"
+                              "<Item ID=\"2\" Name=\"\" Text=\"01 03 00 00 00 0A C5 CD\" Hex=\"True\" Ending=\"None\""
+                              " Delay=\"0\" Ticked=\"False\"/>"))
+        << file.constData();
+    EXPECT_TRUE(CXmlWrapper::IsLoadable(file));
+
+    {
+        CAppConfig config(Path());
+        const CCommandList& list = config.GetCommandList();
+        EXPECT_TRUE(list.GetCommands() == SampleCommands());
+        EXPECT_TRUE(list.PanelShown);
+        EXPECT_EQ(list.Side, PanelSide::Bottom);
+        EXPECT_EQ(list.PanelSize, 240);
+        EXPECT_TRUE(list.Loop);
+        EXPECT_TRUE(config.GetStartNotice().isEmpty());
+    }
+    EXPECT_EQ(Read(), file);
+
+    // Written by hand: letter case and blanks as elsewhere, attributes
+    // missing or out of range take their defaults, and whatever stands
+    // between the Items is passed over.
+    Write("<Application><Commands Shown=\" enable\" Side=\"left\" Size=\"-5\">"
+          "<!-- mine --><Item Text=\"a\" Ending=\"crlf\" Delay=\"3600001\"/>text<Other Text=\"no\"/>"
+          "<Item Name=\"b\" Hex=\"TRUE\" Ending=\"NL\" Ticked=\"False\"/></Commands></Application>");
+    CAppConfig config(Path());
+    const CCommandList& list = config.GetCommandList();
+    EXPECT_TRUE(list.PanelShown);
+    EXPECT_EQ(list.Side, PanelSide::Left);
+    EXPECT_EQ(list.PanelSize, 0);
+    EXPECT_FALSE(list.Loop);
+    const QList<SavedCommand> expected = {
+        {QString(), u"a"_s, false, LineEnding::CrLf, 100, true},
+        {u"b"_s, QString(), true, LineEnding::None, 100, false},
+    };
+    EXPECT_TRUE(list.GetCommands() == expected);
+}
+
+// Editing keeps to the caps: a command too long, a list that is full, and
+// indexes out of range change nothing.
+TEST(CommandList, EditsKeepToTheCaps)
+{
+    CCommandList list;
+    const SavedCommand a{u"a"_s, u"A"_s};
+    const SavedCommand b{u"b"_s, u"B"_s};
+    EXPECT_TRUE(list.Insert(0, a));
+    EXPECT_TRUE(list.Insert(1, b));
+    EXPECT_FALSE(list.Insert(3, a));
+    EXPECT_TRUE(list.Move(0, 1));
+    EXPECT_EQ(list.GetCommands().front().Name, u"b"_s);
+    EXPECT_FALSE(list.Move(1, 2));
+
+    SavedCommand tooLong = a;
+    tooLong.Text = QString(CCommandList::MaxTextLength + 1, u'x');
+    EXPECT_FALSE(list.Insert(0, tooLong));
+    EXPECT_FALSE(list.Replace(0, tooLong));
+    tooLong.Text = QString(CCommandList::MaxTextLength, u'x');
+    EXPECT_TRUE(list.Replace(0, tooLong));
+    SavedCommand longName = a;
+    longName.Name = QString(CCommandList::MaxNameLength + 1, u'n');
+    EXPECT_FALSE(list.Insert(0, longName));
+    SavedCommand lateDelay = a;
+    lateDelay.Delay = CCommandList::MaxDelay + 1;
+    EXPECT_FALSE(list.Insert(0, lateDelay));
+
+    while (!list.IsFull())
+        ASSERT_TRUE(list.Insert(list.Count(), a));
+    EXPECT_EQ(list.Count(), CCommandList::MaxCommands);
+    EXPECT_FALSE(list.Insert(0, b));
+    EXPECT_TRUE(list.Remove(0));
+    EXPECT_FALSE(list.Remove(list.Count()));
+    EXPECT_EQ(list.Count(), CCommandList::MaxCommands - 1);
+}
+
+// A section beyond the caps loads what fits: the first 200 commands, none
+// over its size. The start says how many were left out and keeps the file as
+// it was beside it, since the exit writes only what was loaded. A section so
+// large that the file passes the loader's bounds is refused with the file.
+TEST_F(ConfigFile, CommandListBeyondItsCapsLoadsWhatFits)
+{
+    const QString bad = Path() + u".bad"_s;
+    const QByteArray head = Declaration + "<Application><Options><Item EnterChar=\"False\"/></Options><Commands>";
+    const QByteArray tail = "</Commands></Application>";
+
+    const QByteArray many = head + CommandItems(250) + tail;
+    Write(many);
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Loaded);
+        EXPECT_FALSE(config.GetEnterChar());
+        EXPECT_EQ(config.GetCommandList().Count(), CCommandList::MaxCommands);
+        EXPECT_EQ(config.GetCommandsLeftOut(), 50);
+        EXPECT_EQ(config.GetCommandsCopyPath(), bad);
+        EXPECT_TRUE(config.GetStartNotice().startsWith(u"命令列表有 50 条命令超出上限"_s));
+        EXPECT_TRUE(config.GetStartNotice().endsWith(u"原文件已另存为 "_s + bad));
+    }
+    QFile kept(bad);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == many);
+    EXPECT_EQ(CAppConfig(Path()).GetCommandList().Count(), CCommandList::MaxCommands);
+
+    // A text of a megabyte and a name too long are left out; the rest stay,
+    // in their order.
+    const QByteArray huge = head + "<Item Text=\"first\"/><Item Text=\"" + QByteArray(1024 * 1024, 'x')
+                            + "\"/><Item Name=\"" + QByteArray(CCommandList::MaxNameLength + 1, 'n')
+                            + "\" Text=\"y\"/><Item Text=\"last\"/>" + tail;
+    Write(huge);
+    {
+        CAppConfig config(Path());
+        ASSERT_EQ(config.GetCommandList().Count(), 2);
+        EXPECT_EQ(config.GetCommandList().GetCommands()[0].Text, u"first"_s);
+        EXPECT_EQ(config.GetCommandList().GetCommands()[1].Text, u"last"_s);
+        EXPECT_EQ(config.GetCommandsLeftOut(), 2);
+    }
+
+    // 10,000 commands pass the loader's bound on nodes: the file is refused.
+    Write(head + CommandItems(10000) + tail);
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLoadOutcome(), CAppConfig::LoadOutcome::Refused);
+        EXPECT_EQ(config.GetCommandList().Count(), 0);
+        EXPECT_TRUE(config.GetEnterChar());
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+}
+
+// The caps keep any full command list within what a start reads: the exit
+// leaves out send strings before it leaves out a command.
+TEST_F(ConfigFile, AFullCommandListAlwaysFitsTheFile)
+{
+    // Quotes take six bytes in the file, and a control character adds the
+    // exact form of four bytes for every character.
+    SavedCommand worst;
+    worst.Name = u"\x01"_s + QString(CCommandList::MaxNameLength - 1, u'"');
+    worst.Text = u"\x01"_s + QString(CCommandList::MaxTextLength - 1, u'"');
+    ConfigSaveResult result;
+    {
+        CAppConfig config(Path());
+        for (int i = 0; i < CCommandList::MaxCommands; ++i)
+            ASSERT_TRUE(config.GetCommandList().Insert(i, worst));
+        for (int i = 0; i < 50; ++i)
+            config.AddSendString(QString::number(i) + QString(30000, u'"'));
+        result = config.Save();
+    }
+    EXPECT_EQ(result.Result, ConfigSaveResult::Outcome::Saved);
+    EXPECT_GT(result.SendStringsLeftOut, 0);
+    EXPECT_TRUE(CXmlWrapper::IsLoadable(Read()));
+    CAppConfig config(Path());
+    EXPECT_EQ(config.GetCommandList().Count(), CCommandList::MaxCommands);
+    EXPECT_TRUE(config.GetCommandList().GetCommands().front() == worst);
+    EXPECT_EQ(SendStrings(config).size(), 50 - result.SendStringsLeftOut);
+}

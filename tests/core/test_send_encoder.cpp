@@ -104,3 +104,35 @@ TEST(SendEncoder, HexFailuresSayWhere)
         EXPECT_TRUE(error.startsWith(c.Where)) << c.Text.toStdString() << ": " << error.toStdString();
     }
 }
+
+// Text or hex digits, then the ending, whichever the mode.
+TEST(SendEncoder, LineIsItsBytesThenItsEnding)
+{
+    struct Case
+    {
+        QString Text;
+        bool Hex;
+        LineEnding Ending;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {u"AT"_s, false, LineEnding::None, "AT"},       {u"AT"_s, false, LineEnding::Cr, "AT\r"},
+        {u"AT"_s, false, LineEnding::Lf, "AT\n"},       {u"AT"_s, false, LineEnding::CrLf, "AT\r\n"},
+        {QString(), false, LineEnding::CrLf, "\r\n"},   {u"01 0d"_s, true, LineEnding::None, "\x01\x0d"},
+        {u"41,42"_s, true, LineEnding::CrLf, "AB\r\n"},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        QString error;
+        EXPECT_TRUE(CSendEncoder::EncodeLine(c.Text, c.Hex, TextEncoding::Latin1, c.Ending, bytes, error));
+        EXPECT_EQ(bytes, c.Bytes) << c.Text.toStdString();
+    }
+    // A refused line gives no bytes, not even its ending.
+    QByteArray bytes = "old";
+    QString error;
+    EXPECT_FALSE(CSendEncoder::EncodeLine(u"4"_s, true, TextEncoding::Latin1, LineEnding::Cr, bytes, error));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(CSendEncoder::EncodeLine(u"中"_s, false, TextEncoding::Latin1, LineEnding::Cr, bytes, error));
+    EXPECT_TRUE(bytes.isEmpty());
+}

@@ -239,6 +239,43 @@ TEST_F(SerialEngineTest, WhatArrivesDuringALongWriteIsReadMeanwhile)
     EXPECT_EQ(link.Close(), 0u);
 }
 
+TEST_F(SerialEngineTest, AWriteIsDoneOnceItsLastByteHasLeftOrACloseDroppedIt)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    const std::uint64_t first = link.QueueBytes("one");
+    EXPECT_EQ(Port.Read(3), "one");
+    EXPECT_TRUE(Eventually([&] { return link.IsWriteDone(first); }));
+
+    // More than the pty holds, with nobody reading: the write, and the one
+    // queued behind it, stay pending.
+    const std::string big(1 << 20, 'b');
+    const std::uint64_t blocked = link.QueueBytes(big);
+    const std::uint64_t behind = link.QueueBytes("tail");
+    EXPECT_EQ(behind, blocked + 1);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(link.IsWriteDone(blocked));
+    EXPECT_FALSE(link.IsWriteDone(behind));
+
+    // Read up to the end of the big one: it is done, the one behind it too
+    // once it has gone out.
+    EXPECT_EQ(Port.Read(big.size()).size(), big.size());
+    EXPECT_TRUE(Eventually([&] { return link.IsWriteDone(blocked); }));
+    EXPECT_EQ(Port.Read(4), "tail");
+    EXPECT_TRUE(Eventually([&] { return link.IsWriteDone(behind); }));
+
+    // Writes still waiting when the port is closed are dropped, so they are
+    // over too.
+    const std::uint64_t stuck = link.QueueBytes(big);
+    const std::uint64_t dropped = link.QueueBytes("dropped");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(link.IsWriteDone(dropped));
+    EXPECT_EQ(link.Close(), 2u);
+    EXPECT_TRUE(link.IsWriteDone(stuck));
+    EXPECT_TRUE(link.IsWriteDone(dropped));
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+}
+
 TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
 {
     CCommLink link;

@@ -9,19 +9,25 @@
 #include "config/SharedText.h"
 #include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgCommSetting.h"
+#include "dialogs/CDlgCommand.h"
 #include "dialogs/CDlgOptions.h"
 #include "dialogs/CSeparatorComboBox.h"
 #include "serial/CCommLink.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -799,8 +805,8 @@ private slots:
     void optionsLayout();
     void optionsPaths_data();
     void optionsPaths();
-    void logReceivedOption_data();
-    void logReceivedOption();
+    void onOffOptions_data();
+    void onOffOptions();
     void aboutLayoutAndTexts();
     void aboutPaintsBesideTheIcon();
     void aboutLinkOpensMail();
@@ -821,62 +827,94 @@ void TestOptionsAndAbout::cleanupTestCase()
 void TestOptionsAndAbout::optionsLayout()
 {
     CDlgOptions dialog(S.Config);
-    QCOMPARE(dialog.size(), QSize(415, 130));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), SharedText::OptionsCaption);
-    QCOMPARE(dialog.GetEnterCharCheck()->text(), QStringLiteral("在字符串末端自动加回车(0x0D)"));
-    CheckRow(dialog.GetEnterCharCheck(), 15, 15, 385, 15);
+    // The lists' row may be taller than a check box's: what it takes beyond
+    // 24 pixels moves the rows below it down and makes the dialog as much taller.
+    QWidget* endingRow = dialog.GetSendEndingList()->parentWidget();
+    const int excess = std::max(0, endingRow->height() - 24);
+    QCOMPARE(dialog.size(), QSize(415, 130 + excess));
+    CheckRow(endingRow, 15, 15 + excess / 2, 385, 15);
+    // The endings' row: two lists with their labels, named for screen
+    // readers, offering the same four choices.
+    QComboBox* lists[] = {dialog.GetSendEndingList(), dialog.GetHexEndingList()};
+    const QString names[] = {QStringLiteral("发送结尾"), QStringLiteral("十六进制结尾")};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(lists[i]->accessibleName(), names[i]);
+        auto* label = qobject_cast<QLabel*>(lists[i]->parentWidget()->layout()->itemAt(i * 3)->widget());
+        QVERIFY(label);
+        QCOMPARE(label->text(), names[i] + QStringLiteral("："));
+        QCOMPARE(label->buddy(), lists[i]);
+        QStringList choices;
+        for (int c = 0; c < lists[i]->count(); ++c)
+            choices << lists[i]->itemText(c);
+        QCOMPARE(choices, (QStringList{"无", "CR", "LF", "CR+LF"}));
+        QVERIFY(lists[i]->focusPolicy() & Qt::TabFocus);
+        // Within the dialog, clear of the row below.
+        const QRect box(lists[i]->mapTo(&dialog, QPoint(0, 0)), lists[i]->size());
+        QVERIFY2(box.top() >= 5 && box.bottom() < dialog.GetLogReceivedCheck()->geometry().top() && box.right() < 400,
+                 qPrintable(QDebug::toString(box)));
+    }
     QCOMPARE(dialog.GetLogReceivedCheck()->text(), QStringLiteral("记录接收数据到日志文件"));
-    CheckRow(dialog.GetLogReceivedCheck(), 15, 40, 385, 15);
+    CheckRow(dialog.GetLogReceivedCheck(), 15, 40 + excess, 385, 15);
+    QCOMPARE(dialog.GetClearAfterSendCheck()->text(), QStringLiteral("发送后清空"));
+    CheckRow(dialog.GetClearAfterSendCheck(), 15, 65 + excess, 385, 15);
     QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
-    QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(235, 100, 90, 23));
+    QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(235, 100 + excess, 90, 23));
     QCOMPARE(dialog.GetCancelButton()->text(), SharedText::Cancel);
-    QCOMPARE(dialog.GetCancelButton()->geometry(), QRect(330, 100, 75, 23));
+    QCOMPARE(dialog.GetCancelButton()->geometry(), QRect(330, 100 + excess, 75, 23));
     for (const QPushButton* button : {dialog.GetConfirmButton(), dialog.GetCancelButton()})
         QVERIFY(!button->isDefault() && !button->autoDefault());
 }
 
 void TestOptionsAndAbout::optionsPaths_data()
 {
-    QTest::addColumn<bool>("initial");
-    QTest::addColumn<bool>("toggle");
+    // The send ending starts as CR (hex ending 无), CR+LF and 无 are chosen;
+    // only the OK path stores them.
     QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("clear and confirm") << true << true << "confirm" << false;
-    QTest::newRow("check and confirm") << false << true << "confirm" << true;
-    QTest::newRow("confirm untouched, on") << true << false << "confirm" << true;
-    QTest::newRow("confirm untouched, off") << false << false << "confirm" << false;
-    QTest::newRow("clear and cancel") << true << true << "cancel" << true;
-    QTest::newRow("clear and Escape") << true << true << "escape" << true;
-    QTest::newRow("clear and Enter") << true << true << "return" << true;
-    QTest::newRow("clear and Enter on the focused confirm button") << true << true << "return-confirm" << false;
-    QTest::newRow("clear and Enter on the focused cancel button") << true << true << "return-cancel" << true;
-    QTest::newRow("check and close box") << false << true << "close" << false;
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("confirm") << "confirm" << true;
+    QTest::newRow("cancel") << "cancel" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Enter") << "return" << false;
+    QTest::newRow("Enter on the focused confirm button") << "return-confirm" << true;
+    QTest::newRow("Enter on the focused cancel button") << "return-cancel" << false;
+    QTest::newRow("close box") << "close" << false;
 }
 
 void TestOptionsAndAbout::optionsPaths()
 {
-    QFETCH(bool, initial);
-    QFETCH(bool, toggle);
     QFETCH(QString, how);
-    QFETCH(bool, expected);
-    Config().SetEnterChar(initial);
+    QFETCH(bool, stored);
+    Config().SetSendEnding(LineEnding::Cr);
+    Config().SetHexEnding(LineEnding::None);
 
     CDlgOptions dialog(S.Config);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.GetEnterCharCheck()->isChecked(), initial);
-    if (toggle)
-        QTest::mouseClick(dialog.GetEnterCharCheck(), Qt::LeftButton);
-    QCOMPARE(dialog.GetEnterCharCheck()->isChecked(), initial != toggle);
+    QComboBox* send = dialog.GetSendEndingList();
+    QComboBox* hex = dialog.GetHexEndingList();
+    QCOMPARE(send->currentText(), QStringLiteral("CR"));
+    QCOMPARE(hex->currentText(), QStringLiteral("无"));
+    // By keyboard: Tab from the send list reaches the hex one.
+    send->setFocus();
+    QTest::keyClick(send, Qt::Key_Down);
+    QTest::keyClick(send, Qt::Key_Down);
+    QCOMPARE(send->currentText(), QStringLiteral("CR+LF"));
+    QTest::keyClick(send, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), hex);
+    QTest::keyClick(hex, Qt::Key_Down);
+    QCOMPARE(hex->currentText(), QStringLiteral("CR"));
 
     if (how == "confirm")
         QTest::mouseClick(dialog.GetConfirmButton(), Qt::LeftButton);
     else if (how == "cancel")
         QTest::mouseClick(dialog.GetCancelButton(), Qt::LeftButton);
     else if (how == "escape")
-        QTest::keyClick(dialog.GetEnterCharCheck(), Qt::Key_Escape);
+        QTest::keyClick(hex, Qt::Key_Escape);
     else if (how == "return")
-        QTest::keyClick(dialog.GetEnterCharCheck(), Qt::Key_Return);
+        QTest::keyClick(hex, Qt::Key_Return);
     else if (how == "return-confirm" || how == "return-cancel") {
         QPushButton* button = how == "return-confirm" ? dialog.GetConfirmButton() : dialog.GetCancelButton();
         button->setFocus();
@@ -887,40 +925,50 @@ void TestOptionsAndAbout::optionsPaths()
     QVERIFY(!dialog.isVisible());
     const bool accepted = how == "confirm" || how == "return" || how == "return-confirm";
     QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QCOMPARE(Config().GetEnterChar(), expected);
+    QCOMPARE(Config().GetSendEnding(), stored ? LineEnding::CrLf : LineEnding::Cr);
+    QCOMPARE(Config().GetHexEnding(), stored ? LineEnding::Cr : LineEnding::None);
+    Config().SetHexEnding(LineEnding::None);
 }
 
-void TestOptionsAndAbout::logReceivedOption_data()
+void TestOptionsAndAbout::onOffOptions_data()
 {
+    QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("turned on and confirmed") << false << true << true;
-    QTest::newRow("turned off and confirmed") << true << true << false;
-    QTest::newRow("turned on and cancelled") << false << false << false;
+    for (const char* option : {"log received", "clear after send"}) {
+        QTest::addRow("%s turned on and confirmed", option) << option << false << true << true;
+        QTest::addRow("%s turned off and confirmed", option) << option << true << true << false;
+        QTest::addRow("%s turned on and cancelled", option) << option << false << false << false;
+    }
 }
 
-void TestOptionsAndAbout::logReceivedOption()
+void TestOptionsAndAbout::onOffOptions()
 {
+    QFETCH(QString, option);
     QFETCH(bool, initial);
     QFETCH(bool, confirm);
     QFETCH(bool, expected);
+    const bool log = option == QStringLiteral("log received");
     Config().SetEnterChar(true);
-    Config().SetLogReceived(initial);
+    Config().SetLogReceived(log && initial);
+    Config().SetClearAfterSend(!log && initial);
 
     CDlgOptions dialog(S.Config);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.GetLogReceivedCheck()->isChecked(), initial);
+    QCheckBox* check = log ? dialog.GetLogReceivedCheck() : dialog.GetClearAfterSendCheck();
+    QCOMPARE(check->isChecked(), initial);
     // On the box itself: the row is wider than the box and its text.
-    QCheckBox* check = dialog.GetLogReceivedCheck();
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
     QCOMPARE(check->isChecked(), !initial);
     QTest::mouseClick(confirm ? dialog.GetConfirmButton() : dialog.GetCancelButton(), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(Config().GetLogReceived(), expected);
-    // The other option is left alone.
+    QCOMPARE(log ? Config().GetLogReceived() : Config().GetClearAfterSend(), expected);
+    // The other options are left alone.
     QVERIFY(Config().GetEnterChar());
+    QCOMPARE(log ? Config().GetClearAfterSend() : Config().GetLogReceived(), false);
+    Config().SetClearAfterSend(false);
 }
 
 void TestOptionsAndAbout::aboutLayoutAndTexts()
@@ -1004,9 +1052,136 @@ void TestOptionsAndAbout::aboutEnds()
     QCOMPARE(dialog.result(), result);
 }
 
+// Notes each message box and answers it, leaving other dialogs alone.
+class CMessageBoxAnswerer : public QObject
+{
+public:
+    CMessageBoxAnswerer() { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            MessageBoxes << box->windowTitle() + QStringLiteral("|") + box->text();
+            QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        }
+        return false;
+    }
+
+    QStringList MessageBoxes;
+};
+
+class TestCommandDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedWhenSaved_data();
+    void refusedWhenSaved();
+    void keysAndNames();
+};
+
+void TestCommandDialog::refusedWhenSaved_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("refusal");  // empty: kept
+    const int latin1 = int(TextEncoding::Latin1);
+    const int cr = int(LineEnding::Cr);
+    const int none = int(LineEnding::None);
+    QTest::newRow("text") << "AT+CSQ" << false << cr << latin1 << "";
+    QTest::newRow("hex") << "01 03,00\t0a" << true << none << latin1 << "";
+    QTest::newRow("hex lone digit") << "FF 0" << true << none << latin1 << "只有一位";
+    QTest::newRow("hex bad digit") << "0A GG" << true << cr << latin1 << "不是十六进制数字";
+    QTest::newRow("character Latin-1 lacks") << "温度?" << false << cr << latin1 << "不是单字节字符";
+    QTest::newRow("same in UTF-8") << "温度?" << false << cr << int(TextEncoding::Utf8) << "";
+    QTest::newRow("only an ending") << "" << false << cr << latin1 << "";
+    QTest::newRow("nothing at all") << "" << false << none << latin1 << "没有要发送的内容";
+    QTest::newRow("hex of blanks only") << "  " << true << none << latin1 << "没有要发送的内容";
+}
+
+void TestCommandDialog::refusedWhenSaved()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hex);
+    QFETCH(int, ending);
+    QFETCH(int, encoding);
+    QFETCH(QString, refusal);
+    CMessageBoxAnswerer watcher;
+    SavedCommand command;
+    command.Name = QStringLiteral("名称");
+    CDlgCommand dialog(command, TextEncoding(encoding), true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.GetTextEdit()->setText(text);
+    dialog.GetHexCheck()->setChecked(hex);
+    dialog.GetEndingList()->setCurrentIndex(dialog.GetEndingList()->findData(ending));
+    dialog.GetDelayBox()->setValue(250);
+    QTest::mouseClick(dialog.GetConfirmButton(), Qt::LeftButton);
+    if (refusal.isEmpty()) {
+        QVERIFY(watcher.MessageBoxes.isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const SavedCommand kept = dialog.GetCommand();
+        QCOMPARE(kept.Name, QStringLiteral("名称"));
+        QCOMPARE(kept.Text, text);
+        QCOMPARE(kept.Hex, hex);
+        QCOMPARE(int(kept.Ending), ending);
+        QCOMPARE(kept.Delay, 250);
+    } else {
+        // Told why, and nothing typed is lost.
+        QCOMPARE(watcher.MessageBoxes.size(), 1);
+        QVERIFY2(watcher.MessageBoxes.front().contains(refusal), qPrintable(watcher.MessageBoxes.front()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.GetTextEdit()->text(), text);
+        QCOMPARE(dialog.focusWidget(), dialog.GetTextEdit());
+    }
+}
+
+void TestCommandDialog::keysAndNames()
+{
+    // Starts in the text; Tab walks the form in order; every control has a
+    // name for screen readers;
+    // Enter anywhere but on Cancel saves, Escape leaves.
+    SavedCommand command;
+    command.Text = QStringLiteral("ATI");
+    command.Ending = LineEnding::CrLf;
+    CDlgCommand dialog(command, TextEncoding::Latin1, false);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("编辑命令"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.GetTextEdit());
+    QCOMPARE(dialog.GetEndingList()->currentText(), QStringLiteral("CR+LF"));
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        // A spin box's own line edit is read as the spin box.
+        if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(&dialog)
+            || qobject_cast<QAbstractSpinBox*>(control->parentWidget()))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
+    }
+    QTest::keyClick(dialog.GetTextEdit(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.GetHexCheck());
+    QTest::keyClick(dialog.GetHexCheck(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.GetEndingList());
+    QTest::keyClick(dialog.GetEndingList(), Qt::Key_Up);
+    QTest::keyClick(dialog.GetEndingList(), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.GetCommand().Ending, LineEnding::Lf);
+
+    CDlgCommand cancelled(command, TextEncoding::Latin1, false);
+    cancelled.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cancelled));
+    QTest::keyClick(cancelled.GetTextEdit(), Qt::Key_Escape);
+    QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+}
+
 int main(int argc, char** argv)
 {
-    return RunWithServices<TestSeparatorComboBox, TestCommSettingDialog, TestOptionsAndAbout>(argc, argv);
+    return RunWithServices<TestSeparatorComboBox, TestCommSettingDialog, TestOptionsAndAbout, TestCommandDialog>(argc,
+                                                                                                                 argv);
 }
 
 #include "test_dialogs.moc"

@@ -79,6 +79,8 @@ private slots:
     void displayModesAndEncodedSending();
     void stampsAreArrivalTimes();
     void ansiColoursOfADevice();
+    void eachEndingArrivesAtTheFarEnd_data();
+    void eachEndingArrivesAtTheFarEnd();
     void closingFromTheDialogKeepsItAndOpeningClosesIt();
     void sustainedFastStreamLosesNothing();
     void busyUiThreadLosesNothing_data();
@@ -341,7 +343,7 @@ void TestEndToEnd::displayModesAndEncodedSending()
     // message saying where, and nothing goes out.
     trigger(CMainFrame::ID_TOOLS_HEX_SEND);
     Send(QStringLiteral("01 03 00 0a"), true);
-    QCOMPARE(Far.Read(5), QByteArray("\x01\x03\x00\x0A\r", 5));
+    QCOMPARE(Far.Read(4), QByteArray("\x01\x03\x00\x0A", 4));
     QCOMPARE(View->GetHistoryList()->item(View->GetHistoryList()->count() - 1)->text(), QStringLiteral("01 03 00 0a"));
     const int boxes = Seen.MessageBoxes.size();
     Send(QStringLiteral("01 0"), true);
@@ -353,7 +355,9 @@ void TestEndToEnd::displayModesAndEncodedSending()
     QVERIFY2(Seen.MessageBoxes[boxes + 1].contains(QStringLiteral("“z”")), qPrintable(Seen.MessageBoxes[boxes + 1]));
     Seen.MessageBoxes.clear();
     Send(QStringLiteral("7E"), true);
-    QCOMPARE(Far.Read(2), QByteArray("\x7E\r"));
+    QCOMPARE(Far.Read(1), QByteArray("\x7E"));
+    QTest::qWait(50);
+    QVERIFY(Far.ReadAvailable().isEmpty());
 
     QVERIFY(App.GetConfig()->GetHexSend());
     QCOMPARE(App.GetConfig()->GetEncoding(), QStringLiteral("UTF-8"));
@@ -445,6 +449,52 @@ void TestEndToEnd::ansiColoursOfADevice()
 
     trigger(CMainFrame::ID_ANSI_RAW);
     QCOMPARE(Pane->LineText(1), QStringLiteral("^[[0;31mE (320) wifi: failed^[[0m"));
+}
+
+void TestEndToEnd::eachEndingArrivesAtTheFarEnd_data()
+{
+    // A text line gets the send ending, a hex line the hex ending only.
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<int>("sendEnding");
+    QTest::addColumn<int>("hexEnding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const int none = int(LineEnding::None);
+    const int cr = int(LineEnding::Cr);
+    const int lf = int(LineEnding::Lf);
+    const int crlf = int(LineEnding::CrLf);
+    QTest::newRow("text, 无") << false << none << crlf << "E0" << QByteArray("E0");
+    QTest::newRow("text, CR") << false << cr << none << "E1" << QByteArray("E1\r");
+    QTest::newRow("text, LF") << false << lf << none << "E2" << QByteArray("E2\n");
+    QTest::newRow("text, CR+LF") << false << crlf << none << "E3" << QByteArray("E3\r\n");
+    QTest::newRow("hex, 无") << true << crlf << none << "45 34" << QByteArray("E4");
+    QTest::newRow("hex, CR") << true << none << cr << "45 35" << QByteArray("E5\r");
+    QTest::newRow("hex, LF") << true << crlf << lf << "45 36" << QByteArray("E6\n");
+    QTest::newRow("hex, CR+LF") << true << none << crlf << "45 37" << QByteArray("E7\r\n");
+}
+
+void TestEndToEnd::eachEndingArrivesAtTheFarEnd()
+{
+    QFETCH(bool, hex);
+    QFETCH(int, sendEnding);
+    QFETCH(int, hexEnding);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QAction* hexSend = Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND);
+    const bool hexBefore = hexSend->isChecked();
+    if (hexBefore != hex)
+        hexSend->trigger();
+    App.GetConfig()->SetSendEnding(LineEnding(sendEnding));
+    App.GetConfig()->SetHexEnding(LineEnding(hexEnding));
+    Far.ReadAvailable();
+    Send(text, true);
+    QCOMPARE(Far.Read(int(bytes.size())), bytes);
+    QTest::qWait(50);
+    QCOMPARE(Far.ReadAvailable(), QByteArray());
+    App.GetConfig()->SetSendEnding(LineEnding::Cr);
+    App.GetConfig()->SetHexEnding(LineEnding::None);
+    if (hexSend->isChecked() != hexBefore)
+        hexSend->trigger();
 }
 
 void TestEndToEnd::closingFromTheDialogKeepsItAndOpeningClosesIt()

@@ -127,8 +127,9 @@ void TestLongLine::pastedLinesArriveWhole()
     QTest::keyClick(Edit, Qt::Key_Return);
     Sent << pasted;
 
-    // Every byte, in order, and the CR of the EnterChar option after them.
-    const QByteArray expected = bytes + '\r';
+    // Every byte, in order, and after a text line the CR of the EnterChar
+    // option (hex lines get no ending unless one is chosen for them).
+    const QByteArray expected = hex ? bytes : bytes + '\r';
     const QByteArray arrived = Far.Read(expected.size());
     QCOMPARE(arrived.size(), expected.size());
     QVERIFY(arrived == expected);

@@ -1,3 +1,4 @@
+#include "CDialogWatcher.h"
 #include "CPtyPeer.h"
 #include "CRecorderWindow.h"
 #include "CSilentOwner.h"
@@ -7,10 +8,13 @@
 #include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "serial/CCommLink.h"
+#include "view/CCommandSequence.h"
 #include "view/CEditEx.h"
+#include "view/CPeriodicSend.h"
 #include "view/CQuillonView.h"
 #include "view/CSplitterControl.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 namespace
@@ -93,6 +98,11 @@ private slots:
     void timerSleepsWhileNothingWaits();
     void sendWhileClosedOnlyAsksToOpen();
     void sendPathAndHistory();
+    void upAndDownWalkTheHistory();
+    void promptSaysWhenTheLineIsHex();
+    void periodicSendSkipsWhileItsWriteIsPending();
+    void commandSequenceWaitsForEachWriteToEnd();
+    void periodicSendEndsWithThePortAndRefusesABadLine();
     void editCommands();
     void contextMenu();
     void splitterDragMovesLayout();
@@ -106,6 +116,7 @@ void TestView::cleanup()
     S.Link.Close();
     S.Config.ClearSendStrings();
     S.Config.SetEnterChar(true);
+    S.Config.SetClearAfterSend(false);
 }
 
 void TestView::layoutExample()
@@ -120,7 +131,15 @@ void TestView::layoutExample()
     QCOMPARE(Edges(layout.SendButton), QStringLiteral("(497, 421, 597, 444)"));
     QCOMPARE(Edges(layout.Prompt), QStringLiteral("(1, 427, 136, 442)"));
     QCOMPARE(Edges(layout.SendEdit), QStringLiteral("(136, 421, 494, 444)"));
-    QCOMPARE(Edges(layout.HistoryList), QStringLiteral("(1, 449, 597, 499)"));
+    // The history list ends under the send edit; the periodic send takes the
+    // column under the send button, its count only where it fits.
+    QCOMPARE(Edges(layout.HistoryList), QStringLiteral("(1, 449, 494, 499)"));
+    QCOMPARE(Edges(layout.PeriodicCheck), QStringLiteral("(497, 449, 597, 467)"));
+    QCOMPARE(Edges(layout.PeriodicPeriod), QStringLiteral("(497, 471, 597, 493)"));
+    QVERIFY(!layout.PeriodicSkippedFits);
+    const auto taller = CQuillonView::ComputeLayout(CQuillonView::Ltrb(-1, -1, 801, 701), 0);
+    QCOMPARE(Edges(taller.PeriodicSkipped), QStringLiteral("(497, 657, 597, 672)"));
+    QVERIFY(taller.PeriodicSkippedFits);
     // K is a fifth of the height but at most 160.
     QCOMPARE(Edges(CQuillonView::ComputeLayout(CQuillonView::Ltrb(-1, -1, 1001, 1001), 0).ReceivePane),
              QStringLiteral("(0, -1, 1000, 841)"));
@@ -142,7 +161,10 @@ void TestView::layoutExample()
     QCOMPARE(edges(CQuillonView::IdSendButton), QStringLiteral("(497, 421, 597, 444)"));
     QCOMPARE(edges(CQuillonView::IdPrompt), QStringLiteral("(1, 427, 136, 442)"));
     QCOMPARE(edges(CQuillonView::IdSendEdit), QStringLiteral("(136, 421, 494, 444)"));
-    QCOMPARE(edges(CQuillonView::IdHistoryList), QStringLiteral("(1, 449, 597, 499)"));
+    QCOMPARE(edges(CQuillonView::IdHistoryList), QStringLiteral("(1, 449, 494, 499)"));
+    QCOMPARE(edges(CQuillonView::IdPeriodicCheck), QStringLiteral("(497, 449, 597, 467)"));
+    QCOMPARE(edges(CQuillonView::IdPeriodicPeriod), QStringLiteral("(497, 471, 597, 493)"));
+    QVERIFY(host.view->GetDlgItem(CQuillonView::IdPeriodicSkipped)->isHidden());
     QCOMPARE(host.view->GetSplitter()->MinPos, 39);
     QCOMPARE(host.view->GetSplitter()->MaxPos, 401);
     QVERIFY(host.view->GetDlgItem(CQuillonView::IdSpareFrame)->isHidden());
@@ -470,18 +492,253 @@ void TestView::sendPathAndHistory()
     edit->setText(QStringLiteral("go"));
     QTest::keyClick(sendButton, Qt::Key_Return);
     QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("go\r"));
+    QCOMPARE(edit->text(), QStringLiteral("go"));
+
+    // With "发送后清空" on, a send empties the line.
+    config.SetClearAfterSend(true);
+    edit->setText(QStringLiteral("gone"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(view->GetSendQueue().Waiting().last(), QStringLiteral("gone\r"));
 
     // Clearing the history leaves the queue alone.
     view->OnClearSend();
     QCOMPARE(history->count(), 0);
     QVERIFY(storedStrings().isEmpty());
-    QCOMPARE(view->GetSendQueue().Waiting().size(), 6);
+    QCOMPARE(view->GetSendQueue().Waiting().size(), 7);
 
     // The view's timer hands them to the port one by one, in order.
-    const QByteArray expected("abc\r ABC \r\rxyzstored\rgo\r");
+    const QByteArray expected("abc\r ABC \r\rxyzstored\rgo\rgone\r");
     QCOMPARE(peer.Read(expected.size()), expected);
     QVERIFY(view->GetSendQueue().Waiting().isEmpty());
     QVERIFY(host.Deliver().empty());
+}
+
+void TestView::upAndDownWalkTheHistory()
+{
+    Host host(S);
+    CQuillonView* view = host.view;
+    QLineEdit* edit = view->GetSendEdit();
+    QListWidget* history = view->GetHistoryList();
+    for (const char* entry : {"one", "two", "two", "three"})
+        view->AddToHistoryList(QString::fromLatin1(entry));
+    edit->setText(QStringLiteral("draft"));
+    auto press = [edit](Qt::Key key) {
+        QTest::keyClick(edit, key);
+        return edit->text();
+    };
+
+    // Up goes back from the newest, passing over an entry equal to the one
+    // shown; the list selects the entry shown.
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three"));
+    QCOMPARE(history->currentRow(), 3);
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("two"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("one"));
+    QCOMPARE(history->currentRow(), 0);
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("one"));
+    // Down comes forward, and past the newest brings back the typed text.
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("two"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("three"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("draft"));
+    QVERIFY(history->selectedItems().isEmpty());
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("draft"));
+
+    // Typing ends the walk: the next Up starts from the newest again, and
+    // Down brings back the text as typed.
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three"));
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("three!"));
+
+    // With an empty history the keys change nothing.
+    view->OnClearSend();
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("three!"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("three!"));
+}
+
+void TestView::promptSaysWhenTheLineIsHex()
+{
+    Host host(S);
+    CQuillonView* view = host.view;
+    auto* prompt = qobject_cast<QLabel*>(view->GetDlgItem(CQuillonView::IdPrompt));
+    QVERIFY(prompt);
+    view->SetHexSend(true);
+    QCOMPARE(prompt->text(), QStringLiteral("请输入十六进制字节："));
+    QVERIFY(view->GetSendEdit()->accessibleName().contains(QStringLiteral("十六进制")));
+    QVERIFY(!view->GetSendEdit()->placeholderText().isEmpty());
+    view->SetHexSend(false);
+    QCOMPARE(prompt->text(), QStringLiteral("请输入要发送的字符："));
+    QVERIFY(!view->GetSendEdit()->accessibleName().contains(QStringLiteral("十六进制")));
+    QVERIFY(view->GetSendEdit()->placeholderText().isEmpty());
+}
+
+namespace
+{
+// The periodic send's controls of a view.
+struct PeriodicControls
+{
+    explicit PeriodicControls(CQuillonView* view)
+        : Check(qobject_cast<QCheckBox*>(view->GetDlgItem(CQuillonView::IdPeriodicCheck)))
+        , Period(qobject_cast<QSpinBox*>(view->GetDlgItem(CQuillonView::IdPeriodicPeriod)))
+        , Skipped(qobject_cast<QLabel*>(view->GetDlgItem(CQuillonView::IdPeriodicSkipped)))
+    {}
+    QCheckBox* Check;
+    QSpinBox* Period;
+    QLabel* Skipped;
+};
+
+// Opens the test's link on peer's pty.
+bool OpenOn(CCommLink& link, const CPtyPeer& peer)
+{
+    // Outlives the port's worker, which the cleanup stops.
+    static CSilentOwner owner;
+    CommParams params;
+    params.Port = peer.Path.toStdU16String();
+    return link.Open(params, &owner);
+}
+}  // namespace
+
+void TestView::periodicSendSkipsWhileItsWriteIsPending()
+{
+    CPtyPeer peer;
+    QVERIFY(OpenOn(S.Link, peer));
+    Host host(S);
+    CQuillonView* view = host.view;
+    PeriodicControls periodic(view);
+    QVERIFY(periodic.Check && periodic.Period && periodic.Skipped);
+    QVERIFY(periodic.Check->isEnabled());
+    QCOMPARE(periodic.Period->minimum(), 10);
+    QCOMPARE(periodic.Period->maximum(), 3600000);
+
+    // Lines far longer than a pty holds, with nobody reading: the second or
+    // third write cannot finish, and the sends after it are skipped.
+    const QString line(30000, u'x');
+    view->GetSendEdit()->setText(line);
+    periodic.Period->setValue(10);
+    QCOMPARE(S.Config.GetPeriodicInterval(), 10);
+    periodic.Check->click();
+    QVERIFY(periodic.Check->isChecked());
+    QTRY_VERIFY(view->GetPeriodicSend().GetSkipped() >= 20);
+    const qint64 sent = view->GetPeriodicSend().GetSent();
+    QVERIFY2(sent <= 4, qPrintable(QString::number(sent)));
+    QCOMPARE(periodic.Skipped->text(), QStringLiteral("已跳过 %1 次").arg(view->GetPeriodicSend().GetSkipped()));
+    periodic.Check->click();
+    QVERIFY(!view->GetPeriodicSend().IsRunning());
+
+    // Each send went out whole, with the send line's ending, none twice:
+    // nothing piled up behind the one that waited.
+    const QByteArray one = line.toLatin1() + '\r';
+    const qint64 total = view->GetPeriodicSend().GetSent() * one.size();
+    const QByteArray received = peer.Read(total);
+    QCOMPARE(received.size(), total);
+    QCOMPARE(received, one.repeated(view->GetPeriodicSend().GetSent()));
+    QTest::qWait(100);
+    QVERIFY(peer.ReadAvailable().isEmpty());
+
+    // With the far end reading, short lines go out every period.
+    view->GetSendEdit()->setText(QStringLiteral("ping"));
+    periodic.Period->setValue(20);
+    periodic.Check->click();
+    QCOMPARE(periodic.Skipped->text(), QStringLiteral("已跳过 0 次"));
+    QByteArray pings;
+    QTRY_VERIFY((pings += peer.ReadAvailable()).size() >= 10 * 5);
+    periodic.Check->click();
+    QVERIFY(pings.startsWith("ping\rping\r"));
+}
+
+void TestView::commandSequenceWaitsForEachWriteToEnd()
+{
+    CPtyPeer peer;
+    QVERIFY(OpenOn(S.Link, peer));
+    CCommandSequence sequence(S.Link);
+    QList<int> sent;
+    int finished = 0;
+    connect(&sequence, &CCommandSequence::stepSent, &sequence, [&](int index, int) { sent << index; });
+    connect(&sequence, &CCommandSequence::finished, &sequence, [&] { ++finished; });
+
+    // A step far longer than a pty holds, with nobody reading: the next one,
+    // though due at once, waits for its write to end, and nothing piles up.
+    const QByteArray first(30000, 'a');
+    const QByteArray second("b\r");
+    const QByteArray third(30000, 'c');
+    sequence.Start({{first, 0, 0}, {second, 0, 1}, {third, 0, 2}}, false);
+    QVERIFY(sequence.IsRunning());
+    QTRY_COMPARE(sent, QList<int>{0});
+    QTest::qWait(300);
+    QCOMPARE(sent, QList<int>{0});
+
+    // Read, the rest follows, each whole and in order, and it ends by itself.
+    const QByteArray all = first + second + third;
+    QCOMPARE(peer.Read(all.size()), all);
+    QTRY_COMPARE(finished, 1);
+    QCOMPARE(sent, (QList<int>{0, 1, 2}));
+    QVERIFY(!sequence.IsRunning());
+
+    // Stopped, nothing more goes out.
+    sequence.Start({{second, 0, 0}, {second, 200, 1}}, true);
+    QTRY_COMPARE(sent.size(), 4);
+    sequence.Stop();
+    QTest::qWait(400);
+    QCOMPARE(sent.size(), 4);
+    QCOMPARE(peer.ReadAvailable(), second);
+    QCOMPARE(finished, 1);
+}
+
+void TestView::periodicSendEndsWithThePortAndRefusesABadLine()
+{
+    CPtyPeer peer;
+    QVERIFY(OpenOn(S.Link, peer));
+    Host host(S);
+    CQuillonView* view = host.view;
+    PeriodicControls periodic(view);
+    view->GetSendEdit()->setText(QStringLiteral("tick"));
+    periodic.Period->setValue(30);
+
+    // The port closed under it: the next period finds it closed and unticks.
+    periodic.Check->click();
+    QVERIFY(view->GetPeriodicSend().IsRunning());
+    S.Link.Close();
+    QTRY_VERIFY(!periodic.Check->isChecked());
+    QVERIFY(!view->GetPeriodicSend().IsRunning());
+
+    // Told that the port closed, it unticks at once and is offered again
+    // only when the port opens.
+    QVERIFY(OpenOn(S.Link, peer));
+    view->OnPortStateChanged(true);
+    periodic.Period->setValue(3600000);
+    periodic.Check->click();
+    QVERIFY(periodic.Check->isChecked());
+    S.Link.Close();
+    view->OnPortStateChanged(false);
+    QVERIFY(!periodic.Check->isChecked());
+    QVERIFY(!periodic.Check->isEnabled());
+    QVERIFY(!view->GetPeriodicSend().IsRunning());
+
+    // A line that cannot be sent is refused when ticked, with a message,
+    // and nothing goes out.
+    QVERIFY(OpenOn(S.Link, peer));
+    peer.ReadAvailable();
+    view->OnPortStateChanged(true);
+    CDialogWatcher watcher;
+    view->SetHexSend(true);
+    view->GetSendEdit()->setText(QStringLiteral("4"));
+    periodic.Check->click();
+    QVERIFY(!periodic.Check->isChecked());
+    QCOMPARE(watcher.MessageBoxes.size(), 1);
+    QVERIFY(watcher.MessageBoxes[0].contains(QStringLiteral("无法定时发送")));
+
+    // A line that goes bad while it runs ends it, with a message.
+    view->GetSendEdit()->setText(QStringLiteral("41 42"));
+    periodic.Period->setValue(30);
+    periodic.Check->click();
+    QVERIFY(periodic.Check->isChecked());
+    view->GetSendEdit()->setText(QStringLiteral("41 4"));
+    QTRY_VERIFY(!periodic.Check->isChecked());
+    QCOMPARE(watcher.MessageBoxes.size(), 2);
+    QVERIFY(watcher.MessageBoxes[1].contains(QStringLiteral("定时发送已停止")));
+    view->SetHexSend(false);
+    // Hex lines get no ending unless the hex ending says so.
+    QCOMPARE(peer.Read(2), QByteArray("AB"));
 }
 
 void TestView::editCommands()
