@@ -48,3 +48,38 @@ bool CCommLink::SendBytes(std::string bytes)
 {
     return Engine->QueueWrite(std::move(bytes));
 }
+
+bool CCommLink::SetDtr(bool raise)
+{
+    return Engine->QueueSetDtr(raise);
+}
+
+bool CCommLink::SetRts(bool raise)
+{
+    return Engine->QueueSetRts(raise);
+}
+
+bool CCommLink::SendBreak(std::chrono::milliseconds duration)
+{
+    return Engine->QueueBreak(duration);
+}
+
+bool CCommLink::PulseReset(std::chrono::milliseconds lowTime)
+{
+    return Engine->QueuePulseReset(lowTime);
+}
+
+SerialLines CCommLink::GetLines() const
+{
+    return Engine->GetLines();
+}
+
+SerialByteCounts CCommLink::GetByteCounts() const
+{
+    return Engine->GetByteCounts();
+}
+
+std::uint32_t CCommLink::GetBaudRate() const
+{
+    return Engine->GetBaudRate();
+}

@@ -32,19 +32,28 @@ bool CSerialComm::Open(const CommParams& params, ISerialOwner* owner)
     WriteEvent.Reset();
     {
         std::lock_guard queue(QueueLock);
-        PendingWrites.clear();
+        PendingCommands.clear();
     }
     Owner = owner;
+    ReceivedCount = 0;
+    SentCount = 0;
 
     std::lock_guard lock(Lock);
     OpenFailure = {};
+    // A rate no port has never reaches the device.
+    if (params.BaudRate == 0 || params.BaudRate > CommParams::MaxBaudRate) {
+        Close();
+        OpenFailure.Error = SerialOpenError::BaudRateRejected;
+        OpenFailure.RequestedBaudRate = params.BaudRate;
+        return false;
+    }
     if (!OpenDevice(params.Port)) {
         OpenFailure = Device.GetOpenFailure();
         // So that the worker started next ends at once.
         Close();
         return false;
     }
-    return ConfigureDevice(params.BaudRate, params.DataBits, params.Parity, params.StopBits);
+    return ConfigureDevice(params);
 }
 
 SerialOpenFailure CSerialComm::GetOpenFailure() const
@@ -60,29 +69,88 @@ bool CSerialComm::OpenDevice(const std::u16string& name)
     return opened;
 }
 
-bool CSerialComm::ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits)
+bool CSerialComm::IsCloseEnough(std::uint32_t deviceRate, std::uint32_t askedRate)
+{
+    const std::uint64_t difference = deviceRate > askedRate ? deviceRate - askedRate : askedRate - deviceRate;
+    return difference * 100 <= std::uint64_t(askedRate) * BaudRateTolerancePercent;
+}
+
+bool CSerialComm::ConfigureDevice(const CommParams& params)
 {
     std::lock_guard lock(Lock);
     SerialLineState state;
-    const bool configured =
-        Device.SetTimeouts(PortTimeouts) && Device.SetEventMask(EventRxChar) && Device.GetLineState(state);
-    // A device without line settings is no serial port; a port that refuses
-    // the ones asked for is one.
-    OpenFailure.Error = configured ? SerialOpenError::SettingsRejected : SerialOpenError::NotSerialPort;
-    if (configured) {
-        state.ByteSize = dataBits;
-        state.Parity = parity;
-        state.BaudRate = baud;
-        state.StopBits = stopBits;
-        state.RtsControl = RtsControlEnable;
-    }
-    if (!configured || !Device.SetLineState(state)) {
+    // A device without line settings is no serial port.
+    if (!Device.SetTimeouts(PortTimeouts) || !Device.SetEventMask(EventRxChar) || !Device.GetLineState(state)) {
         Close();
+        OpenFailure.Error = SerialOpenError::NotSerialPort;
         return false;
+    }
+    const SerialLineState own = state;
+    state.ByteSize = params.DataBits;
+    state.Parity = params.Parity;
+    state.BaudRate = params.BaudRate;
+    state.StopBits = params.StopBits;
+    state.RtsControl = params.Flow == FlowControl::RtsCts ? RtsControlHandshake : RtsControlEnable;
+    state.Flow = params.Flow;
+    if (!Device.SetLineState(state)) {
+        const SerialOpenError refused = FindRefusedSetting(own, state);
+        Close();
+        OpenFailure.Error = refused;
+        if (refused == SerialOpenError::BaudRateRejected)
+            OpenFailure.RequestedBaudRate = params.BaudRate;
+        return false;
+    }
+
+    // A port may take a rate it cannot make and set another, or drop a flow
+    // control it lacks, and say so only when asked.
+    SerialLineState back;
+    std::uint32_t rate = params.BaudRate;
+    if (Device.GetLineState(back)) {
+        rate = back.BaudRate;
+        const bool flowKept = params.Flow == FlowControl::Untouched || back.Flow == params.Flow;
+        if (!IsCloseEnough(rate, params.BaudRate) || !flowKept) {
+            Close();
+            if (!flowKept) {
+                OpenFailure.Error = SerialOpenError::FlowRejected;
+            } else {
+                OpenFailure.Error = SerialOpenError::BaudRateRejected;
+                OpenFailure.RequestedBaudRate = params.BaudRate;
+                OpenFailure.DeviceBaudRate = rate;
+            }
+            return false;
+        }
+    }
+    DeviceBaudRate = rate;
+
+    // Where the input lines cannot be read (a pty) they stay unknown, and
+    // the port works as well without them.
+    SerialLines lines;
+    LinesReadable = Device.GetModemLines(lines);
+    if (LinesReadable && LineEventsSignalled() && !Device.SetEventMask(EventRxChar | EventModemLines)) {
+        LinesReadable = false;
+        Device.SetEventMask(EventRxChar);
+    }
+    {
+        std::lock_guard guard(LinesLock);
+        Lines = lines;
     }
     OpenFailure = {};
     Device.Purge(PurgeAll);
     return true;
+}
+
+SerialOpenError CSerialComm::FindRefusedSetting(const SerialLineState& own, const SerialLineState& wanted)
+{
+    SerialLineState probe = wanted;
+    probe.BaudRate = own.BaudRate;
+    if (own.BaudRate != wanted.BaudRate && Device.SetLineState(probe))
+        return SerialOpenError::BaudRateRejected;
+    probe = wanted;
+    probe.Flow = FlowControl::Untouched;
+    probe.RtsControl = RtsControlEnable;
+    if (wanted.Flow != FlowControl::Untouched && Device.SetLineState(probe))
+        return SerialOpenError::FlowRejected;
+    return SerialOpenError::SettingsRejected;
 }
 
 void CSerialComm::Close()
@@ -93,6 +161,11 @@ void CSerialComm::Close()
         Device.Close();
         PortOpen = false;
     }
+    {
+        std::lock_guard guard(LinesLock);
+        Lines = {};
+    }
+    DeviceBaudRate = 0;
     // A worker started after this point ends at once.
     ShutdownEvent.Set();
 }
@@ -131,10 +204,74 @@ void CSerialComm::StartWorker()
 
 bool CSerialComm::QueueWrite(std::string bytes)
 {
+    PortCommand command;
+    command.Bytes = std::move(bytes);
+    return QueueCommand(std::move(command));
+}
+
+bool CSerialComm::QueueSetDtr(bool raise)
+{
+    PortCommand command;
+    command.What = PortCommand::Kind::Dtr;
+    command.Raise = raise;
+    return IsOpen() && QueueCommand(std::move(command));
+}
+
+bool CSerialComm::QueueSetRts(bool raise)
+{
+    PortCommand command;
+    command.What = PortCommand::Kind::Rts;
+    command.Raise = raise;
+    return IsOpen() && QueueCommand(std::move(command));
+}
+
+bool CSerialComm::QueueBreak(std::chrono::milliseconds duration)
+{
+    PortCommand command;
+    command.What = PortCommand::Kind::Break;
+    command.Duration = std::clamp(duration, std::chrono::milliseconds(1), MaxLineStepTime);
+    return IsOpen() && QueueCommand(std::move(command));
+}
+
+bool CSerialComm::QueuePulseReset(std::chrono::milliseconds lowTime)
+{
+    PortCommand command;
+    command.What = PortCommand::Kind::Pulse;
+    command.Duration = std::clamp(lowTime, std::chrono::milliseconds(1), MaxLineStepTime);
+    return IsOpen() && QueueCommand(std::move(command));
+}
+
+bool CSerialComm::QueueCommand(PortCommand command)
+{
     std::lock_guard queue(QueueLock);
-    PendingWrites.push_back(std::move(bytes));
+    PendingCommands.push_back(std::move(command));
     WriteEvent.Set();
     return true;
+}
+
+std::optional<CSerialComm::PortCommand> CSerialComm::PopCommand()
+{
+    std::lock_guard queue(QueueLock);
+    if (PendingCommands.empty()) {
+        WriteEvent.Reset();
+        return std::nullopt;
+    }
+    PortCommand command = std::move(PendingCommands.front());
+    PendingCommands.pop_front();
+    if (PendingCommands.empty())
+        WriteEvent.Reset();
+    return command;
+}
+
+SerialLines CSerialComm::GetLines() const
+{
+    std::lock_guard guard(LinesLock);
+    return Lines;
+}
+
+SerialByteCounts CSerialComm::GetByteCounts() const
+{
+    return {ReceivedCount.load(), SentCount.load()};
 }
 
 bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds sincePreviousRead)
@@ -148,13 +285,20 @@ bool CSerialComm::IsSlowStream(std::size_t received, std::chrono::nanoseconds si
 
 void CSerialComm::WorkerProc()
 {
-    auto previousRead = std::chrono::steady_clock::now();
+    auto previousRead = Clock::now();
+    Step = TimedStep::None;
+    NextLinePoll = previousRead + CSerialDevice::ModemLinePollPeriod;
+    if (PortOpen)
+        PostLines();
     for (;;) {
+        ServeDue();
         IoFailure queryFailure;
+        bool completed = false;
         bool nothingWaiting = false;
         {
             std::lock_guard lock(Lock);
             if (Device.StartEventWait() == SerialEventWait::Completed) {
+                completed = true;
                 SerialStatus status;
                 if (!Device.GetStatus(status))
                     queryFailure = {ReadFailed, Device.GetLastSystemCode()};
@@ -166,11 +310,16 @@ void CSerialComm::WorkerProc()
             EndWithDeviceGone(queryFailure);
             return;
         }
+        // The wait may have ended for a line rather than for bytes.
+        if (completed && LineEventsSignalled())
+            RefreshLines(false);
         if (nothingWaiting)
             continue;
-        switch (Device.WaitForEvents(ShutdownEvent, WriteEvent)) {
+        // While a timed step runs, what is queued waits for its end.
+        const CDeviceEvent* commands = Step == TimedStep::None ? &WriteEvent : nullptr;
+        switch (Device.WaitForEvents(ShutdownEvent, commands, NextWait())) {
         case SerialWaitSlot::Shutdown:
-            WorkerRunning = false;
+            EndWorker();
             return;
         case SerialWaitSlot::Io: {
             std::uint32_t mask = 0;
@@ -185,10 +334,12 @@ void CSerialComm::WorkerProc()
                     EndWithDeviceGone(failure);
                     return;
                 }
+                if (LineEventsSignalled())
+                    RefreshLines(false);
                 if (heldBack && !WaitWhileBacklogged())
                     return;
                 if (received > 0) {
-                    const auto now = std::chrono::steady_clock::now();
+                    const auto now = Clock::now();
                     const bool slow = IsSlowStream(received, now - previousRead);
                     previousRead = now;
                     if (!heldBack && slow && !HoldOff())
@@ -198,8 +349,10 @@ void CSerialComm::WorkerProc()
             break;
         }
         case SerialWaitSlot::Write:
-            if (!ServeWrite())
+            if (!ServeCommand())
                 return;
+            break;
+        case SerialWaitSlot::Timeout:
             break;
         case SerialWaitSlot::Failed:
             // Waiting again would fail again at once.
@@ -207,6 +360,95 @@ void CSerialComm::WorkerProc()
             return;
         }
     }
+}
+
+void CSerialComm::EndWorker()
+{
+    // A break left on would hold the line down after the port is closed.
+    if (Step == TimedStep::Break) {
+        std::lock_guard lock(Lock);
+        Device.SetBreak(false);
+    }
+    Step = TimedStep::None;
+    WorkerRunning = false;
+}
+
+bool CSerialComm::PollsLines() const
+{
+    return LinesReadable && CSerialDevice::ModemLinePollPeriod.count() > 0;
+}
+
+bool CSerialComm::LineEventsSignalled() const
+{
+    return LinesReadable && CSerialDevice::ModemLinePollPeriod.count() == 0;
+}
+
+std::chrono::milliseconds CSerialComm::NextWait() const
+{
+    std::optional<Clock::time_point> wake;
+    if (Step != TimedStep::None)
+        wake = StepDue;
+    if (PollsLines())
+        wake = wake ? std::min(*wake, NextLinePoll) : NextLinePoll;
+    if (!wake)
+        return std::chrono::milliseconds(-1);
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now()), std::chrono::milliseconds(0));
+}
+
+void CSerialComm::ServeDue()
+{
+    const auto now = Clock::now();
+    if (Step != TimedStep::None && now >= StepDue)
+        FinishTimedStep();
+    if (PollsLines() && now >= NextLinePoll) {
+        RefreshLines(false);
+        // From now, not from when it was due: a worker held up for a while
+        // looks once, not once for every period it missed.
+        NextLinePoll = now + CSerialDevice::ModemLinePollPeriod;
+    }
+}
+
+void CSerialComm::FinishTimedStep()
+{
+    {
+        std::lock_guard lock(Lock);
+        if (Step == TimedStep::Break) {
+            Device.SetBreak(false);
+        } else {
+            Device.SetDtr(true);
+            Device.SetRts(true);
+        }
+    }
+    const bool breakEnded = Step == TimedStep::Break;
+    if (breakEnded) {
+        std::lock_guard guard(LinesLock);
+        Lines.Out.Break = false;
+    }
+    Step = TimedStep::None;
+    RefreshLines(breakEnded);
+}
+
+void CSerialComm::RefreshLines(bool changed)
+{
+    SerialLines fresh = GetLines();
+    {
+        std::lock_guard lock(Lock);
+        Device.GetModemLines(fresh);
+    }
+    {
+        std::lock_guard guard(LinesLock);
+        if (fresh == Lines && !changed)
+            return;
+        Lines = fresh;
+    }
+    if (Owner)
+        Owner->PostLinesChanged(fresh);
+}
+
+void CSerialComm::PostLines()
+{
+    if (Owner)
+        Owner->PostLinesChanged(GetLines());
 }
 
 bool CSerialComm::IsOwnerBacklogged() const
@@ -221,11 +463,12 @@ bool CSerialComm::WaitWhileBacklogged()
         // joins this one.
         while (IsOwnerBacklogged()) {
             if (ShutdownEvent.IsSet()) {
-                WorkerRunning = false;
+                EndWorker();
                 return false;
             }
-            if (WriteEvent.IsSet()) {
-                if (!ServeWrite())
+            ServeDue();
+            if (CommandWaiting()) {
+                if (!ServeCommand())
                     return false;
             } else {
                 std::this_thread::sleep_for(BacklogPollInterval);
@@ -250,27 +493,87 @@ bool CSerialComm::HoldOff()
     // piece as it comes would wake this thread hundreds of times a second.
     // The owner shows what arrived only every few tens of milliseconds, so
     // letting a slow stream gather for a moment delays nothing it shows.
+    if (Step != TimedStep::None) {
+        // Queued requests wait for the step, which must end on time.
+        const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(StepDue - Clock::now());
+        if (ShutdownEvent.Wait(std::clamp(untilDue, std::chrono::milliseconds(0), HoldOffTime))) {
+            EndWorker();
+            return false;
+        }
+        return true;
+    }
     switch (CDeviceEvent::WaitForEither(ShutdownEvent, WriteEvent, HoldOffTime)) {
     case 0:
-        WorkerRunning = false;
+        EndWorker();
         return false;
     case 1:
-        return ServeWrite();
+        return ServeCommand();
     default:
         return true;
     }
 }
 
-bool CSerialComm::ServeWrite()
+bool CSerialComm::CommandWaiting() const
 {
-    bool deviceGone = false;
-    const IoFailure failure = WriteBytes(deviceGone);
-    if (deviceGone) {
-        EndWithDeviceGone(failure);
-        return false;
+    return Step == TimedStep::None && WriteEvent.IsSet();
+}
+
+bool CSerialComm::ServeCommand()
+{
+    if (Step != TimedStep::None)
+        return true;
+    std::optional<PortCommand> command = PopCommand();
+    if (!command)
+        return true;
+    bool breakStarted = false;
+    switch (command->What) {
+    case PortCommand::Kind::Write: {
+        bool deviceGone = false;
+        const IoFailure failure = WriteBytes(command->Bytes, deviceGone);
+        if (deviceGone) {
+            EndWithDeviceGone(failure);
+            return false;
+        }
+        if (failure && Owner)
+            Owner->PostError(failure.Operation, failure.SystemCode);
+        return true;
     }
-    if (failure && Owner)
-        Owner->PostError(failure.Operation, failure.SystemCode);
+    case PortCommand::Kind::Dtr:
+    case PortCommand::Kind::Rts: {
+        std::lock_guard lock(Lock);
+        if (command->What == PortCommand::Kind::Dtr)
+            Device.SetDtr(command->Raise);
+        else
+            Device.SetRts(command->Raise);
+        break;
+    }
+    case PortCommand::Kind::Break: {
+        {
+            std::lock_guard lock(Lock);
+            breakStarted = Device.SetBreak(true);
+        }
+        if (breakStarted) {
+            std::lock_guard guard(LinesLock);
+            Lines.Out.Break = true;
+            Step = TimedStep::Break;
+            StepDue = Clock::now() + command->Duration;
+        }
+        break;
+    }
+    case PortCommand::Kind::Pulse: {
+        {
+            std::lock_guard lock(Lock);
+            Device.SetDtr(false);
+            Device.SetRts(false);
+        }
+        Step = TimedStep::Pulse;
+        StepDue = Clock::now() + command->Duration;
+        break;
+    }
+    }
+    // A device that cannot read its lines back reports them unknown; nothing
+    // else comes of a line it refused.
+    RefreshLines(breakStarted);
     return true;
 }
 
@@ -317,6 +620,7 @@ CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& to
         if (received == 0)
             return {};
         total += received;
+        ReceivedCount += received;
         if (Owner)
             Owner->PostRxBytes(ReadBuffer.data(), received);
         // Everything counted has been read, so whatever is there now came
@@ -328,27 +632,15 @@ CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& to
     }
 }
 
-CSerialComm::IoFailure CSerialComm::WriteBytes(bool& deviceGone)
+CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& bytes, bool& deviceGone)
 {
-    std::string bytes;
-    {
-        std::lock_guard queue(QueueLock);
-        if (PendingWrites.empty()) {
-            WriteEvent.Reset();
-            return {};
-        }
-        bytes = std::move(PendingWrites.front());
-        PendingWrites.pop_front();
-        if (PendingWrites.empty())
-            WriteEvent.Reset();
-    }
-
     std::lock_guard lock(Lock);
     // Only the output side: bytes received and not yet read stay.
     Device.Purge(PurgeTxAbort | PurgeTxClear);
     std::size_t written = 0;
     const SerialIoResult result =
         Device.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, ShutdownEvent);
+    SentCount += written;
     IoFailure failure{nullptr, Device.GetLastSystemCode()};
     switch (result) {
     case SerialIoResult::Done:
@@ -373,6 +665,12 @@ void CSerialComm::EndWithDeviceGone(const IoFailure& failure)
         Device.Close();
         PortOpen = false;
     }
+    {
+        std::lock_guard guard(LinesLock);
+        Lines = {};
+    }
+    DeviceBaudRate = 0;
+    Step = TimedStep::None;
     if (Owner) {
         Owner->PostError(failure.Operation, failure.SystemCode);
         Owner->PostPortStateChanged();

@@ -3,11 +3,13 @@
 #include "serial/CDeviceEvent.h"
 #include "serial/CSerialDevice.h"
 #include "serial/CommParams.h"
+#include "serial/SerialLines.h"
 
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +18,9 @@ class ISerialOwner;
 
 // Drives one serial port with a worker thread of its own. The worker hands
 // every received byte, in order and in runs of what one read returned, to the
-// owner, and writes queued texts whole
-// and in order. At most one worker runs per engine, and it is always joined.
+// owner, writes queued texts whole and in order with the line operations
+// queued among them, and tells the owner when the modem lines change. At most
+// one worker runs per engine, and it is always joined.
 class CSerialComm
 {
 public:
@@ -40,9 +43,39 @@ public:
     void StartWorker();
     // Queues bytes for the worker to write, whole and in order.
     bool QueueWrite(std::string bytes);
+
+    // The line operations. The worker carries them out in order with the
+    // writes queued before and after them, so none keeps the caller waiting;
+    // each tells the owner the lines it leaves (PostLinesChanged). False when
+    // the port is not open.
+    bool QueueSetDtr(bool raise);
+    bool QueueSetRts(bool raise);
+    // A break of that length (within 1 ms and MaxLineStepTime). What is
+    // queued after it waits until it has ended; bytes keep being received.
+    bool QueueBreak(std::chrono::milliseconds duration);
+    // DTR and RTS dropped for lowTime (within 1 ms and MaxLineStepTime), then
+    // raised: the reset that boards with an auto-reset circuit expect.
+    bool QueuePulseReset(std::chrono::milliseconds lowTime);
+
+    // The modem lines as last found (every line Unknown while the port is
+    // closed, or where the device cannot tell).
+    SerialLines GetLines() const;
+    // Bytes read from the port and written to it since it was last opened.
+    SerialByteCounts GetByteCounts() const;
+    // The rate the port reported once set, which a driver may have rounded
+    // a little; 0 while the port is closed.
+    std::uint32_t GetBaudRate() const { return DeviceBaudRate.load(); }
+
     // True from StartWorker until the worker has ended (on Close, or by
     // itself when the device went away).
     bool IsWorkerRunning() const { return WorkerRunning.load(); }
+
+    static constexpr std::chrono::milliseconds MaxLineStepTime{10'000};
+    // The most, in per cent, by which the rate a port reports after being set
+    // may miss the one asked for; the two ends of a line stay in step only
+    // while their rates differ by a few per cent in all.
+    static constexpr std::uint32_t BaudRateTolerancePercent = 3;
+    static bool IsCloseEnough(std::uint32_t deviceRate, std::uint32_t askedRate);
 
     // The most one read takes from the port; large enough that a flood is
     // read in few calls, small enough to stay in the cache.
@@ -72,9 +105,41 @@ private:
         explicit operator bool() const { return Operation != nullptr; }
     };
 
+    // One queued request for the worker: bytes to write or a line operation.
+    struct PortCommand
+    {
+        enum class Kind : std::uint8_t
+        {
+            Write,
+            Dtr,
+            Rts,
+            Break,
+            Pulse,
+        };
+        Kind What = Kind::Write;
+        std::string Bytes;
+        bool Raise = false;
+        std::chrono::milliseconds Duration{0};
+    };
+
+    // A line operation the worker has begun and ends later.
+    enum class TimedStep : std::uint8_t
+    {
+        None,
+        Break,
+        Pulse,
+    };
+
+    using Clock = std::chrono::steady_clock;
+
     bool OpenDevice(const std::u16string& name);
-    bool ConfigureDevice(std::uint32_t baud, std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits);
+    bool ConfigureDevice(const CommParams& params);
+    // Which of the settings the port refused, found by trying it with its
+    // own rate, then with its own flow control.
+    SerialOpenError FindRefusedSetting(const SerialLineState& own, const SerialLineState& wanted);
     void StopWorker();
+    bool QueueCommand(PortCommand command);
+    std::optional<PortCommand> PopCommand();
 
     void WorkerProc();
     bool IsOwnerBacklogged() const;
@@ -86,15 +151,31 @@ private:
     // serving shutdown and a queued write at once. False when the worker
     // has ended.
     bool HoldOff();
-    // Worker: writes the oldest queued text and reports a failure. False
-    // when the device went away and the worker has ended.
-    bool ServeWrite();
+    // Worker: carries out the oldest queued request, unless a timed step is
+    // under way, and reports a failed write. False when the device went away
+    // and the worker has ended.
+    bool ServeCommand();
+    // Worker: whether a request waits that ServeCommand would take now.
+    bool CommandWaiting() const;
+    // Worker: ends a timed step whose time has come, and looks at the modem
+    // lines when they are polled and it is time.
+    void ServeDue();
+    void FinishTimedStep();
+    // Worker: how long the event wait may last before ServeDue has work.
+    std::chrono::milliseconds NextWait() const;
+    // Worker: reads the modem lines and tells the owner when they changed,
+    // or when changed says that the engine changed them itself.
+    void RefreshLines(bool changed);
+    void PostLines();
+    bool PollsLines() const;
+    bool LineEventsSignalled() const;
+    // Worker: the end on shutdown; a break under way is ended first.
+    void EndWorker();
     // No failure when all went well; after one the device is unusable.
     // heldBack: it stopped with bytes still waiting because the owner is
     // backlogged. total: the bytes handed over.
     IoFailure ReceiveBytes(bool& heldBack, std::size_t& total);
-    // Writes the oldest queued text.
-    IoFailure WriteBytes(bool& deviceGone);
+    IoFailure WriteBytes(const std::string& bytes, bool& deviceGone);
     // Worker: closes the port after the device failed, then tells the owner.
     void EndWithDeviceGone(const IoFailure& failure);
 
@@ -110,9 +191,24 @@ private:
     // Written and read by the UI thread only.
     SerialOpenFailure OpenFailure;
 
-    // Texts handed over and not yet written. Never held together with Lock.
+    // Requests handed over and not yet carried out. Never held together with Lock.
     std::mutex QueueLock;
-    std::deque<std::string> PendingWrites;
+    std::deque<PortCommand> PendingCommands;
+
+    // Whether the device tells its input lines; set by ConfigureDevice
+    // before the worker starts, read by the worker only.
+    bool LinesReadable = false;
+    // Never held together with Lock or QueueLock.
+    mutable std::mutex LinesLock;
+    SerialLines Lines;
+    std::atomic<std::uint64_t> ReceivedCount{0};
+    std::atomic<std::uint64_t> SentCount{0};
+    std::atomic<std::uint32_t> DeviceBaudRate{0};
+
+    // The worker's.
+    TimedStep Step = TimedStep::None;
+    Clock::time_point StepDue;
+    Clock::time_point NextLinePoll;
 
     // The worker's; one read takes at most this many bytes, handed to the
     // owner as one run.
