@@ -225,7 +225,7 @@ void CDlgCommSetting::FillLists()
     const int found = SystemPorts.indexOf(stored.Port);
     if (found >= 0) {
         PortCombo->setCurrentIndex(found);
-        SelectByText(BaudRateCombo, stored.BaudRate);
+        SelectBaudRate(stored.BaudRate);
         SelectByText(DataBitsCombo, stored.DataBits);
         SelectByText(ParityCombo, stored.Parity);
         SelectByText(StopBitsCombo, stored.StopBits);
@@ -281,15 +281,22 @@ void CDlgCommSetting::RefreshPortList()
     const int found = SystemPorts.indexOf(stored.Port);
     if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port)) {
         PortCombo->setCurrentIndex(found);
-        const std::pair<QComboBox*, QString> lists[] = {{BaudRateCombo, stored.BaudRate},
-                                                        {DataBitsCombo, stored.DataBits},
-                                                        {ParityCombo, stored.Parity},
-                                                        {StopBitsCombo, stored.StopBits}};
+        const std::pair<QComboBox*, QString> lists[] = {
+            {DataBitsCombo, stored.DataBits}, {ParityCombo, stored.Parity}, {StopBitsCombo, stored.StopBits}};
         for (const auto& [combo, text] : lists) {
             if (combo->currentIndex() == -1)
                 SelectByText(combo, text);
         }
+        if (BaudRateCombo->currentText().isEmpty())
+            SelectBaudRate(stored.BaudRate);
     }
+}
+
+void CDlgCommSetting::SelectBaudRate(const QString& rate)
+{
+    // A rate off the list stands in the field as it was typed.
+    if (!SelectByText(BaudRateCombo, rate))
+        BaudRateCombo->setEditText(rate);
 }
 
 void CDlgCommSetting::OnPortActivated()
@@ -307,17 +314,22 @@ void CDlgCommSetting::OnOpenClose()
     if (IsPortOpen()) {
         PostOpenClose(false);
     } else {
-        for (const QComboBox* combo :
-             {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, StopBitsCombo, ParityCombo}) {
+        for (const QComboBox* combo : {static_cast<QComboBox*>(PortCombo), DataBitsCombo, StopBitsCombo, ParityCombo}) {
             if (combo->currentIndex() == -1) {
                 QMessageBox::critical(this, SharedText::ProductName,
                                       QStringLiteral("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
                 return;
             }
         }
-        CommSetting setting;
+        // The rate box takes any rate typed into it, not only the listed ones.
+        const QString baudRate = BaudRateCombo->currentText().trimmed();
+        if (const QString problem = BaudRateProblem(baudRate); !problem.isEmpty()) {
+            QMessageBox::critical(this, SharedText::ProductName, QStringLiteral("参数无效：%1。").arg(problem));
+            return;
+        }
+        CommSetting setting = Config.GetCommSetting();
         setting.Port = SelectedText(PortCombo);
-        setting.BaudRate = SelectedText(BaudRateCombo);
+        setting.BaudRate = baudRate;
         setting.DataBits = SelectedText(DataBitsCombo);
         setting.StopBits = SelectedText(StopBitsCombo);
         setting.Parity = SelectedText(ParityCombo);

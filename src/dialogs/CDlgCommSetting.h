@@ -64,6 +64,8 @@ private:
     // Reads the system's ports again as the port list drops down, keeping the
     // chosen entry and the text shown.
     void RefreshPortList();
+    // Selects the listed rate, or shows one off the list in the field.
+    void SelectBaudRate(const QString& rate);
     void OnPortActivated();
     void OnOpenClose();
     bool IsPortOpen() const;

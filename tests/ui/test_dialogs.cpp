@@ -414,6 +414,8 @@ void TestCommSettingDialog::preselection()
 
     CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     QCOMPARE(Selections(dialog), selected);
+    // The stored rate stands in its field, listed or not.
+    QCOMPARE(dialog.GetBaudRateCombo()->currentText(), selected[0].isEmpty() ? QString() : stored.BaudRate);
     QCOMPARE(dialog.GetPortCombo()->count(), portCount);
     QCOMPARE(Entries(dialog.GetPortCombo()).mid(systemPorts.size()), GeneratedPorts());
     QCOMPARE(dialog.GetPortCombo()->GetSeparatorPositions(),
@@ -444,11 +446,11 @@ void TestCommSettingDialog::openStoresSelectionAndPosts()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PickFromList(dialog.GetPortCombo(), 0);
     dialog.GetStopBitsCombo()->setCurrentIndex(1);
-    // Text typed into a list's field is not its selection.
-    dialog.GetBaudRateCombo()->setEditText("4800");
+    // The rate field takes a rate typed into it, listed or not.
+    dialog.GetBaudRateCombo()->setEditText("230400");
 
     dialog.GetOpenCloseButton()->click();
-    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"COM3", "115200", "8", "None", "1.5"}));
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"COM3", "230400", "8", "None", "1.5"}));
     QCoreApplication::sendPostedEvents(&MainWnd);
     QCOMPARE(MainWnd.Messages.size(), 1);
     QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
@@ -490,8 +492,7 @@ void TestCommSettingDialog::invalidParameters_data()
     QTest::addColumn<QStringList>("systemPorts");
     QTest::addColumn<CommSetting>("stored");
     QTest::newRow("no port picked, no system ports") << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1");
-    QTest::newRow("stored baud rate not in its list")
-        << QStringList{"COM3"} << MakeSetting("COM3", "12345", "8", "None", "1");
+    QTest::newRow("stored baud rate no rate") << QStringList{"COM3"} << MakeSetting("COM3", "12a45", "8", "None", "1");
     QTest::newRow("stored port not a system port")
         << QStringList{"COM3"} << MakeSetting("COM7", "9600", "8", "None", "1");
 }
