@@ -414,6 +414,7 @@ bool CMainFrame::event(QEvent* event)
     case WM_PORT_STATE_CHANGED:
     case WM_RX_CHAR:
     case WM_SERIAL_ERROR:
+    case WM_LINES_CHANGED:
         break;
     default:
         return QMainWindow::event(event);
@@ -436,6 +437,9 @@ bool CMainFrame::event(QEvent* event)
         break;
     case WM_SERIAL_ERROR:
         OnSerialError(message->Text(), static_cast<long>(message->LParam()));
+        break;
+    case WM_LINES_CHANGED:
+        Session->OnLinesChanged();
         break;
     default:
         break;

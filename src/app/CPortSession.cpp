@@ -55,10 +55,15 @@ bool CPortSession::IsWaitingForDevice() const
 
 bool CPortSession::OpenPort()
 {
+    OpenRefusal.clear();
     if (Link.IsOpen())
         return false;
     CommParams params;
-    Config.GetCommParams(params);
+    if (!Config.GetCommParams(params, &OpenRefusal)) {
+        // A rate that is none is never handed to the port.
+        OpenRefusal = QStringLiteral("无法打开 %1：%2").arg(Config.GetCommSetting().Port, OpenRefusal);
+        return false;
+    }
     Owner.Attach(Window);
     return Link.Open(params, &Owner);
 }
@@ -77,7 +82,8 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
             StopReopen();
         QString note;
         if (!open)
-            note = OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
+            note = OpenRefusal.isEmpty() ? OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure())
+                                         : OpenRefusal;
         SetPortNote(note);
         if (openedNow && open)
             emit opened();
@@ -86,6 +92,7 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         ExpectOpen = false;
         StopReopen();
         SetPortNote({});
+        ShowLines({});
         emit closed();
     }
     CUserMessageEvent::Post(Window, WM_PORT_STATE_CHANGED, 0, 0);
@@ -99,7 +106,57 @@ void CPortSession::OnPortStateChanged()
         ExpectOpen = false;
         StartReopen();
     }
+    if (!open)
+        ShowLines({});
     emit stateChanged(open);
+}
+
+void CPortSession::OnLinesChanged()
+{
+    const SerialLines lines = Owner.TakeLines();
+    // News from before a close is no longer true.
+    if (Link.IsOpen())
+        ShowLines(lines);
+}
+
+void CPortSession::ShowLines(const SerialLines& lines)
+{
+    const SerialLines before = Lines;
+    Lines = lines;
+    if (lines.In != before.In)
+        emit inputLinesChanged(lines.In);
+    if (lines.Out != before.Out)
+        emit outputLinesChanged(lines.Out);
+}
+
+bool CPortSession::SetDtr(bool raise)
+{
+    return Link.SetDtr(raise);
+}
+
+bool CPortSession::SetRts(bool raise)
+{
+    return Link.SetRts(raise);
+}
+
+bool CPortSession::SendBreak(std::chrono::milliseconds duration)
+{
+    return Link.SendBreak(duration);
+}
+
+bool CPortSession::PulseReset(std::chrono::milliseconds lowTime)
+{
+    return Link.PulseReset(lowTime);
+}
+
+SerialByteCounts CPortSession::GetByteCounts() const
+{
+    return Link.GetByteCounts();
+}
+
+std::uint32_t CPortSession::GetBaudRate() const
+{
+    return Link.GetBaudRate();
 }
 
 void CPortSession::SetPortNote(const QString& note)

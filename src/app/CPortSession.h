@@ -1,17 +1,20 @@
 #pragma once
 
 #include "config/CommSetting.h"
+#include "serial/CCommLink.h"
+#include "serial/SerialLines.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class CAppConfig;
-class CCommLink;
 class CFrameSerialOwner;
 class CQuillonView;
 class CRxRingBuffer;
@@ -22,9 +25,10 @@ class QTimer;
 // the bytes the serial worker received into the receive buffer for the view.
 //
 // The window the session is made for receives the port's messages (it is the
-// serial worker's target) and hands WM_PORT_OPEN_CLOSE, WM_PORT_STATE_CHANGED
-// and WM_RX_CHAR to the On... operations here, on the UI thread. What the
-// user is to be shown comes out as signals; the window only shows it.
+// serial worker's target) and hands WM_PORT_OPEN_CLOSE, WM_PORT_STATE_CHANGED,
+// WM_RX_CHAR and WM_LINES_CHANGED to the On... operations here, on the UI
+// thread. What the user is to be shown comes out as signals; the window only
+// shows it.
 class CPortSession : public QObject
 {
     Q_OBJECT
@@ -56,6 +60,28 @@ public:
     void OnPortStateChanged();
     // WM_RX_CHAR: moves what the worker received into the receive buffer.
     void OnRxChar();
+    // WM_LINES_CHANGED: tells inputLinesChanged and outputLinesChanged what
+    // changed.
+    void OnLinesChanged();
+
+    // The line operations on the open port, carried out in order with what
+    // is sent before and after them, without keeping the caller waiting.
+    // False when the port is not open. Their effect comes back through
+    // outputLinesChanged (where the device can tell).
+    bool SetDtr(bool raise);
+    bool SetRts(bool raise);
+    bool SendBreak(std::chrono::milliseconds duration = CCommLink::DefaultBreakTime);
+    // DTR and RTS dropped for lowTime, then raised again.
+    bool PulseReset(std::chrono::milliseconds lowTime = CCommLink::DefaultResetPulseTime);
+    // The modem lines as last reported; every line Unknown while the port is
+    // closed or where the device cannot tell.
+    const SerialLines& GetLines() const { return Lines; }
+    // Bytes received from the port and sent to it since it was last opened
+    // (they stay after it closes, until the next open).
+    SerialByteCounts GetByteCounts() const;
+    // The rate the open port runs at as it reported it (a driver may round
+    // the one asked for a little); 0 while it is closed.
+    std::uint32_t GetBaudRate() const;
 
     bool IsOpen() const;
     // Whether the session is waiting for the device of a port that went away.
@@ -76,12 +102,18 @@ signals:
     // The device came back and the port was opened again with the settings
     // it had.
     void reopened(const QString& port);
+    // CTS, DSR, DCD or RI changed; all Unknown once the port has closed.
+    void inputLinesChanged(const SerialInputLines& lines);
+    // DTR, RTS or the break changed; all Unknown once the port has closed.
+    void outputLinesChanged(const SerialOutputLines& lines);
 
 private:
     // Opens the port with the stored settings unless it is open; true when
     // it opened now.
     bool OpenPort();
     void SetPortNote(const QString& note);
+    // Emits the line signals for what differs from the lines shown so far.
+    void ShowLines(const SerialLines& lines);
     void StartReopen();
     void StopReopen();
     void OnReopenTimer();
@@ -99,6 +131,10 @@ private:
     std::size_t RxIncomingPos = 0;
 
     QString PortNote;
+    // Why the last OpenPort did not hand the settings to the port; empty
+    // when it did.
+    QString OpenRefusal;
+    SerialLines Lines;
     // The port was opened on request and not closed by the user since: when
     // it turns up closed, its device went away.
     bool ExpectOpen = false;
@@ -106,3 +142,6 @@ private:
     QTimer* ReopenTimer = nullptr;
     CommSetting ReopenSetting;
 };
+
+Q_DECLARE_METATYPE(SerialInputLines)
+Q_DECLARE_METATYPE(SerialOutputLines)
