@@ -293,12 +293,10 @@ void CSerialComm::WorkerProc()
     for (;;) {
         ServeDue();
         IoFailure queryFailure;
-        bool completed = false;
         bool nothingWaiting = false;
         {
             std::lock_guard lock(Lock);
             if (Device.StartEventWait() == SerialEventWait::Completed) {
-                completed = true;
                 SerialStatus status;
                 if (!Device.GetStatus(status))
                     queryFailure = {ReadFailed, Device.GetLastSystemCode()};
@@ -310,8 +308,10 @@ void CSerialComm::WorkerProc()
             EndWithDeviceGone(queryFailure);
             return;
         }
-        // The wait may have ended for a line rather than for bytes.
-        if (completed && LineEventsSignalled())
+        // The wait may have ended for a line rather than for bytes; and a
+        // line that moved after the last look but before the wait began
+        // raises no event (Wine's emulation keeps no history of them).
+        if (LineEventsSignalled())
             RefreshLines(false);
         if (nothingWaiting)
             continue;

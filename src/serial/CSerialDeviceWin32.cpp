@@ -119,9 +119,11 @@ void ApplyFlow(DCB& dcb, FlowControl flow)
     }
 }
 
+// CTS holding the output back is what makes RTS/CTS; the RTS handshake that
+// goes with it is not always reported back (Wine reports RTS enabled).
 FlowControl FlowOf(const DCB& dcb)
 {
-    if (dcb.fOutxCtsFlow && dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
+    if (dcb.fOutxCtsFlow)
         return FlowControl::RtsCts;
     if (dcb.fOutX && dcb.fInX)
         return FlowControl::XonXoff;
