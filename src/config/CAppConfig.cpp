@@ -201,8 +201,12 @@ bool CAppConfig::GetCommParams(CommParams& params, QString* problem) const
 
 QString CAppConfig::GetPortSummary() const
 {
-    return QStringLiteral("%1 %2-%3-%4-%5")
-        .arg(Setting.Port, Setting.BaudRate, Setting.DataBits, Setting.Parity, Setting.StopBits);
+    QString summary = QStringLiteral("%1 %2-%3-%4-%5")
+                          .arg(Setting.Port, Setting.BaudRate, Setting.DataBits, Setting.Parity, Setting.StopBits);
+    // No flow control, chosen or left as the port has it, is not news.
+    if (Setting.Flow == FlowControl::RtsCts || Setting.Flow == FlowControl::XonXoff)
+        summary += QLatin1Char(' ') + FlowControlText(Setting.Flow);
+    return summary;
 }
 
 bool CAppConfig::GetEnterChar() const

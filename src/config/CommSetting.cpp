@@ -107,6 +107,28 @@ QString FlowControlName(FlowControl flow)
     return {};
 }
 
+QString FlowControlText(FlowControl flow)
+{
+    switch (flow) {
+    case FlowControl::None:
+        return QStringLiteral("无");
+    case FlowControl::RtsCts:
+        return QStringLiteral("RTS/CTS");
+    case FlowControl::XonXoff:
+        return QStringLiteral("XON/XOFF");
+    case FlowControl::Untouched:
+        break;
+    }
+    return {};
+}
+
+const QStringList& FlowControlList()
+{
+    static const QStringList list = {FlowControlText(FlowControl::None), FlowControlText(FlowControl::RtsCts),
+                                     FlowControlText(FlowControl::XonXoff)};
+    return list;
+}
+
 FlowControl StrToFlowControl(const QString& text)
 {
     for (const FlowControl flow : {FlowControl::None, FlowControl::RtsCts, FlowControl::XonXoff}) {

@@ -38,6 +38,10 @@ QString BaudRateProblem(const QString& text);
 // The names config.xml gives flow control: "None", "RtsCts", "XonXoff";
 // Untouched has none (the attribute is left out).
 QString FlowControlName(FlowControl flow);
+// The texts the settings dialog's flow list shows: "无", "RTS/CTS",
+// "XON/XOFF"; empty for Untouched.
+QString FlowControlText(FlowControl flow);
+const QStringList& FlowControlList();
 // A name above in any letter case, with blanks around it; Untouched for any
 // other text.
 FlowControl StrToFlowControl(const QString& text);

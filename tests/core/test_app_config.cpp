@@ -118,7 +118,7 @@ TEST_F(ConfigFile, DefaultsAndInMemoryRules)
     setting.StopBits = u"1.5"_s;
     setting.Flow = FlowControl::RtsCts;
     config.SetCommSetting(setting);
-    EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB0 \u4e32 999-7-mark-1.5"_s);
+    EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB0 \u4e32 999-7-mark-1.5 RTS/CTS"_s);
     CommParams params;
     QString problem = u"stale"_s;
     EXPECT_TRUE(config.GetCommParams(params, &problem));
@@ -129,6 +129,16 @@ TEST_F(ConfigFile, DefaultsAndInMemoryRules)
     EXPECT_EQ(params.Parity, 3);
     EXPECT_EQ(params.StopBits, 1);
     EXPECT_EQ(params.Flow, FlowControl::RtsCts);
+    // The summary names a flow control only when there is one.
+    for (const auto& [flow, tail] :
+         {std::pair{FlowControl::XonXoff, u" XON/XOFF"_s}, std::pair{FlowControl::None, QString()},
+          std::pair{FlowControl::Untouched, QString()}}) {
+        setting.Flow = flow;
+        config.SetCommSetting(setting);
+        EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB0 \u4e32 999-7-mark-1.5"_s + tail);
+    }
+    setting.Flow = FlowControl::RtsCts;
+    config.SetCommSetting(setting);
 
     // A baud text that is no rate is kept and shown as given, but gives no
     // parameters to open with, and says why.
