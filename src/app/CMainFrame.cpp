@@ -1,5 +1,7 @@
 #include "app/CMainFrame.h"
 
+#include "app/CLineControls.h"
+#include "app/CLineStatus.h"
 #include "app/CPortSession.h"
 #include "app/CUserMessageEvent.h"
 #include "app/SerialErrorText.h"
@@ -91,6 +93,7 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    LineControls = new CLineControls(*Session, this, ToolsMenu, ToolBar);
     setMinimumSize(MinTrackWidth, MinTrackHeight);
 
     // Keys are looked at before the focused control sees them, as the
@@ -172,9 +175,9 @@ void CMainFrame::CreateMenus()
     GetAction(ID_ENCODING_LATIN1)->setChecked(true);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
-    QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
-    AddCommand(tools, QStringLiteral("选项(&O)"), ID_OPTIONS);
-    AddCommand(tools, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
+    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    AddCommand(ToolsMenu, QStringLiteral("选项(&O)"), ID_OPTIONS);
+    AddCommand(ToolsMenu, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
@@ -222,6 +225,8 @@ void CMainFrame::CreateStatusBar()
     // rather than pushing the port line out of sight.
     IdlePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(IdlePane, 1);
+    // The line's panes stand before the port line.
+    LineStatus = new CLineStatus(*Session, this, StatusBar, EditMenu);
     // The port line may be longer than the pane's 200 pixels (device paths);
     // the pane then grows rather than cutting it.
     PortPane = new QLabel(StatusBar);

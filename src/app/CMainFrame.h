@@ -12,6 +12,8 @@ class CAppConfig;
 class CCommLink;
 class CDlgCommSetting;
 class CFrameSerialOwner;
+class CLineControls;
+class CLineStatus;
 class CPortSession;
 class CQuillonView;
 class QAction;
@@ -61,6 +63,8 @@ public:
 
     QAction* GetAction(int command) const;
     QToolBar* GetToolBar() const { return ToolBar; }
+    CLineControls* GetLineControls() const { return LineControls; }
+    CLineStatus* GetLineStatus() const { return LineStatus; }
     // The settings dialog while it is showing.
     CDlgCommSetting* GetCommSettingDlg() const;
 
@@ -107,4 +111,7 @@ private:
     QLabel* PortPane = nullptr;
     QMenu* EditMenu = nullptr;
     QMenu* ViewMenu = nullptr;
+    QMenu* ToolsMenu = nullptr;
+    CLineControls* LineControls = nullptr;
+    CLineStatus* LineStatus = nullptr;
 };
