@@ -135,7 +135,8 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"全选", 57642, "选定整个文档"},
           {"清空接收", 32772, ""},
           {"", 0, ""},
-          {"清空发送", 32773, ""}}},
+          {"清空发送", 32773, ""},
+          {"计数清零", 32794, "将状态栏的收发字节数清零"}}},
         {"视图(&V)",
          {{"工具栏(&T)", 59392, "显示或隐藏工具栏"},
           {"状态栏(&S)", 59393, "显示或隐藏状态栏"},
@@ -143,7 +144,14 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"十六进制显示", 32775, ""},
           {"显示时间戳", 32776, ""},
           {"字符编码", -1, ""}}},
-        {"工具(&T)", {{"选项(&O)", 32774, ""}, {"十六进制发送", 32780, ""}}},
+        {"工具(&T)",
+         {{"选项(&O)", 32774, ""},
+          {"十六进制发送", 32780, ""},
+          {"", 0, ""},
+          {"DTR", 32790, "升高或降低 DTR 线"},
+          {"RTS", 32791, "升高或降低 RTS 线"},
+          {"发送 Break", 32792, "发送 250 毫秒的 Break"},
+          {"复位设备", 32793, "DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"}}},
         {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
     };
 
@@ -189,6 +197,9 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
         {32774, nullptr, nullptr},
         {0, nullptr, nullptr},
         {57664, "关于", "显示程序信息、版本号和版权"},
+        {0, nullptr, nullptr},
+        {32790, "DTR 线", "升高或降低 DTR 线"},
+        {32791, "RTS 线", "升高或降低 RTS 线"},
     };
 
     QToolBar* bar = Frame->GetToolBar();
@@ -204,7 +215,9 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
             continue;
         }
         QCOMPARE(actions[i]->data().toInt(), position.Command);
-        QVERIFY(!actions[i]->icon().isNull());
+        // The line toggles show their names instead of an icon.
+        const bool lineToggle = position.Command == 32790 || position.Command == 32791;
+        QCOMPARE(actions[i]->icon().isNull(), lineToggle);
         QWidget* button = bar->widgetForAction(actions[i]);
         QVERIFY(button);
 
