@@ -136,7 +136,7 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"清空接收", 32772, ""},
           {"", 0, ""},
           {"清空发送", 32773, ""},
-          {"计数清零", 32794, "将状态栏的收发字节数清零"}}},
+          {"计数清零", 32864, "将状态栏的收发字节数清零"}}},
         {"视图(&V)",
          {{"工具栏(&T)", 59392, "显示或隐藏工具栏"},
           {"状态栏(&S)", 59393, "显示或隐藏状态栏"},
@@ -148,10 +148,10 @@ void TestMainFrame::menusCarryTextsAndCommands()
          {{"选项(&O)", 32774, ""},
           {"十六进制发送", 32780, ""},
           {"", 0, ""},
-          {"DTR", 32790, "升高或降低 DTR 线"},
-          {"RTS", 32791, "升高或降低 RTS 线"},
-          {"发送 Break", 32792, "发送 250 毫秒的 Break"},
-          {"复位设备", 32793, "DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"}}},
+          {"DTR", 32860, "升高或降低 DTR 线"},
+          {"RTS", 32861, "升高或降低 RTS 线"},
+          {"发送 Break", 32862, "发送 250 毫秒的 Break"},
+          {"复位设备", 32863, "DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"}}},
         {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
     };
 
@@ -198,8 +198,8 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
         {0, nullptr, nullptr},
         {57664, "关于", "显示程序信息、版本号和版权"},
         {0, nullptr, nullptr},
-        {32790, "DTR 线", "升高或降低 DTR 线"},
-        {32791, "RTS 线", "升高或降低 RTS 线"},
+        {32860, "DTR 线", "升高或降低 DTR 线"},
+        {32861, "RTS 线", "升高或降低 RTS 线"},
     };
 
     QToolBar* bar = Frame->GetToolBar();
@@ -216,7 +216,7 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
         }
         QCOMPARE(actions[i]->data().toInt(), position.Command);
         // The line toggles show their names instead of an icon.
-        const bool lineToggle = position.Command == 32790 || position.Command == 32791;
+        const bool lineToggle = position.Command == 32860 || position.Command == 32861;
         QCOMPARE(actions[i]->icon().isNull(), lineToggle);
         QWidget* button = bar->widgetForAction(actions[i]);
         QVERIFY(button);
