@@ -14,6 +14,8 @@ void CFrameSerialOwner::Attach(QObject* target)
         WakePending = false;
         Pulled = false;
         Backlog = 0;
+        Lines = {};
+        LinesWakePending = false;
     }
     Target = target;
 }
@@ -28,6 +30,8 @@ void CFrameSerialOwner::Detach(QObject* target)
         WakePending = false;
         Pulled = false;
         Backlog = 0;
+        Lines = {};
+        LinesWakePending = false;
     }
 }
 
@@ -115,4 +119,23 @@ void CFrameSerialOwner::PostError(const char* operation, long systemCode)
     std::lock_guard guard(Lock);
     if (Target)
         CUserMessageEvent::Post(Target, WM_SERIAL_ERROR, 0, systemCode, text);
+}
+
+SerialLines CFrameSerialOwner::TakeLines()
+{
+    std::lock_guard guard(Lock);
+    LinesWakePending = false;
+    return Lines;
+}
+
+void CFrameSerialOwner::PostLinesChanged(const SerialLines& lines)
+{
+    std::lock_guard guard(Lock);
+    if (!Target)
+        return;
+    Lines = lines;
+    if (!LinesWakePending) {
+        LinesWakePending = true;
+        CUserMessageEvent::Post(Target, WM_LINES_CHANGED, 0, 0);
+    }
 }

@@ -61,11 +61,18 @@ public:
     // UI thread; the number of unhandled bytes at which the worker stops reading.
     void SetBacklogLimit(long bytes) { BacklogLimit = bytes; }
 
+    // UI thread: the modem lines as the worker last reported them. The next
+    // change wakes the target again with WM_LINES_CHANGED.
+    SerialLines TakeLines();
+
     // Worker thread; the bytes are stamped with the time of the call, which
     // the worker makes as soon as it has read them.
     void PostRxBytes(const std::uint8_t* data, std::size_t size) override;
     void PostPortStateChanged() override;
     void PostError(const char* operation, long systemCode) override;
+    // Keeps the lines and wakes the target once for all changes it has not
+    // taken yet: a line that flutters costs one event, not one per change.
+    void PostLinesChanged(const SerialLines& lines) override;
     bool IsBacklogged() const override;
 
 private:
@@ -76,6 +83,9 @@ private:
     // A WM_RX_CHAR is on its way and the target has not taken the bytes yet.
     bool WakePending = false;
     bool Pulled = false;
+    SerialLines Lines;
+    // A WM_LINES_CHANGED is on its way and the target has not taken the lines yet.
+    bool LinesWakePending = false;
     std::atomic<long> Backlog{0};
     std::atomic<long> BacklogLimit{DefaultBacklogLimit};
 };

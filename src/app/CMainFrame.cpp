@@ -1,5 +1,7 @@
 #include "app/CMainFrame.h"
 
+#include "app/CLineControls.h"
+#include "app/CLineStatus.h"
 #include "app/CLivePlot.h"
 #include "app/CPortSession.h"
 #include "app/CTransferBar.h"
@@ -195,6 +197,7 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     connect(LivePlot.get(), &CLivePlot::shownChanged, GetAction(ID_VIEW_PLOT), &QAction::setChecked);
     CreateToolBar();
     CreateStatusBar();
+    LineControls = new CLineControls(*Session, this, ToolsMenu, ToolBar);
     setMinimumSize(MinTrackWidth, MinTrackHeight);
 
     // Keys are looked at before the focused control sees them, as the
@@ -313,9 +316,9 @@ void CMainFrame::CreateMenus()
     AddCommand(ViewMenu, QStringLiteral("实时曲线"), ID_VIEW_PLOT)->setCheckable(true);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
-    QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
-    AddCommand(tools, QStringLiteral("选项(&O)"), ID_OPTIONS);
-    AddCommand(tools, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
+    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    AddCommand(ToolsMenu, QStringLiteral("选项(&O)"), ID_OPTIONS);
+    AddCommand(ToolsMenu, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
@@ -369,13 +372,15 @@ void CMainFrame::CreateStatusBar()
     NoticePane->setStyleSheet(QStringLiteral("color: #a00000"));
     NoticePane->hide();
     StatusBar->addWidget(NoticePane, 1);
-    // The port line may be longer than the pane's 200 pixels (device paths);
-    // the pane then grows rather than cutting it.
+    // The line's panes stand before the port line.
+    LineStatus = new CLineStatus(*Session, this, StatusBar, EditMenu);
     // Left of the port line, shown while a file is being sent.
     TransferBar = new CTransferBar(StatusBar);
     TransferBar->hide();
     StatusBar->addPermanentWidget(TransferBar);
     connect(TransferBar, &CTransferBar::cancelRequested, this, [this] { Session->GetTransfer().Cancel(); });
+    // The port line may be longer than the pane's 200 pixels (device paths);
+    // the pane then grows rather than cutting it.
     PortPane = new QLabel(StatusBar);
     PortPane->setMinimumWidth(PortPaneWidth);
     PortPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -800,6 +805,7 @@ bool CMainFrame::event(QEvent* event)
     case WM_PORT_STATE_CHANGED:
     case WM_RX_CHAR:
     case WM_SERIAL_ERROR:
+    case WM_LINES_CHANGED:
         break;
     default:
         return QMainWindow::event(event);
@@ -822,6 +828,9 @@ bool CMainFrame::event(QEvent* event)
         break;
     case WM_SERIAL_ERROR:
         OnSerialError(message->Text(), static_cast<long>(message->LParam()));
+        break;
+    case WM_LINES_CHANGED:
+        Session->OnLinesChanged();
         break;
     default:
         break;

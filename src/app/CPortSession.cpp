@@ -70,10 +70,15 @@ bool CPortSession::IsWaitingForDevice() const
 
 bool CPortSession::OpenPort()
 {
+    OpenRefusal.clear();
     if (Link.IsOpen())
         return false;
     CommParams params;
-    Config.GetCommParams(params);
+    if (!Config.GetCommParams(params, &OpenRefusal)) {
+        // A rate that is none is never handed to the port.
+        OpenRefusal = QStringLiteral("无法打开 %1：%2").arg(Config.GetCommSetting().Port, OpenRefusal);
+        return false;
+    }
     Owner.Attach(Window);
     return Link.Open(params, &Owner);
 }
@@ -94,8 +99,9 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         // While the device is away (a send asks to open the port), its
         // absence is the loss already told, not news of its own.
         if (!open)
-            note = IsWaitingForDevice() ? LostNote(ReopenSetting.Port)
-                                        : OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
+            note = IsWaitingForDevice()     ? LostNote(ReopenSetting.Port)
+                   : !OpenRefusal.isEmpty() ? OpenRefusal
+                                            : OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
         SetPortNote(note);
         if (open)
             ResumeSending();
@@ -105,6 +111,7 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         Transfer->Abort(QStringLiteral("串口已关闭"));
         const std::size_t dropped = CloseForExit();
         SetPortNote(dropped > 0 ? QStringLiteral("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped) : QString());
+        ShowLines({});
         emit closed();
     }
     CUserMessageEvent::Post(Window, WM_PORT_STATE_CHANGED, 0, 0);
@@ -135,9 +142,59 @@ void CPortSession::OnPortStateChanged()
         Transfer->Abort(QStringLiteral("串口的设备已断开"));
         StartReopen();
     }
-    if (!open)
+    if (!open) {
         Transfer->Abort(QStringLiteral("串口已关闭"));
+        ShowLines({});
+    }
     emit stateChanged(open);
+}
+
+void CPortSession::OnLinesChanged()
+{
+    const SerialLines lines = Owner.TakeLines();
+    // News from before a close is no longer true.
+    if (Link.IsOpen())
+        ShowLines(lines);
+}
+
+void CPortSession::ShowLines(const SerialLines& lines)
+{
+    const SerialLines before = Lines;
+    Lines = lines;
+    if (lines.In != before.In)
+        emit inputLinesChanged(lines.In);
+    if (lines.Out != before.Out)
+        emit outputLinesChanged(lines.Out);
+}
+
+bool CPortSession::SetDtr(bool raise)
+{
+    return Link.SetDtr(raise);
+}
+
+bool CPortSession::SetRts(bool raise)
+{
+    return Link.SetRts(raise);
+}
+
+bool CPortSession::SendBreak(std::chrono::milliseconds duration)
+{
+    return Link.SendBreak(duration);
+}
+
+bool CPortSession::PulseReset(std::chrono::milliseconds lowTime)
+{
+    return Link.PulseReset(lowTime);
+}
+
+SerialByteCounts CPortSession::GetByteCounts() const
+{
+    return Link.GetByteCounts();
+}
+
+std::uint32_t CPortSession::GetBaudRate() const
+{
+    return Link.GetBaudRate();
 }
 
 void CPortSession::SetPortNote(const QString& note)

@@ -57,7 +57,10 @@ public:
 
     CommSetting GetCommSetting() const;
     void SetCommSetting(CommSetting setting);
-    void GetCommParams(CommParams& params) const;
+    // The numbers the port is opened with. False, with problem telling why
+    // in one line for the user, when the setting holds no baud rate
+    // (BaudRateProblem); params then must not be used.
+    bool GetCommParams(CommParams& params, QString* problem = nullptr) const;
     QString GetPortSummary() const;
 
     // What follows a line of text (the send line's ending), and a line of

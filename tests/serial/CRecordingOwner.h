@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ public:
         Changed.notify_all();
     }
 
+    void PostLinesChanged(const SerialLines& lines) override
+    {
+        std::lock_guard lock(Mutex);
+        LineReports.push_back({lines, std::chrono::steady_clock::now()});
+        Changed.notify_all();
+    }
+
     bool IsBacklogged() const override { return Backlogged; }
 
     // Set by the test: the owner says it cannot take more bytes for now.
@@ -77,6 +85,29 @@ public:
     {
         std::unique_lock lock(Mutex);
         return Changed.wait_for(lock, deadline, [&] { return StateChanges > 0; });
+    }
+
+    // Waits until the lines last reported satisfy condition; the time of
+    // that report, or nothing when the deadline passed.
+    std::optional<std::chrono::steady_clock::time_point>
+    WaitForLines(const std::function<bool(const SerialLines&)>& condition,
+                 std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(Mutex);
+        if (!Changed.wait_for(lock, deadline,
+                              [&] { return !LineReports.empty() && condition(LineReports.back().Lines); }))
+            return std::nullopt;
+        return LineReports.back().When;
+    }
+
+    // Every report of the lines, in order.
+    std::vector<SerialLines> LinesReported()
+    {
+        std::lock_guard lock(Mutex);
+        std::vector<SerialLines> lines;
+        for (const LineReport& report : LineReports)
+            lines.push_back(report.Lines);
+        return lines;
     }
 
     bool WaitForError(std::chrono::seconds deadline = std::chrono::seconds(60))
@@ -117,7 +148,14 @@ public:
     }
 
 private:
+    struct LineReport
+    {
+        SerialLines Lines;
+        std::chrono::steady_clock::time_point When;
+    };
+
     std::mutex Mutex;
+    std::vector<LineReport> LineReports;
     std::condition_variable Changed;
     std::string Bytes;
     std::vector<ReportedError> Errors;

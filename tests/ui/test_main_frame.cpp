@@ -150,7 +150,9 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"", 0, ""},
           {"查找...\tCtrl+F", 57636, "在接收区中查找文字"},
           {"查找下一个\tF3", 57640, "查找下一个匹配"},
-          {"查找上一个\tShift+F3", 32790, "查找上一个匹配"}}},
+          {"查找上一个\tShift+F3", 32790, "查找上一个匹配"},
+          {"", 0, ""},
+          {"计数清零", 32864, "将状态栏的收发字节数清零"}}},
         {"视图(&V)",
          {{"工具栏(&T)", 59392, "显示或隐藏工具栏"},
           {"状态栏(&S)", 59393, "显示或隐藏状态栏"},
@@ -166,7 +168,14 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"恢复默认大小\tCtrl+0", 32795, "接收区的字体恢复默认大小"},
           {"", 0, ""},
           {"实时曲线", 32840, "在另一个窗口中画出接收行里的数值"}}},
-        {"工具(&T)", {{"选项(&O)", 32774, ""}, {"十六进制发送", 32780, ""}}},
+        {"工具(&T)",
+         {{"选项(&O)", 32774, ""},
+          {"十六进制发送", 32780, ""},
+          {"", 0, ""},
+          {"DTR", 32860, "升高或降低 DTR 线"},
+          {"RTS", 32861, "升高或降低 RTS 线"},
+          {"发送 Break", 32862, "发送 250 毫秒的 Break"},
+          {"复位设备", 32863, "DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"}}},
         {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
     };
 
@@ -212,6 +221,9 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
         {32774, nullptr, nullptr},
         {0, nullptr, nullptr},
         {57664, "关于", "显示程序信息、版本号和版权"},
+        {0, nullptr, nullptr},
+        {32860, "DTR 线", "升高或降低 DTR 线"},
+        {32861, "RTS 线", "升高或降低 RTS 线"},
     };
 
     QToolBar* bar = Frame->GetToolBar();
@@ -227,7 +239,9 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
             continue;
         }
         QCOMPARE(actions[i]->data().toInt(), position.Command);
-        QVERIFY(!actions[i]->icon().isNull());
+        // The line toggles show their names instead of an icon.
+        const bool lineToggle = position.Command == 32860 || position.Command == 32861;
+        QCOMPARE(actions[i]->icon().isNull(), lineToggle);
         QWidget* button = bar->widgetForAction(actions[i]);
         QVERIFY(button);
 
