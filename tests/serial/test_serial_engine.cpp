@@ -468,11 +468,11 @@ TEST_F(SerialEngineTest, PendingBytesCountUntilWrittenAndDiscardDropsOnlyWhatWai
 {
     CSerialComm engine;
     ASSERT_TRUE(engine.Open(ParamsFor(Port), &Owner));
-    engine.StartWorker();
     EXPECT_EQ(engine.GetPendingWriteBytes(), 0u);
 
     // The far side reads nothing yet: the first text, far more than a pty
-    // holds, stays under way while the others wait behind it.
+    // holds, stays under way while the others wait behind it. Queued before
+    // the worker starts, so that none of it has gone when counted.
     std::string first(1 << 20, '\0');
     for (std::size_t i = 0; i < first.size(); ++i)
         first[i] = static_cast<char>((i * 13 + (i >> 9)) & 0xFF);
@@ -480,6 +480,7 @@ TEST_F(SerialEngineTest, PendingBytesCountUntilWrittenAndDiscardDropsOnlyWhatWai
     engine.QueueWrite(std::string(1000, 'b'));
     engine.QueueWrite(std::string(2000, 'c'));
     EXPECT_EQ(engine.GetPendingWriteBytes(), first.size() + 3000);
+    engine.StartWorker();
     std::this_thread::sleep_for(100ms);
 
     // Only the piece the driver is taking now still goes; everything else,
