@@ -572,8 +572,8 @@ TEST_F(SerialEngineTest, PendingBytesCountUntilWrittenAndDiscardDropsOnlyWhatWai
     EXPECT_EQ(engine.GetPendingWriteBytes(), 0u);
 
     // The far side reads nothing yet: the first text, far more than a pty
-    // holds, stays under way while the others wait behind it. They are
-    // counted before the worker starts, which would write some at once.
+    // holds, stays under way while the others wait behind it. Queued before
+    // the worker starts, so that none of it has gone when counted.
     std::string first(1 << 20, '\0');
     for (std::size_t i = 0; i < first.size(); ++i)
         first[i] = static_cast<char>((i * 13 + (i >> 9)) & 0xFF);

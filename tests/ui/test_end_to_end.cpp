@@ -402,7 +402,9 @@ void TestEndToEnd::stampsAreArrivalTimes()
             QDateTime(QDateTime::fromMSecsSinceEpoch(written[size_t(i)]).date(), time).toMSecsSinceEpoch();
         errors.push_back(stamp - written[size_t(i)]);
     }
-    // Most pairs within 10 ms of their writes' distance; none far off.
+    // Most pairs within 15 ms of their writes' distance (10 ms on a quiet
+    // machine; stamps taken at the view's 60 ms steps miss by 20 ms or more);
+    // none far off.
     std::vector<qint64> misses;
     for (int i = 1; i < Lines; ++i) {
         const qint64 apart =
@@ -413,7 +415,7 @@ void TestEndToEnd::stampsAreArrivalTimes()
         misses.push_back(std::abs(apart - writtenApart));
     }
     std::sort(misses.begin(), misses.end());
-    QVERIFY2(misses[misses.size() / 2] <= 10,
+    QVERIFY2(misses[misses.size() / 2] <= 15,
              qPrintable(QStringLiteral("median miss %1 ms").arg(misses[misses.size() / 2])));
     std::sort(errors.begin(), errors.end());
     QVERIFY2(errors.front() >= -5 && errors[errors.size() / 2] <= 20,
