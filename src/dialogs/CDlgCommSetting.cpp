@@ -11,6 +11,7 @@
 #include "serial/CCommLink.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -150,6 +151,13 @@ void CDlgCommSetting::CreateControls()
         combo->setInsertPolicy(QComboBox::NoInsert);
     }
     PortCombo->setMaxVisibleItems(10);
+    // A typed port or rate is often the start of a listed one (/dev/pts/1 of
+    // /dev/pts/10, COM1 of COM12): suggest the listed ones, never complete
+    // the text in place, which Enter would then accept.
+    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo}) {
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    }
     // Screen readers name each list by its label.
     QComboBox* const lists[] = {PortCombo, BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo, FlowControlCombo};
     for (int i = 0; i < 6; ++i)

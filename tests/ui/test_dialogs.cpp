@@ -683,6 +683,15 @@ void TestCommSettingDialog::typedPortsAndRatesAreStoredAndOpened_data()
         << "COM3"
         << "1000000"
         << "even" << 0 << QStringList{"COM3", "1000000", "8", "Even", "1"} << FlowControl::None;
+    // Typed ports and a rate that begin listed ones stay as typed.
+    QTest::newRow("COM1 beside a listed COM12")
+        << "COM1"
+        << "11520"
+        << "None" << -1 << QStringList{"COM1", "11520", "8", "None", "1"} << untouched;
+    QTest::newRow("pty 1 beside a listed pty 10")
+        << "/dev/pts/1"
+        << "9600"
+        << "None" << -1 << QStringList{"/dev/pts/1", "9600", "8", "None", "1"} << untouched;
     QTest::newRow("largest rate") << "COM3"
                                   << "2147483647"
                                   << "None" << -1 << QStringList{"COM3", "2147483647", "8", "None", "1"} << untouched;
@@ -700,15 +709,22 @@ void TestCommSettingDialog::typedPortsAndRatesAreStoredAndOpened()
     QFETCH(int, flow);
     QFETCH(QStringList, stored);
     QFETCH(FlowControl, storedFlow);
+    UseSystemPorts({"COM3", "COM4", "COM12", "/dev/pts/10"});
     Config().SetCommSetting(MakeSetting("COM4", "9600", "8", "None", "1"));
     CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
+    // Typed as a user types, into the focused field of the active dialog,
+    // where the lists' completion takes part.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QLineEdit* portField = dialog.GetPortCombo()->lineEdit();
+    portField->setFocus();
     portField->selectAll();
     QTest::keyClicks(portField, port);
     QLineEdit* rateField = dialog.GetBaudRateCombo()->lineEdit();
+    rateField->setFocus();
     rateField->selectAll();
     QTest::keyClicks(rateField, rate);
     if (rate.isEmpty())
