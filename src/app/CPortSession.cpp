@@ -327,6 +327,8 @@ void CPortSession::PassToTransfer()
     // protocol's answers are not shown.
     for (SentEcho& echo : TransferSent)
         RxBuffer.PushSent(std::move(echo));
+    if (View && !TransferSent.empty())
+        View->WakeTimer();
     Owner.RxBytesHandled(TransferIncoming.size());
     Transfer->OnReceived(TransferIncoming.data(), TransferIncoming.size());
 }
