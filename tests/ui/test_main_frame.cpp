@@ -160,6 +160,7 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"", 0, ""},
           {"十六进制显示", 32775, ""},
           {"显示时间戳", 32776, ""},
+          {"显示发送数据", 32870, ""},
           {"字符编码", -1, ""},
           {"ANSI 控制序列", -1, ""},
           {"", 0, ""},
@@ -293,7 +294,7 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
 {
     CAppConfig* config = &S.Config;
     const int toggles[] = {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS,
-                           CMainFrame::ID_TOOLS_HEX_SEND};
+                           CMainFrame::ID_TOOLS_HEX_SEND, CMainFrame::ID_VIEW_SHOW_SENT};
     for (int command : toggles) {
         QAction* action = Frame->GetAction(command);
         QVERIFY(action->isCheckable());
@@ -344,8 +345,10 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->trigger();
     utf8->trigger();
     QVERIFY(!latin1->isChecked());
+    QVERIFY(config->GetShowSent());
     QVERIFY(config->GetHexDisplay());
     QVERIFY(config->GetTimestamps());
     QVERIFY(config->GetHexSend());
@@ -364,6 +367,8 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->isChecked());
+    QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->isChecked());
+    QVERIFY(view->GetShowSent());
     QVERIFY(Frame->GetAction(gb18030 ? CMainFrame::ID_ENCODING_GB18030 : CMainFrame::ID_ENCODING_UTF8)->isChecked());
     QVERIFY(view->GetHexSend());
     const ReceiveDisplayMode mode = view->GetDisplayMode();
@@ -377,12 +382,14 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->trigger();
     Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1)->trigger();
     Frame->GetAction(CMainFrame::ID_ANSI_RAW)->trigger();
     QVERIFY(view->GetDisplayMode().IsDefault());
     QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Raw"));
     QVERIFY(!view->GetHexSend());
     QVERIFY(!config->GetHexDisplay() && !config->GetTimestamps() && !config->GetHexSend());
+    QVERIFY(!config->GetShowSent() && !view->GetShowSent());
     QCOMPARE(config->GetEncoding(), QStringLiteral("Latin-1"));
 }
 
