@@ -323,12 +323,12 @@ void CPortSession::PassToTransfer()
     TransferArrivals.clear();
     TransferSent.clear();
     Owner.TakeRxBytes(TransferIncoming, TransferArrivals, &TransferSent);
-    // Strings sent meanwhile are shown after what the view has; the
-    // protocol's answers are not shown.
-    for (SentEcho& echo : TransferSent)
-        RxBuffer.PushSent(std::move(echo));
-    if (View && !TransferSent.empty())
-        View->WakeTimer();
+    // Strings sent meanwhile are shown after the received bytes still on
+    // their way to the view; the protocol's answers are not shown.
+    for (SentEcho& echo : TransferSent) {
+        echo.Offset = static_cast<qint64>(RxIncoming.size());
+        RxSent.push_back(std::move(echo));
+    }
     Owner.RxBytesHandled(TransferIncoming.size());
     Transfer->OnReceived(TransferIncoming.data(), TransferIncoming.size());
 }
