@@ -84,6 +84,7 @@ private slots:
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void receivedRunsWakeTheFrameOnceAndArriveInOrder();
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
+    void sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer();
     void aPullingFrameIsWokenOnlyByALargeBacklog();
     void optionsAndAboutRunTheirDialogs();
 
@@ -630,6 +631,33 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 
     Settle(Frame);
     QCOMPARE(owner.GetBacklog(), 0L);
+    QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
+}
+
+// Writes reported among far more received bytes than the receive buffer
+// holds, all ahead of the view's next tick: each shows where it came.
+void TestMainFrame::sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer()
+{
+    auto* view = MakeView();
+    Frame->SetView(view);
+    view->OnInitialUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    CFrameSerialOwner& owner = S.SerialOwner;
+    QString expected;
+    for (int line = 0; expected.size() < 3 * CRxRingBuffer::Capacity; ++line) {
+        if (line % 997 == 0) {
+            const QByteArray sent = "cmd " + QByteArray::number(line) + '\r';
+            owner.PostWritten(reinterpret_cast<const std::uint8_t*>(sent.constData()), std::size_t(sent.size()));
+            expected += CEditEx::SentMark;
+            expected += QString::fromLatin1(sent.chopped(1)) + QLatin1Char('\n');
+        }
+        const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
+        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()));
+        expected += QString::fromLatin1(text.left(6)) + QLatin1Char('\n');
+    }
+    Settle(Frame);
     QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
 }
 
