@@ -217,6 +217,9 @@ private:
     // one before it was written; last: it ends the text), then moves the
     // queue on.
     IoFailure WriteBytes(const std::string& piece, bool begun, bool last, bool& deviceGone);
+    // Whether the text at the queue's front ends with the piece being written
+    // (a discard cut it there).
+    bool FrontTextEndsAt(std::size_t pieceSize);
     // Worker: closes the port after the device failed, then tells the owner.
     void EndWithDeviceGone(const IoFailure& failure);
 
