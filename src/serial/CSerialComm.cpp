@@ -759,6 +759,16 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool be
     }
     SentCount += count;
 
+    // A text cut short while this piece was on its way ends with it, though
+    // the piece went without waiting to leave: it must leave before whatever
+    // follows purges the output or changes a line.
+    if (!failure && !cancelled && !last && FrontTextEndsAt(piece.size())) {
+        std::lock_guard lock(Lock);
+        static const std::uint8_t nothing = 0;
+        std::size_t none = 0;
+        Device.Write(&nothing, 0, none, ShutdownEvent, true);
+    }
+
     std::lock_guard queue(QueueLock);
     FrontInFlight = 0;
     FrontWriting = false;
@@ -785,6 +795,13 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool be
     }
     PopFront();
     return failure;
+}
+
+bool CSerialComm::FrontTextEndsAt(std::size_t pieceSize)
+{
+    std::lock_guard queue(QueueLock);
+    return !PendingCommands.empty() && PendingCommands.front().What == PortCommand::Kind::Write
+           && FrontWritten + pieceSize >= PendingCommands.front().Bytes.size();
 }
 
 void CSerialComm::EndWithDeviceGone(const IoFailure& failure)

@@ -222,6 +222,9 @@ private:
     // queue on; a text to be reported that is over goes to written.
     IoFailure WriteBytes(const std::string& piece, bool begun, bool last, bool& deviceGone,
                          std::optional<std::string>& written);
+    // Whether the text at the queue's front ends with the piece being written
+    // (a discard cut it there).
+    bool FrontTextEndsAt(std::size_t pieceSize);
     // Worker: closes the port after the device failed, then tells the owner.
     void EndWithDeviceGone(const IoFailure& failure);
 

@@ -60,6 +60,12 @@ struct State
     std::uint32_t EventCount;  // events recorded, also those beyond Capacity
     std::uint32_t Pty;         // 0: every pty slave; else only /dev/pts/(Pty - 1)
     Event Events[Capacity];
+    // The engine's tests only (modem_line_shim.cpp): with OutQueueHoldMs set,
+    // the bytes of the last write count as still in the output queue
+    // (TIOCOUTQ, always 0 on a pty) for that long, as on a slow line.
+    std::uint32_t OutQueueHoldMs;
+    std::uint32_t OutQueueBytes;
+    std::uint64_t OutQueueUntilNs;
 };
 
 static_assert(sizeof(Event) == 24 && offsetof(State, Events) == 24);

@@ -19,6 +19,16 @@ extern "C" ModemShim::State* QuillonModemShimState()
     return &ModemShim::SharedState();
 }
 
+namespace
+{
+std::uint64_t NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1'000'000'000u + std::uint64_t(now.tv_nsec);
+}
+}  // namespace
+
 extern "C" int ioctl(int fd, unsigned long request, ...)
 {
     va_list ap;
@@ -26,6 +36,12 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     void* arg = va_arg(ap, void*);
     va_end(ap);
     const int callerErrno = errno;
+    ModemShim::State& state = ModemShim::SharedState();
+    if (request == TIOCOUTQ && ModemShim::Field(state.OutQueueHoldMs).load() && ModemShim::IsEmulated(fd)) {
+        const bool held = NowNs() < std::atomic_ref<std::uint64_t>(state.OutQueueUntilNs).load();
+        *static_cast<int*>(arg) = held ? int(ModemShim::Field(state.OutQueueBytes).load()) : 0;
+        return 0;
+    }
     return ModemShim::Emulate(fd, request, arg, RealIoctl(fd, request, arg), callerErrno);
 }
 
@@ -34,8 +50,14 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
     const ssize_t written = RealWrite(fd, data, size);
     if (written > 0) {
         const int callerErrno = errno;
-        if (ModemShim::IsEmulated(fd))
+        if (ModemShim::IsEmulated(fd)) {
             ModemShim::Record(ModemShim::Request::Write, std::uint32_t(written));
+            ModemShim::State& state = ModemShim::SharedState();
+            if (const std::uint32_t hold = ModemShim::Field(state.OutQueueHoldMs).load()) {
+                ModemShim::Field(state.OutQueueBytes).store(std::uint32_t(written));
+                std::atomic_ref<std::uint64_t>(state.OutQueueUntilNs).store(NowNs() + hold * 1'000'000ull);
+            }
+        }
         errno = callerErrno;
     }
     return written;

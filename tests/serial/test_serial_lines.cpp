@@ -281,6 +281,34 @@ TEST_F(SerialLinesTest, DiscardDropsTheTextsAndKeepsTheLineOperationsAmongThem)
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
+// The piece on its way when the texts are dropped went without waiting to
+// leave (more was to follow); it must still leave before the line changes.
+TEST_F(SerialLinesTest, PieceOnItsWayWhenDiscardedLeavesBeforeTheLineOperationAfterIt)
+{
+    Open();
+    ClearEvents();
+    constexpr std::uint32_t holdMs = 400;
+    Field(Shim->OutQueueHoldMs).store(holdMs);
+    Engine.QueueWrite(std::string(1 << 20, 'w'));
+    ASSERT_TRUE(Engine.QueueSetDtr(true));
+    // Nobody reads: the text stays under way.
+    std::this_thread::sleep_for(100ms);
+    const std::size_t sent = (1 << 20) - Engine.DiscardPendingWrites();
+    EXPECT_EQ(Port.Read(sent), std::string(sent, 'w'));
+    ASSERT_TRUE(Owner.WaitForLines([](const SerialLines& lines) { return lines.Out.Dtr == LineLevel::High; }));
+    Field(Shim->OutQueueHoldMs).store(0);
+
+    const std::vector<Recorded> events = Events();
+    const auto dtr =
+        std::find_if(events.begin(), events.end(), [](const Recorded& event) { return event.What == Request::DtrOn; });
+    ASSERT_NE(dtr, events.end()) << Describe(events);
+    ASSERT_NE(dtr, events.begin()) << Describe(events);
+    const Recorded& lastWrite = *std::prev(dtr);
+    EXPECT_EQ(lastWrite.What, Request::Write) << Describe(events);
+    EXPECT_GE(dtr->When - lastWrite.When, std::chrono::milliseconds(holdMs - 50)) << Describe(events);
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+}
+
 TEST_F(SerialLinesTest, BreakLastsItsTimeWhileBytesStillArriveAndWhatFollowsWaits)
 {
     Open();
