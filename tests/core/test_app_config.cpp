@@ -420,12 +420,13 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetClearAfterSend(true);
         config.SetPeriodicInterval(10);
     }
-    EXPECT_EQ(Read(), Declaration
-                          + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
-                            " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
-                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
-                            " ShowSent=\"True\" AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
-                            "</Options><Send/></Application>");
+    EXPECT_EQ(Read(),
+              Declaration
+                  + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                    " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+                    " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
+                    " ShowSent=\"True\" AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
+                    "</Options><Send/></Application>");
 
     {
         CAppConfig config(Path());
