@@ -11,6 +11,7 @@ void CFrameSerialOwner::Attach(QObject* target)
     if (Target != target) {
         Waiting.clear();
         WaitingArrivals.clear();
+        WaitingSent.clear();
         WakePending = false;
         Pulled = false;
         Backlog = 0;
@@ -27,6 +28,7 @@ void CFrameSerialOwner::Detach(QObject* target)
         Target = nullptr;
         Waiting.clear();
         WaitingArrivals.clear();
+        WaitingSent.clear();
         WakePending = false;
         Pulled = false;
         Backlog = 0;
@@ -35,7 +37,8 @@ void CFrameSerialOwner::Detach(QObject* target)
     }
 }
 
-void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals)
+void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
+                                    std::vector<SentEcho>* sent)
 {
     std::lock_guard guard(Lock);
     WakePending = false;
@@ -43,6 +46,15 @@ void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector
     for (const RxArrival& arrival : WaitingArrivals)
         arrivals.push_back({arrival.Offset + base, arrival.Time});
     WaitingArrivals.clear();
+    if (!WaitingSent.empty()) {
+        if (sent) {
+            for (SentEcho& echo : WaitingSent) {
+                echo.Offset += base;
+                sent->push_back(std::move(echo));
+            }
+        }
+        WaitingSent.clear();
+    }
     if (into.empty())
         into.swap(Waiting);
     else
@@ -87,11 +99,27 @@ void CFrameSerialOwner::PostRxBytes(const std::uint8_t* data, std::size_t size)
     }
 }
 
+void CFrameSerialOwner::PostWritten(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    std::lock_guard guard(Lock);
+    if (!Target)
+        return;
+    WaitingSent.push_back({static_cast<qint64>(Waiting.size()), now, std::move(bytes)});
+    if (!WakePending && !Pulled) {
+        WakePending = true;
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
+    }
+}
+
 void CFrameSerialOwner::SetPulled(bool pulled)
 {
     std::lock_guard guard(Lock);
     Pulled = pulled;
-    if (!Pulled && Target && !Waiting.empty() && !WakePending) {
+    if (!Pulled && Target && (!Waiting.empty() || !WaitingSent.empty()) && !WakePending) {
         WakePending = true;
         CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 #include "serial/ISerialOwner.h"
 
 #include <atomic>
@@ -43,8 +44,10 @@ public:
 
     // UI thread: appends every waiting byte to the end of into, in arrival
     // order, and to arrivals when they were read, their offsets counted in
-    // into. The next byte to arrive wakes the target again.
-    void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals);
+    // into; and to sent, if given, the writes reported among them. The next
+    // byte or write to arrive wakes the target again.
+    void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
+                     std::vector<SentEcho>* sent = nullptr);
     // UI thread. While pulled, the frame comes for the waiting bytes on its
     // own schedule (the view's receive steps), and is woken only once
     // PullWakeBytes wait, so that a steady stream does not wake it for every
@@ -73,6 +76,9 @@ public:
     // Keeps the lines and wakes the target once for all changes it has not
     // taken yet: a line that flutters costs one event, not one per change.
     void PostLinesChanged(const SerialLines& lines) override;
+    // Keeps the bytes among the received ones, stamped as PostRxBytes does;
+    // they wait with them and wake the target as they do.
+    void PostWritten(const std::uint8_t* data, std::size_t size) override;
     bool IsBacklogged() const override;
 
 private:
@@ -80,6 +86,7 @@ private:
     QObject* Target = nullptr;
     std::vector<std::uint8_t> Waiting;
     std::vector<RxArrival> WaitingArrivals;  // offsets in Waiting
+    std::vector<SentEcho> WaitingSent;       // offsets in Waiting
     // A WM_RX_CHAR is on its way and the target has not taken the bytes yet.
     bool WakePending = false;
     bool Pulled = false;

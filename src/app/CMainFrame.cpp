@@ -276,6 +276,7 @@ void CMainFrame::CreateMenus()
     ViewMenu->addSeparator();
     AddCommand(ViewMenu, QStringLiteral("十六进制显示"), ID_VIEW_HEX_DISPLAY)->setCheckable(true);
     AddCommand(ViewMenu, QStringLiteral("显示时间戳"), ID_VIEW_TIMESTAMPS)->setCheckable(true);
+    AddCommand(ViewMenu, QStringLiteral("显示发送数据"), ID_VIEW_SHOW_SENT)->setCheckable(true);
     QMenu* encodings = ViewMenu->addMenu(QStringLiteral("字符编码"));
     auto* encodingGroup = new QActionGroup(this);
     encodingGroup->setExclusive(true);
@@ -408,6 +409,7 @@ void CMainFrame::ApplyDisplayOptions()
     GetAction(ID_VIEW_HEX_DISPLAY)->setChecked(Config.GetHexDisplay());
     GetAction(ID_VIEW_TIMESTAMPS)->setChecked(Config.GetTimestamps());
     GetAction(ID_TOOLS_HEX_SEND)->setChecked(Config.GetHexSend());
+    GetAction(ID_VIEW_SHOW_SENT)->setChecked(Config.GetShowSent());
     TextEncoding encoding = EncodingFromName(Config.GetEncoding());
     if (!IsEncodingAvailable(encoding))
         encoding = TextEncoding::Latin1;
@@ -423,6 +425,7 @@ void CMainFrame::ApplyDisplayOptions()
     if (View) {
         View->SetDisplayMode({Config.GetHexDisplay(), Config.GetTimestamps(), encoding, ansi});
         View->SetHexSend(Config.GetHexSend());
+        View->SetShowSent(Config.GetShowSent());
     }
 }
 
@@ -442,10 +445,13 @@ void CMainFrame::OnDisplayOptionChanged()
     else if (GetAction(ID_ANSI_STRIP)->isChecked())
         mode.Ansi = AnsiMode::Strip;
     const bool hexSend = GetAction(ID_TOOLS_HEX_SEND)->isChecked();
+    const bool showSent = GetAction(ID_VIEW_SHOW_SENT)->isChecked();
     if (View) {
         View->SetDisplayMode(mode);
         View->SetHexSend(hexSend);
+        View->SetShowSent(showSent);
     }
+    Config.SetShowSent(showSent);
     Config.SetHexDisplay(mode.Hex);
     Config.SetTimestamps(mode.Timestamps);
     Config.SetEncoding(EncodingName(mode.Encoding));
@@ -780,6 +786,7 @@ void CMainFrame::OnCommand(int command)
     case ID_ANSI_COLOUR:
     case ID_ANSI_STRIP:
     case ID_TOOLS_HEX_SEND:
+    case ID_VIEW_SHOW_SENT:
         OnDisplayOptionChanged();
         break;
     case ID_APP_ABOUT:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 #include "config/CommSetting.h"
 #include "serial/CCommLink.h"
 #include "serial/SerialLines.h"
@@ -159,6 +160,8 @@ private:
     std::size_t RxIncomingPos = 0;
     // When the bytes of RxIncoming arrived, offsets counted in it.
     std::vector<RxArrival> RxArrivals;
+    // Writes to be shown among the bytes of RxIncoming, offsets counted in it.
+    std::vector<SentEcho> RxSent;
 
     QString PortNote;
     // Why the last OpenPort did not hand the settings to the port; empty
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<CFileTransfer> Transfer;
     std::vector<std::uint8_t> TransferIncoming;
     std::vector<RxArrival> TransferArrivals;
+    std::vector<SentEcho> TransferSent;
 };
 
 Q_DECLARE_METATYPE(SerialInputLines)

@@ -39,6 +39,7 @@ const QString SendStringName = QStringLiteral("SendString");
 const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
 const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
+const QString ShowSentName = QStringLiteral("ShowSent");
 const QString AnsiSequencesName = QStringLiteral("AnsiSequences");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
@@ -254,6 +255,7 @@ void CAppConfig::Load()
         HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
         Timestamps = StrToBool(CXmlWrapper::GetAttribute(optionsItem, TimestampsName));
         HexSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexSendName));
+        ShowSent = StrToBool(CXmlWrapper::GetAttribute(optionsItem, ShowSentName));
         ClearAfterSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, ClearAfterSendName));
         SetPeriodicInterval(ToInt(CXmlWrapper::GetAttribute(optionsItem, PeriodicIntervalName)));
         const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
@@ -395,6 +397,8 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, EncodingName, Encoding);
     if (HexSend)
         doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
+    if (ShowSent)
+        doc.SetAttribute(optionsItem, ShowSentName, SharedText::True);
     if (PaneFontSize != DefaultPaneFontSize)
         doc.SetAttribute(optionsItem, PaneFontSizeName, PaneFontSize);
     if (!IsSameText(AnsiSequences, DefaultAnsiSequences()) && !AnsiSequences.trimmed().isEmpty())

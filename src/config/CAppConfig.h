@@ -91,6 +91,10 @@ public:
     void SetEncoding(const QString& name) { Encoding = name; }
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
+    // Whether what is sent shows in the receive pane among the received
+    // lines (显示发送数据).
+    bool GetShowSent() const { return ShowSent; }
+    void SetShowSent(bool on) { ShowSent = on; }
     // What the receive pane does with ANSI sequences: "Raw" (shown as they
     // come), "Colour" or "Strip"; kept as read.
     QString GetAnsiSequences() const { return AnsiSequences; }
@@ -175,6 +179,7 @@ private:
     bool Timestamps = false;
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
+    bool ShowSent = false;
     PlotSettings Plot;
     int PaneFontSize = DefaultPaneFontSize;
     QString AnsiSequences = DefaultAnsiSequences();

@@ -52,7 +52,7 @@ bool CCommLink::SendBytes(std::string bytes)
 
 std::uint64_t CCommLink::QueueBytes(std::string bytes)
 {
-    return Engine->QueueWrite(std::move(bytes));
+    return Engine->QueueWrite(std::move(bytes), ReportWrites);
 }
 
 bool CCommLink::IsWriteDone(std::uint64_t ticket) const

@@ -42,6 +42,10 @@ public:
     // number, for IsWriteDone.
     std::uint64_t QueueBytes(std::string bytes);
     bool IsWriteDone(std::uint64_t ticket) const;
+    // Whether what is sent from now on (Send, SendBytes, QueueBytes) is told
+    // to the owner once written, to be shown among the received bytes.
+    void SetReportWrites(bool report) { ReportWrites = report; }
+    bool GetReportWrites() const { return ReportWrites; }
 
     // The line operations, carried out by the worker in order with what is
     // sent before and after them; false when the port is not open.
@@ -64,4 +68,5 @@ public:
 
 private:
     std::unique_ptr<CSerialComm> Engine;
+    bool ReportWrites = false;
 };

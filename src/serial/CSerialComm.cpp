@@ -223,10 +223,11 @@ void CSerialComm::StartWorker()
     Worker = std::thread(&CSerialComm::WorkerProc, this);
 }
 
-std::uint64_t CSerialComm::QueueWrite(std::string bytes)
+std::uint64_t CSerialComm::QueueWrite(std::string bytes, bool report)
 {
     PortCommand command;
     command.Bytes = std::move(bytes);
+    command.Report = report;
     return QueueCommand(std::move(command));
 }
 
@@ -611,7 +612,11 @@ bool CSerialComm::ServeCommand()
     }
     if (!command) {
         bool deviceGone = false;
-        const IoFailure failure = WriteBytes(piece, begun, last, deviceGone);
+        std::optional<std::string> written;
+        const IoFailure failure = WriteBytes(piece, begun, last, deviceGone, written);
+        // Told before anything read after the write's end.
+        if (written && !written->empty() && Owner)
+            Owner->PostWritten(reinterpret_cast<const std::uint8_t*>(written->data()), written->size());
         if (deviceGone) {
             EndWithDeviceGone(failure);
             return false;
@@ -718,18 +723,19 @@ CSerialComm::IoFailure CSerialComm::ReceiveBytes(bool& heldBack, std::size_t& to
     }
 }
 
-CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool begun, bool last, bool& deviceGone)
+CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool begun, bool last, bool& deviceGone,
+                                               std::optional<std::string>& written)
 {
     IoFailure failure;
-    std::size_t written = 0;
+    std::size_t count = 0;
     bool cancelled = false;
     {
         std::lock_guard lock(Lock);
         // Only the output side: bytes received and not yet read stay.
         if (!begun)
             Device.Purge(PurgeTxAbort | PurgeTxClear);
-        const SerialIoResult result = Device.Write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
-                                                   written, ShutdownEvent, last);
+        const SerialIoResult result =
+            Device.Write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), count, ShutdownEvent, last);
         failure.SystemCode = Device.GetLastSystemCode();
         switch (result) {
         case SerialIoResult::Done:
@@ -751,7 +757,7 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool be
             deviceGone = !Device.GetStatus(status);
         }
     }
-    SentCount += written;
+    SentCount += count;
 
     // A text cut short while this piece was on its way ends with it, though
     // the piece went without waiting to leave: it must leave before whatever
@@ -774,7 +780,7 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool be
         PendingWriteBytes -= piece.size();
         if (FrontWritten < front.size())
             return {};
-    } else if (deviceGone && !begun && written == 0) {
+    } else if (deviceGone && !begun && count == 0) {
         // None of it left before the device went: it goes first once the
         // port is open again.
         return failure;
@@ -782,6 +788,11 @@ CSerialComm::IoFailure CSerialComm::WriteBytes(const std::string& piece, bool be
         PendingWriteBytes -= front.size() - FrontWritten;
     }
     // Written whole, or cut short by a failure.
+    if (PendingCommands.front().Report) {
+        std::string& bytes = PendingCommands.front().Bytes;
+        bytes.resize(failure ? FrontWritten + std::min(count, piece.size()) : bytes.size());
+        written = std::move(bytes);
+    }
     PopFront();
     return failure;
 }

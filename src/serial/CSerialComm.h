@@ -48,8 +48,10 @@ public:
     // the worker ends at once.
     void StartWorker();
     // Queues bytes for the worker to write, whole and in order. Returns the
-    // write's number: writes are numbered from 1 in the order queued.
-    std::uint64_t QueueWrite(std::string bytes);
+    // write's number: writes are numbered from 1 in the order queued. With
+    // report, the owner is told what of them was written once the write is
+    // over (PostWritten); a write dropped unwritten is not told.
+    std::uint64_t QueueWrite(std::string bytes, bool report = false);
     // Whether the write numbered ticket is over: written (to the last byte
     // leaving the port), failed, or dropped by a close or a discard. A sender
     // that must not pile writes up asks this before it queues the next.
@@ -154,6 +156,8 @@ private:
         std::uint64_t Ticket = 0;
         std::string Bytes;
         bool Raise = false;
+        // A write whose bytes the owner is told of once written.
+        bool Report = false;
         std::chrono::milliseconds Duration{0};
     };
 
@@ -215,8 +219,9 @@ private:
     IoFailure ReceiveBytes(bool& heldBack, std::size_t& total);
     // Worker: writes piece, the next of the front text's pieces (begun:
     // one before it was written; last: it ends the text), then moves the
-    // queue on.
-    IoFailure WriteBytes(const std::string& piece, bool begun, bool last, bool& deviceGone);
+    // queue on; a text to be reported that is over goes to written.
+    IoFailure WriteBytes(const std::string& piece, bool begun, bool last, bool& deviceGone,
+                         std::optional<std::string>& written);
     // Whether the text at the queue's front ends with the piece being written
     // (a discard cut it there).
     bool FrontTextEndsAt(std::size_t pieceSize);

@@ -27,6 +27,16 @@ public:
     // took effect), or the port has just opened with these.
     virtual void PostLinesChanged(const SerialLines& lines) { (void)lines; }
 
+    // A write queued to be reported is over: these of its bytes left the
+    // port (all of them, unless a failure cut it short). Called in order
+    // with PostRxBytes: bytes posted before it were read before the write
+    // ended, those after it once it had. The bytes are the caller's.
+    virtual void PostWritten(const std::uint8_t* data, std::size_t size)
+    {
+        (void)data;
+        (void)size;
+    }
+
     // True while the owner has more received bytes on its hands than it
     // wants queued: the worker then stops reading the port (the bytes wait
     // in the driver, and a sender that honours flow control is held back)

@@ -399,6 +399,7 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_FALSE(config.GetHexDisplay());
         EXPECT_FALSE(config.GetTimestamps());
         EXPECT_FALSE(config.GetHexSend());
+        EXPECT_FALSE(config.GetShowSent());
         EXPECT_FALSE(config.GetClearAfterSend());
         EXPECT_EQ(config.GetPeriodicInterval(), 1000);
         EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
@@ -414,22 +415,25 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetTimestamps(true);
         config.SetEncoding(u"UTF-8"_s);
         config.SetHexSend(true);
+        config.SetShowSent(true);
         config.SetAnsiSequences(u"Colour"_s);
         config.SetClearAfterSend(true);
         config.SetPeriodicInterval(10);
     }
-    EXPECT_EQ(Read(), Declaration
-                          + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
-                            " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
-                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
-                            " AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
-                            "</Options><Send/></Application>");
+    EXPECT_EQ(Read(),
+              Declaration
+                  + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                    " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+                    " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
+                    " ShowSent=\"True\" AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
+                    "</Options><Send/></Application>");
 
     {
         CAppConfig config(Path());
         EXPECT_TRUE(config.GetHexDisplay());
         EXPECT_TRUE(config.GetTimestamps());
         EXPECT_TRUE(config.GetHexSend());
+        EXPECT_TRUE(config.GetShowSent());
         EXPECT_TRUE(config.GetClearAfterSend());
         EXPECT_EQ(config.GetPeriodicInterval(), 10);
         EXPECT_EQ(config.GetEncoding(), u"UTF-8"_s);
@@ -438,6 +442,7 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetHexDisplay(false);
         config.SetTimestamps(false);
         config.SetHexSend(false);
+        config.SetShowSent(false);
         config.SetClearAfterSend(false);
         config.SetPeriodicInterval(1000);
         config.SetEncoding(u"Latin-1"_s);

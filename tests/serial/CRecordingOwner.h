@@ -37,6 +37,7 @@ public:
     {
         std::lock_guard lock(Mutex);
         Bytes.append(reinterpret_cast<const char*>(data), size);
+        Stream.append(reinterpret_cast<const char*>(data), size);
         ++Runs;
         Changed.notify_all();
     }
@@ -59,6 +60,16 @@ public:
     {
         std::lock_guard lock(Mutex);
         LineReports.push_back({lines, std::chrono::steady_clock::now()});
+        Changed.notify_all();
+    }
+
+    void PostWritten(const std::uint8_t* data, std::size_t size) override
+    {
+        std::lock_guard lock(Mutex);
+        Written.emplace_back(reinterpret_cast<const char*>(data), size);
+        Stream += '[';
+        Stream.append(reinterpret_cast<const char*>(data), size);
+        Stream += ']';
         Changed.notify_all();
     }
 
@@ -128,6 +139,27 @@ public:
         Bytes.clear();
     }
 
+    // The writes reported, in order.
+    std::vector<std::string> WritesReported()
+    {
+        std::lock_guard lock(Mutex);
+        return Written;
+    }
+
+    bool WaitForWrites(std::size_t count, std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, deadline, [&] { return Written.size() >= count; });
+    }
+
+    // Received bytes and reported writes in the order they were told, each
+    // write in brackets.
+    std::string ReceivedAndWritten()
+    {
+        std::lock_guard lock(Mutex);
+        return Stream;
+    }
+
     std::vector<ReportedError> ErrorsReported()
     {
         std::lock_guard lock(Mutex);
@@ -158,6 +190,8 @@ private:
     std::vector<LineReport> LineReports;
     std::condition_variable Changed;
     std::string Bytes;
+    std::vector<std::string> Written;
+    std::string Stream;
     std::vector<ReportedError> Errors;
     int StateChanges = 0;
     int Runs = 0;

@@ -377,6 +377,41 @@ TEST_F(SerialEngineTest, AWriteIsDoneOnceItsLastByteHasLeftOrACloseDroppedIt)
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 
+TEST_F(SerialEngineTest, ReportedWritesAreToldOnceWrittenInOrderWithWhatArrives)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    link.SetReportWrites(true);
+    Port.Write("boot> ");
+    ASSERT_TRUE(Owner.WaitForBytes(6));
+    link.QueueBytes("AT\r");
+    EXPECT_EQ(Port.Read(3), "AT\r");
+    ASSERT_TRUE(Owner.WaitForWrites(1));
+    Port.Write("OK\r\n");
+    ASSERT_TRUE(Owner.WaitForBytes(10));
+    // Two writes with nothing between them stay two.
+    link.Send(u"a");
+    link.Send(u"b");
+    EXPECT_EQ(Port.Read(2), "ab");
+    ASSERT_TRUE(Owner.WaitForWrites(3));
+    EXPECT_EQ(Owner.ReceivedAndWritten(), "boot> [AT\r]OK\r\n[a][b]");
+
+    // Not reported: writes queued while reports are off, and writes a close
+    // drops unwritten.
+    link.SetReportWrites(false);
+    link.QueueBytes("quiet");
+    EXPECT_EQ(Port.Read(5), "quiet");
+    Port.Write("z");
+    ASSERT_TRUE(Owner.WaitForBytes(11));
+    link.SetReportWrites(true);
+    link.QueueBytes(std::string(1 << 20, 'x'));
+    link.QueueBytes("dropped");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(link.Close(), 2u);
+    EXPECT_EQ(Owner.WritesReported().size(), 3u);
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+}
+
 TEST_F(SerialEngineTest, SlowStreamGathersIntoFewRunsAndWritesStillGoOut)
 {
     CCommLink link;

@@ -84,6 +84,7 @@ private slots:
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void receivedRunsWakeTheFrameOnceAndArriveInOrder();
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
+    void sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer();
     void aPullingFrameIsWokenOnlyByALargeBacklog();
     void optionsAndAboutRunTheirDialogs();
 
@@ -160,6 +161,7 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"", 0, ""},
           {"十六进制显示", 32775, ""},
           {"显示时间戳", 32776, ""},
+          {"显示发送数据", 32870, ""},
           {"字符编码", -1, ""},
           {"ANSI 控制序列", -1, ""},
           {"", 0, ""},
@@ -293,7 +295,7 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
 {
     CAppConfig* config = &S.Config;
     const int toggles[] = {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS,
-                           CMainFrame::ID_TOOLS_HEX_SEND};
+                           CMainFrame::ID_TOOLS_HEX_SEND, CMainFrame::ID_VIEW_SHOW_SENT};
     for (int command : toggles) {
         QAction* action = Frame->GetAction(command);
         QVERIFY(action->isCheckable());
@@ -344,8 +346,10 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->trigger();
     utf8->trigger();
     QVERIFY(!latin1->isChecked());
+    QVERIFY(config->GetShowSent());
     QVERIFY(config->GetHexDisplay());
     QVERIFY(config->GetTimestamps());
     QVERIFY(config->GetHexSend());
@@ -364,6 +368,8 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->isChecked());
+    QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->isChecked());
+    QVERIFY(view->GetShowSent());
     QVERIFY(Frame->GetAction(gb18030 ? CMainFrame::ID_ENCODING_GB18030 : CMainFrame::ID_ENCODING_UTF8)->isChecked());
     QVERIFY(view->GetHexSend());
     const ReceiveDisplayMode mode = view->GetDisplayMode();
@@ -377,12 +383,14 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->trigger();
     Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1)->trigger();
     Frame->GetAction(CMainFrame::ID_ANSI_RAW)->trigger();
     QVERIFY(view->GetDisplayMode().IsDefault());
     QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Raw"));
     QVERIFY(!view->GetHexSend());
     QVERIFY(!config->GetHexDisplay() && !config->GetTimestamps() && !config->GetHexSend());
+    QVERIFY(!config->GetShowSent() && !view->GetShowSent());
     QCOMPARE(config->GetEncoding(), QStringLiteral("Latin-1"));
 }
 
@@ -623,6 +631,33 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 
     Settle(Frame);
     QCOMPARE(owner.GetBacklog(), 0L);
+    QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
+}
+
+// Writes reported among far more received bytes than the receive buffer
+// holds, all ahead of the view's next tick: each shows where it came.
+void TestMainFrame::sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer()
+{
+    auto* view = MakeView();
+    Frame->SetView(view);
+    view->OnInitialUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    CFrameSerialOwner& owner = S.SerialOwner;
+    QString expected;
+    for (int line = 0; expected.size() < 3 * CRxRingBuffer::Capacity; ++line) {
+        if (line % 997 == 0) {
+            const QByteArray sent = "cmd " + QByteArray::number(line) + '\r';
+            owner.PostWritten(reinterpret_cast<const std::uint8_t*>(sent.constData()), std::size_t(sent.size()));
+            expected += CEditEx::SentMark;
+            expected += QString::fromLatin1(sent.chopped(1)) + QLatin1Char('\n');
+        }
+        const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
+        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()));
+        expected += QString::fromLatin1(text.left(6)) + QLatin1Char('\n');
+    }
+    Settle(Frame);
     QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
 }
 
