@@ -1,5 +1,7 @@
 #include "app/CCommandLine.h"
 
+#include "serial/CommParams.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -55,6 +57,7 @@ const QString ListName = QStringLiteral("list");
 const QStringList ParityValues = {QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even"),
                                   QStringLiteral("mark"), QStringLiteral("space")};
 const QStringList FlowValues = {QStringLiteral("none"), QStringLiteral("rtscts"), QStringLiteral("xonxoff")};
+constexpr FlowControl FlowModes[] = {FlowControl::None, FlowControl::RtsCts, FlowControl::XonXoff};
 
 // The options of this program (not Qt's), by their long names, for telling
 // an option given twice whatever name it was given by.
@@ -95,7 +98,10 @@ void SetUp(QCommandLineParser& parser, bool showQtOptions)
                       QStringLiteral("要打开的串口：名称（如 COM1，即\n/dev/ttyS0）或设备路径（如 /dev/ttyUSB0\n"
                                      "或 /dev/serial/by-id/ 下的链接）"),
                       QStringLiteral("name|path")});
-    parser.addOption({BaudName, QStringLiteral("波特率：\n%1").arg(BaudRateList().join(QStringLiteral(", "))),
+    parser.addOption({BaudName,
+                      QStringLiteral("波特率：1 到 %1 之间的任一整数，\n如 %2, 230400, 460800, 921600")
+                          .arg(CommParams::MaxBaudRate)
+                          .arg(BaudRateList().join(QStringLiteral(", "))),
                       QStringLiteral("rate")});
     parser.addOption({DataName, QStringLiteral("数据位"), DataBitsList().join(u'|')});
     parser.addOption({ParityName, QStringLiteral("校验位（大小写均可）"), ParityValues.join(u'|')});
@@ -203,8 +209,10 @@ QString CheckValues(const QCommandLineParser& parser, CommandLineOptions& option
     }
     if (parser.isSet(BaudName)) {
         const QString baud = parser.value(BaudName);
-        if (!BaudRateList().contains(baud))
-            return Invalid(BaudName, baud, BaudRateList());
+        if (baud != baud.trimmed() || StrToBaudRate(baud) == 0)
+            return QStringLiteral("选项 --%1 的值无效：“%2”（应为 1 到 %3 之间的整数）")
+                .arg(BaudName, baud)
+                .arg(CommParams::MaxBaudRate);
         options.BaudRate = baud;
     }
     if (parser.isSet(DataName)) {
@@ -231,7 +239,7 @@ QString CheckValues(const QCommandLineParser& parser, CommandLineOptions& option
         const qsizetype i = FlowValues.indexOf(flow.toLower());
         if (i < 0)
             return Invalid(FlowName, flow, FlowValues);
-        options.Flow = static_cast<FlowControl>(i);
+        options.Flow = FlowModes[i];
     }
     return {};
 }
@@ -250,6 +258,7 @@ CommSetting CommandLineOptions::ApplyTo(CommSetting stored) const
     stored.DataBits = DataBits.value_or(stored.DataBits);
     stored.Parity = Parity.value_or(stored.Parity);
     stored.StopBits = StopBits.value_or(stored.StopBits);
+    stored.Flow = Flow.value_or(stored.Flow);
     return stored;
 }
 

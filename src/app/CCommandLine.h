@@ -9,19 +9,12 @@
 
 #include <optional>
 
-// Flow control as the command line names it.
-enum class FlowControl
-{
-    None,
-    RtsCts,
-    XonXoff,
-};
-
 // What the command line asks of this run, checked.
 struct CommandLineOptions
 {
-    // Replacements for the stored serial setting, as the texts the settings
-    // keep ("115200", "None", "1.5"); unset where the stored one holds.
+    // Replacements for the stored serial setting, as the settings keep them
+    // ("115200", "None", "1.5", FlowControl::RtsCts); unset where the stored
+    // one holds.
     std::optional<QString> Port;
     std::optional<QString> BaudRate;
     std::optional<QString> DataBits;

@@ -11,9 +11,12 @@ void CFrameSerialOwner::Attach(QObject* target)
     if (Target != target) {
         Waiting.clear();
         WaitingArrivals.clear();
+        WaitingSent.clear();
         WakePending = false;
         Pulled = false;
         Backlog = 0;
+        Lines = {};
+        LinesWakePending = false;
     }
     Target = target;
 }
@@ -25,13 +28,17 @@ void CFrameSerialOwner::Detach(QObject* target)
         Target = nullptr;
         Waiting.clear();
         WaitingArrivals.clear();
+        WaitingSent.clear();
         WakePending = false;
         Pulled = false;
         Backlog = 0;
+        Lines = {};
+        LinesWakePending = false;
     }
 }
 
-void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals)
+void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
+                                    std::vector<SentEcho>* sent)
 {
     std::lock_guard guard(Lock);
     WakePending = false;
@@ -39,6 +46,15 @@ void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector
     for (const RxArrival& arrival : WaitingArrivals)
         arrivals.push_back({arrival.Offset + base, arrival.Time});
     WaitingArrivals.clear();
+    if (!WaitingSent.empty()) {
+        if (sent) {
+            for (SentEcho& echo : WaitingSent) {
+                echo.Offset += base;
+                sent->push_back(std::move(echo));
+            }
+        }
+        WaitingSent.clear();
+    }
     if (into.empty())
         into.swap(Waiting);
     else
@@ -83,11 +99,27 @@ void CFrameSerialOwner::PostRxBytes(const std::uint8_t* data, std::size_t size)
     }
 }
 
+void CFrameSerialOwner::PostWritten(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    std::lock_guard guard(Lock);
+    if (!Target)
+        return;
+    WaitingSent.push_back({static_cast<qint64>(Waiting.size()), now, std::move(bytes)});
+    if (!WakePending && !Pulled) {
+        WakePending = true;
+        CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
+    }
+}
+
 void CFrameSerialOwner::SetPulled(bool pulled)
 {
     std::lock_guard guard(Lock);
     Pulled = pulled;
-    if (!Pulled && Target && !Waiting.empty() && !WakePending) {
+    if (!Pulled && Target && (!Waiting.empty() || !WaitingSent.empty()) && !WakePending) {
         WakePending = true;
         CUserMessageEvent::Post(Target, WM_RX_CHAR, 0, 0);
     }
@@ -115,4 +147,23 @@ void CFrameSerialOwner::PostError(const char* operation, long systemCode)
     std::lock_guard guard(Lock);
     if (Target)
         CUserMessageEvent::Post(Target, WM_SERIAL_ERROR, 0, systemCode, text);
+}
+
+SerialLines CFrameSerialOwner::TakeLines()
+{
+    std::lock_guard guard(Lock);
+    LinesWakePending = false;
+    return Lines;
+}
+
+void CFrameSerialOwner::PostLinesChanged(const SerialLines& lines)
+{
+    std::lock_guard guard(Lock);
+    if (!Target)
+        return;
+    Lines = lines;
+    if (!LinesWakePending) {
+        LinesWakePending = true;
+        CUserMessageEvent::Post(Target, WM_LINES_CHANGED, 0, 0);
+    }
 }

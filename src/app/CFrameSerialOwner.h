@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 #include "serial/ISerialOwner.h"
 
 #include <atomic>
@@ -43,8 +44,10 @@ public:
 
     // UI thread: appends every waiting byte to the end of into, in arrival
     // order, and to arrivals when they were read, their offsets counted in
-    // into. The next byte to arrive wakes the target again.
-    void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals);
+    // into; and to sent, if given, the writes reported among them. The next
+    // byte or write to arrive wakes the target again.
+    void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
+                     std::vector<SentEcho>* sent = nullptr);
     // UI thread. While pulled, the frame comes for the waiting bytes on its
     // own schedule (the view's receive steps), and is woken only once
     // PullWakeBytes wait, so that a steady stream does not wake it for every
@@ -61,11 +64,21 @@ public:
     // UI thread; the number of unhandled bytes at which the worker stops reading.
     void SetBacklogLimit(long bytes) { BacklogLimit = bytes; }
 
+    // UI thread: the modem lines as the worker last reported them. The next
+    // change wakes the target again with WM_LINES_CHANGED.
+    SerialLines TakeLines();
+
     // Worker thread; the bytes are stamped with the time of the call, which
     // the worker makes as soon as it has read them.
     void PostRxBytes(const std::uint8_t* data, std::size_t size) override;
     void PostPortStateChanged() override;
     void PostError(const char* operation, long systemCode) override;
+    // Keeps the lines and wakes the target once for all changes it has not
+    // taken yet: a line that flutters costs one event, not one per change.
+    void PostLinesChanged(const SerialLines& lines) override;
+    // Keeps the bytes among the received ones, stamped as PostRxBytes does;
+    // they wait with them and wake the target as they do.
+    void PostWritten(const std::uint8_t* data, std::size_t size) override;
     bool IsBacklogged() const override;
 
 private:
@@ -73,9 +86,13 @@ private:
     QObject* Target = nullptr;
     std::vector<std::uint8_t> Waiting;
     std::vector<RxArrival> WaitingArrivals;  // offsets in Waiting
+    std::vector<SentEcho> WaitingSent;       // offsets in Waiting
     // A WM_RX_CHAR is on its way and the target has not taken the bytes yet.
     bool WakePending = false;
     bool Pulled = false;
+    SerialLines Lines;
+    // A WM_LINES_CHANGED is on its way and the target has not taken the lines yet.
+    bool LinesWakePending = false;
     std::atomic<long> Backlog{0};
     std::atomic<long> BacklogLimit{DefaultBacklogLimit};
 };

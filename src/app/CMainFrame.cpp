@@ -1,5 +1,7 @@
 #include "app/CMainFrame.h"
 
+#include "app/CLineControls.h"
+#include "app/CLineStatus.h"
 #include "app/CLivePlot.h"
 #include "app/CPortSession.h"
 #include "app/CTransferBar.h"
@@ -195,6 +197,7 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     connect(LivePlot.get(), &CLivePlot::shownChanged, GetAction(ID_VIEW_PLOT), &QAction::setChecked);
     CreateToolBar();
     CreateStatusBar();
+    LineControls = new CLineControls(*Session, this, ToolsMenu, ToolBar);
     setMinimumSize(MinTrackWidth, MinTrackHeight);
 
     // Keys are looked at before the focused control sees them, as the
@@ -273,6 +276,7 @@ void CMainFrame::CreateMenus()
     ViewMenu->addSeparator();
     AddCommand(ViewMenu, QStringLiteral("十六进制显示"), ID_VIEW_HEX_DISPLAY)->setCheckable(true);
     AddCommand(ViewMenu, QStringLiteral("显示时间戳"), ID_VIEW_TIMESTAMPS)->setCheckable(true);
+    AddCommand(ViewMenu, QStringLiteral("显示发送数据"), ID_VIEW_SHOW_SENT)->setCheckable(true);
     QMenu* encodings = ViewMenu->addMenu(QStringLiteral("字符编码"));
     auto* encodingGroup = new QActionGroup(this);
     encodingGroup->setExclusive(true);
@@ -313,9 +317,9 @@ void CMainFrame::CreateMenus()
     AddCommand(ViewMenu, QStringLiteral("实时曲线"), ID_VIEW_PLOT)->setCheckable(true);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
-    QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
-    AddCommand(tools, QStringLiteral("选项(&O)"), ID_OPTIONS);
-    AddCommand(tools, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
+    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    AddCommand(ToolsMenu, QStringLiteral("选项(&O)"), ID_OPTIONS);
+    AddCommand(ToolsMenu, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
@@ -369,13 +373,15 @@ void CMainFrame::CreateStatusBar()
     NoticePane->setStyleSheet(QStringLiteral("color: #a00000"));
     NoticePane->hide();
     StatusBar->addWidget(NoticePane, 1);
-    // The port line may be longer than the pane's 200 pixels (device paths);
-    // the pane then grows rather than cutting it.
+    // The line's panes stand before the port line.
+    LineStatus = new CLineStatus(*Session, this, StatusBar, EditMenu);
     // Left of the port line, shown while a file is being sent.
     TransferBar = new CTransferBar(StatusBar);
     TransferBar->hide();
     StatusBar->addPermanentWidget(TransferBar);
     connect(TransferBar, &CTransferBar::cancelRequested, this, [this] { Session->GetTransfer().Cancel(); });
+    // The port line may be longer than the pane's 200 pixels (device paths);
+    // the pane then grows rather than cutting it.
     PortPane = new QLabel(StatusBar);
     PortPane->setMinimumWidth(PortPaneWidth);
     PortPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -403,6 +409,7 @@ void CMainFrame::ApplyDisplayOptions()
     GetAction(ID_VIEW_HEX_DISPLAY)->setChecked(Config.GetHexDisplay());
     GetAction(ID_VIEW_TIMESTAMPS)->setChecked(Config.GetTimestamps());
     GetAction(ID_TOOLS_HEX_SEND)->setChecked(Config.GetHexSend());
+    GetAction(ID_VIEW_SHOW_SENT)->setChecked(Config.GetShowSent());
     TextEncoding encoding = EncodingFromName(Config.GetEncoding());
     if (!IsEncodingAvailable(encoding))
         encoding = TextEncoding::Latin1;
@@ -418,6 +425,7 @@ void CMainFrame::ApplyDisplayOptions()
     if (View) {
         View->SetDisplayMode({Config.GetHexDisplay(), Config.GetTimestamps(), encoding, ansi});
         View->SetHexSend(Config.GetHexSend());
+        View->SetShowSent(Config.GetShowSent());
     }
 }
 
@@ -437,10 +445,13 @@ void CMainFrame::OnDisplayOptionChanged()
     else if (GetAction(ID_ANSI_STRIP)->isChecked())
         mode.Ansi = AnsiMode::Strip;
     const bool hexSend = GetAction(ID_TOOLS_HEX_SEND)->isChecked();
+    const bool showSent = GetAction(ID_VIEW_SHOW_SENT)->isChecked();
     if (View) {
         View->SetDisplayMode(mode);
         View->SetHexSend(hexSend);
+        View->SetShowSent(showSent);
     }
+    Config.SetShowSent(showSent);
     Config.SetHexDisplay(mode.Hex);
     Config.SetTimestamps(mode.Timestamps);
     Config.SetEncoding(EncodingName(mode.Encoding));
@@ -775,6 +786,7 @@ void CMainFrame::OnCommand(int command)
     case ID_ANSI_COLOUR:
     case ID_ANSI_STRIP:
     case ID_TOOLS_HEX_SEND:
+    case ID_VIEW_SHOW_SENT:
         OnDisplayOptionChanged();
         break;
     case ID_APP_ABOUT:
@@ -800,6 +812,7 @@ bool CMainFrame::event(QEvent* event)
     case WM_PORT_STATE_CHANGED:
     case WM_RX_CHAR:
     case WM_SERIAL_ERROR:
+    case WM_LINES_CHANGED:
         break;
     default:
         return QMainWindow::event(event);
@@ -822,6 +835,9 @@ bool CMainFrame::event(QEvent* event)
         break;
     case WM_SERIAL_ERROR:
         OnSerialError(message->Text(), static_cast<long>(message->LParam()));
+        break;
+    case WM_LINES_CHANGED:
+        Session->OnLinesChanged();
         break;
     default:
         break;

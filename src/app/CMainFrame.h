@@ -15,6 +15,8 @@ class CCommandPanel;
 class CDlgCommSetting;
 class CFrameSerialOwner;
 class CLivePlot;
+class CLineControls;
+class CLineStatus;
 class CPortSession;
 class CQuillonView;
 class CTransferBar;
@@ -76,6 +78,8 @@ public:
 
     QAction* GetAction(int command) const;
     QToolBar* GetToolBar() const { return ToolBar; }
+    CLineControls* GetLineControls() const { return LineControls; }
+    CLineStatus* GetLineStatus() const { return LineStatus; }
     // The settings dialog while it is showing.
     CDlgCommSetting* GetCommSettingDlg() const;
     // The status bar's part for a file being sent.
@@ -150,4 +154,7 @@ private:
     QMenu* ViewMenu = nullptr;
     QDockWidget* CommandDock = nullptr;
     bool CommandDockSized = false;
+    QMenu* ToolsMenu = nullptr;
+    CLineControls* LineControls = nullptr;
+    CLineStatus* LineStatus = nullptr;
 };

@@ -70,10 +70,15 @@ bool CPortSession::IsWaitingForDevice() const
 
 bool CPortSession::OpenPort()
 {
+    OpenRefusal.clear();
     if (Link.IsOpen())
         return false;
     CommParams params;
-    Config.GetCommParams(params);
+    if (!Config.GetCommParams(params, &OpenRefusal)) {
+        // A rate that is none is never handed to the port.
+        OpenRefusal = QStringLiteral("无法打开 %1：%2").arg(Config.GetCommSetting().Port, OpenRefusal);
+        return false;
+    }
     Owner.Attach(Window);
     return Link.Open(params, &Owner);
 }
@@ -94,8 +99,9 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         // While the device is away (a send asks to open the port), its
         // absence is the loss already told, not news of its own.
         if (!open)
-            note = IsWaitingForDevice() ? LostNote(ReopenSetting.Port)
-                                        : OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
+            note = IsWaitingForDevice()     ? LostNote(ReopenSetting.Port)
+                   : !OpenRefusal.isEmpty() ? OpenRefusal
+                                            : OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
         SetPortNote(note);
         if (open)
             ResumeSending();
@@ -105,6 +111,7 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         Transfer->Abort(QStringLiteral("串口已关闭"));
         const std::size_t dropped = CloseForExit();
         SetPortNote(dropped > 0 ? QStringLiteral("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped) : QString());
+        ShowLines({});
         emit closed();
     }
     CUserMessageEvent::Post(Window, WM_PORT_STATE_CHANGED, 0, 0);
@@ -135,9 +142,59 @@ void CPortSession::OnPortStateChanged()
         Transfer->Abort(QStringLiteral("串口的设备已断开"));
         StartReopen();
     }
-    if (!open)
+    if (!open) {
         Transfer->Abort(QStringLiteral("串口已关闭"));
+        ShowLines({});
+    }
     emit stateChanged(open);
+}
+
+void CPortSession::OnLinesChanged()
+{
+    const SerialLines lines = Owner.TakeLines();
+    // News from before a close is no longer true.
+    if (Link.IsOpen())
+        ShowLines(lines);
+}
+
+void CPortSession::ShowLines(const SerialLines& lines)
+{
+    const SerialLines before = Lines;
+    Lines = lines;
+    if (lines.In != before.In)
+        emit inputLinesChanged(lines.In);
+    if (lines.Out != before.Out)
+        emit outputLinesChanged(lines.Out);
+}
+
+bool CPortSession::SetDtr(bool raise)
+{
+    return Link.SetDtr(raise);
+}
+
+bool CPortSession::SetRts(bool raise)
+{
+    return Link.SetRts(raise);
+}
+
+bool CPortSession::SendBreak(std::chrono::milliseconds duration)
+{
+    return Link.SendBreak(duration);
+}
+
+bool CPortSession::PulseReset(std::chrono::milliseconds lowTime)
+{
+    return Link.PulseReset(lowTime);
+}
+
+SerialByteCounts CPortSession::GetByteCounts() const
+{
+    return Link.GetByteCounts();
+}
+
+std::uint32_t CPortSession::GetBaudRate() const
+{
+    return Link.GetBaudRate();
 }
 
 void CPortSession::SetPortNote(const QString& note)
@@ -197,22 +254,33 @@ void CPortSession::OnRxChar()
         arrival.Offset = std::max<qint64>(0, arrival.Offset - consumed);
     if (RxIncoming.empty())
         RxArrivals.clear();
+    for (SentEcho& echo : RxSent)
+        echo.Offset = std::max<qint64>(0, echo.Offset - consumed);
     if (Transfer->TakesReceivedBytes())
         PassToTransfer();
     else
-        Owner.TakeRxBytes(RxIncoming, RxArrivals);
+        Owner.TakeRxBytes(RxIncoming, RxArrivals, &RxSent);
 
     QElapsedTimer turn;
     turn.start();
     std::size_t moved = 0;
     std::size_t arrival = 0;
+    std::size_t sent = 0;
+    // Written bytes go in before the received byte they came before.
+    auto pushSent = [&] {
+        while (sent < RxSent.size() && RxSent[sent].Offset <= static_cast<qint64>(RxIncomingPos))
+            RxBuffer.PushSent(std::move(RxSent[sent++]));
+    };
     while (RxIncomingPos < RxIncoming.size() && moved < RxTurnBytes && !turn.hasExpired(RxTurnMsecs)) {
+        pushSent();
         // Pushed a run of one arrival at a time, so that the time goes with it.
         while (arrival + 1 < RxArrivals.size() && RxArrivals[arrival + 1].Offset <= static_cast<qint64>(RxIncomingPos))
             ++arrival;
         std::size_t runEnd = RxIncoming.size();
         if (arrival + 1 < RxArrivals.size())
             runEnd = static_cast<std::size_t>(RxArrivals[arrival + 1].Offset);
+        if (sent < RxSent.size())
+            runEnd = std::min(runEnd, static_cast<std::size_t>(RxSent[sent].Offset));
         const qint64 time = arrival < RxArrivals.size() ? RxArrivals[arrival].Time : -1;
         const std::size_t chunk = std::min(runEnd - RxIncomingPos, RxTurnBytes - moved);
         const int stored = RxBuffer.Push(RxIncoming.data() + RxIncomingPos, static_cast<int>(chunk), time);
@@ -225,12 +293,16 @@ void CPortSession::OnRxChar()
             // The buffer is full before the view's next tick: what waits in
             // it is shown now rather than dropped. Without a view the rest
             // waits, and the backlog holds the worker back.
-            if (!View)
+            if (!View) {
+                RxSent.erase(RxSent.begin(), RxSent.begin() + static_cast<std::ptrdiff_t>(sent));
                 return;
+            }
             View->ReceiveStep();
         }
     }
-    if (View && moved > 0)
+    pushSent();
+    RxSent.erase(RxSent.begin(), RxSent.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (View && (moved > 0 || sent > 0))
         View->WakeTimer();
     UpdatePull();
     if (RxIncomingPos < RxIncoming.size())
@@ -249,7 +321,14 @@ void CPortSession::PassToTransfer()
 {
     TransferIncoming.clear();
     TransferArrivals.clear();
-    Owner.TakeRxBytes(TransferIncoming, TransferArrivals);
+    TransferSent.clear();
+    Owner.TakeRxBytes(TransferIncoming, TransferArrivals, &TransferSent);
+    // Strings sent meanwhile are shown after the received bytes still on
+    // their way to the view; the protocol's answers are not shown.
+    for (SentEcho& echo : TransferSent) {
+        echo.Offset = static_cast<qint64>(RxIncoming.size());
+        RxSent.push_back(std::move(echo));
+    }
     Owner.RxBytesHandled(TransferIncoming.size());
     Transfer->OnReceived(TransferIncoming.data(), TransferIncoming.size());
 }

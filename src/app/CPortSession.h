@@ -1,21 +1,25 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 #include "config/CommSetting.h"
+#include "serial/CCommLink.h"
+#include "serial/SerialLines.h"
 #include "transfer/CFileTransfer.h"
 
 #include <QByteArrayView>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class CAppConfig;
-class CCommLink;
 class CFrameSerialOwner;
 class CQuillonView;
 class CRxRingBuffer;
@@ -30,9 +34,10 @@ class QTimer;
 // the port or losing its device stops the file.
 //
 // The window the session is made for receives the port's messages (it is the
-// serial worker's target) and hands WM_PORT_OPEN_CLOSE, WM_PORT_STATE_CHANGED
-// and WM_RX_CHAR to the On... operations here, on the UI thread. What the
-// user is to be shown comes out as signals; the window only shows it.
+// serial worker's target) and hands WM_PORT_OPEN_CLOSE, WM_PORT_STATE_CHANGED,
+// WM_RX_CHAR and WM_LINES_CHANGED to the On... operations here, on the UI
+// thread. What the user is to be shown comes out as signals; the window only
+// shows it.
 class CPortSession : public QObject
 {
     Q_OBJECT
@@ -71,6 +76,28 @@ public:
     void OnPortStateChanged();
     // WM_RX_CHAR: moves what the worker received into the receive buffer.
     void OnRxChar();
+    // WM_LINES_CHANGED: tells inputLinesChanged and outputLinesChanged what
+    // changed.
+    void OnLinesChanged();
+
+    // The line operations on the open port, carried out in order with what
+    // is sent before and after them, without keeping the caller waiting.
+    // False when the port is not open. Their effect comes back through
+    // outputLinesChanged (where the device can tell).
+    bool SetDtr(bool raise);
+    bool SetRts(bool raise);
+    bool SendBreak(std::chrono::milliseconds duration = CCommLink::DefaultBreakTime);
+    // DTR and RTS dropped for lowTime, then raised again.
+    bool PulseReset(std::chrono::milliseconds lowTime = CCommLink::DefaultResetPulseTime);
+    // The modem lines as last reported; every line Unknown while the port is
+    // closed or where the device cannot tell.
+    const SerialLines& GetLines() const { return Lines; }
+    // Bytes received from the port and sent to it since it was last opened
+    // (they stay after it closes, until the next open).
+    SerialByteCounts GetByteCounts() const;
+    // The rate the open port runs at as it reported it (a driver may round
+    // the one asked for a little); 0 while it is closed.
+    std::uint32_t GetBaudRate() const;
 
     bool IsOpen() const;
 
@@ -98,6 +125,10 @@ signals:
     void reopened(const QString& port);
     // Bytes taken from the port into the receive buffer, in order.
     void received(QByteArrayView bytes);
+    // CTS, DSR, DCD or RI changed; all Unknown once the port has closed.
+    void inputLinesChanged(const SerialInputLines& lines);
+    // DTR, RTS or the break changed; all Unknown once the port has closed.
+    void outputLinesChanged(const SerialOutputLines& lines);
 
 private:
     // Opens the port with the stored settings unless it is open; true when
@@ -106,6 +137,8 @@ private:
     // The port is open again: strings waiting for it go out.
     void ResumeSending();
     void SetPortNote(const QString& note);
+    // Emits the line signals for what differs from the lines shown so far.
+    void ShowLines(const SerialLines& lines);
     void StartReopen();
     void StopReopen();
     void OnReopenTimer();
@@ -127,8 +160,14 @@ private:
     std::size_t RxIncomingPos = 0;
     // When the bytes of RxIncoming arrived, offsets counted in it.
     std::vector<RxArrival> RxArrivals;
+    // Writes to be shown among the bytes of RxIncoming, offsets counted in it.
+    std::vector<SentEcho> RxSent;
 
     QString PortNote;
+    // Why the last OpenPort did not hand the settings to the port; empty
+    // when it did.
+    QString OpenRefusal;
+    SerialLines Lines;
     // The port was opened on request and not closed by the user since: when
     // it turns up closed, its device went away.
     bool ExpectOpen = false;
@@ -139,4 +178,8 @@ private:
     std::unique_ptr<CFileTransfer> Transfer;
     std::vector<std::uint8_t> TransferIncoming;
     std::vector<RxArrival> TransferArrivals;
+    std::vector<SentEcho> TransferSent;
 };
+
+Q_DECLARE_METATYPE(SerialInputLines)
+Q_DECLARE_METATYPE(SerialOutputLines)

@@ -18,6 +18,14 @@ void CRxRingBuffer::Reset()
     Full = false;
     Drained = Pushed;
     Arrivals.clear();
+    Sent.clear();
+}
+
+void CRxRingBuffer::PushSent(SentEcho echo)
+{
+    std::lock_guard guard(Lock);
+    echo.Offset = Pushed;
+    Sent.push_back(std::move(echo));
 }
 
 int CRxRingBuffer::Push(const std::uint8_t* data, int size, qint64 arrival)
@@ -53,14 +61,23 @@ int CRxRingBuffer::WaitingLocked() const
 bool CRxRingBuffer::IsEmpty()
 {
     std::lock_guard guard(Lock);
-    return WaitingLocked() == 0;
+    return WaitingLocked() == 0 && Sent.empty();
 }
 
-int CRxRingBuffer::Drain(QString& text, std::vector<RxArrival>* arrivals)
+int CRxRingBuffer::Drain(QString& text, std::vector<RxArrival>* arrivals, std::vector<SentEcho>* sent)
 {
     std::lock_guard guard(Lock);
     const int waiting = WaitingLocked();
     const int count = std::min(waiting, MaxDrain);
+    if (sent)
+        sent->clear();
+    while (!Sent.empty() && Sent.front().Offset <= Drained + count) {
+        if (sent) {
+            Sent.front().Offset -= Drained;
+            sent->push_back(std::move(Sent.front()));
+        }
+        Sent.pop_front();
+    }
     if (arrivals) {
         arrivals->clear();
         for (const RxArrival& arrival : Arrivals) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 
 #include <QString>
 
@@ -30,11 +31,17 @@ public:
     // arrival: when they were read, in milliseconds since the epoch; -1 for
     // now.
     int Push(const std::uint8_t* data, int size, qint64 arrival = -1);
+    // Puts written bytes after the bytes pushed so far.
+    void PushSent(SentEcho echo);
+    // Nothing waits: no byte, nor written bytes.
     bool IsEmpty();
     // Replaces text with at most MaxDrain waiting bytes, one UTF-16 unit per
     // byte of the same value; returns how many were moved. arrivals, if
     // given, is replaced with when they arrived, the first at offset 0.
-    int Drain(QString& text, std::vector<RxArrival>* arrivals = nullptr);
+    // sent, if given, is replaced with the written bytes that go before the
+    // next byte after these, their offsets counted in text (the size of text
+    // for those after its last byte); without it they are dropped.
+    int Drain(QString& text, std::vector<RxArrival>* arrivals = nullptr, std::vector<SentEcho>* sent = nullptr);
 
 private:
     int WaitingLocked() const;
@@ -50,4 +57,6 @@ private:
     qint64 Pushed = 0;
     qint64 Drained = 0;
     std::deque<RxArrival> Arrivals;
+    // Offsets counted as Pushed is.
+    std::deque<SentEcho> Sent;
 };

@@ -36,6 +36,12 @@ enum CommandId : int
     // Ctrl+1 to Ctrl+9: the first nine saved commands.
     ID_SEND_COMMAND_1 = 32821,
     ID_SEND_COMMAND_9 = 32829,
+    ID_TOOLS_DTR = 32860,
+    ID_TOOLS_RTS = 32861,
+    ID_TOOLS_SEND_BREAK = 32862,
+    ID_TOOLS_RESET_DEVICE = 32863,
+    ID_EDIT_RESET_COUNTERS = 32864,
+    ID_VIEW_SHOW_SENT = 32870,
     ID_EDIT_COPY = 57634,
     ID_EDIT_FIND = 57636,
     ID_EDIT_REPEAT = 57640,  // find next

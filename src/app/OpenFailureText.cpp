@@ -30,6 +30,15 @@ QString OpenFailureText(const QString& port, const SerialOpenFailure& failure)
         return QStringLiteral("无法打开 %1：该设备不是串口").arg(port);
     case SerialOpenError::SettingsRejected:
         return QStringLiteral("无法打开 %1：串口不接受所选的参数").arg(port);
+    case SerialOpenError::BaudRateRejected:
+        if (failure.DeviceBaudRate != 0)
+            return QStringLiteral("无法打开 %1：串口不支持波特率 %2（设备实际设为 %3）")
+                .arg(port)
+                .arg(failure.RequestedBaudRate)
+                .arg(failure.DeviceBaudRate);
+        return QStringLiteral("无法打开 %1：串口不接受波特率 %2").arg(port).arg(failure.RequestedBaudRate);
+    case SerialOpenError::FlowRejected:
+        return QStringLiteral("无法打开 %1：串口不支持所选的流控").arg(port);
     case SerialOpenError::Other:
         break;
     }

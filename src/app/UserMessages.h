@@ -13,6 +13,9 @@ enum UserMessage : int
     WM_RX_CHAR = 0x471,
     // A failed serial read or write, reported by the worker to the main frame.
     WM_SERIAL_ERROR = 0x473,
+    // The port's modem lines changed; the frame's serial owner holds the
+    // latest (TakeLines).
+    WM_LINES_CHANGED = 0x475,
 };
 
-static_assert(int(WM_SHOW_COMM_SETTING) >= int(QEvent::User) && int(WM_SERIAL_ERROR) <= int(QEvent::MaxUser));
+static_assert(int(WM_SHOW_COMM_SETTING) >= int(QEvent::User) && int(WM_LINES_CHANGED) <= int(QEvent::MaxUser));

@@ -30,6 +30,7 @@ const QString BaudRateName = QStringLiteral("BaudRate");
 const QString DataBitsName = QStringLiteral("DataBits");
 const QString ParityName = QStringLiteral("Parity");
 const QString StopBitsName = QStringLiteral("StopBits");
+const QString FlowControlAttribute = QStringLiteral("FlowControl");
 const QString EnterCharName = QStringLiteral("EnterChar");
 const QString SendEndingName = QStringLiteral("SendEnding");
 const QString HexEndingName = QStringLiteral("HexEnding");
@@ -38,6 +39,7 @@ const QString SendStringName = QStringLiteral("SendString");
 const QString SendStringUtf16Name = QStringLiteral("SendStringUtf16");
 const QString HexDisplayName = QStringLiteral("HexDisplay");
 const QString TimestampsName = QStringLiteral("Timestamps");
+const QString ShowSentName = QStringLiteral("ShowSent");
 const QString AnsiSequencesName = QStringLiteral("AnsiSequences");
 const QString EncodingName = QStringLiteral("Encoding");
 const QString HexSendName = QStringLiteral("HexSend");
@@ -136,19 +138,27 @@ void CAppConfig::SetCommSetting(CommSetting setting)
     Setting = std::move(setting);
 }
 
-void CAppConfig::GetCommParams(CommParams& params) const
+bool CAppConfig::GetCommParams(CommParams& params, QString* problem) const
 {
     params.Port = Setting.Port.toStdU16String();
     params.BaudRate = StrToBaudRate(Setting.BaudRate);
     params.DataBits = StrToDataBits(Setting.DataBits);
     params.Parity = StrToParity(Setting.Parity);
     params.StopBits = StrToStopBits(Setting.StopBits);
+    params.Flow = Setting.Flow;
+    if (problem)
+        *problem = BaudRateProblem(Setting.BaudRate);
+    return params.BaudRate != 0;
 }
 
 QString CAppConfig::GetPortSummary() const
 {
-    return QStringLiteral("%1 %2-%3-%4-%5")
-        .arg(Setting.Port, Setting.BaudRate, Setting.DataBits, Setting.Parity, Setting.StopBits);
+    QString summary = QStringLiteral("%1 %2-%3-%4-%5")
+                          .arg(Setting.Port, Setting.BaudRate, Setting.DataBits, Setting.Parity, Setting.StopBits);
+    // No flow control, chosen or left as the port has it, is not news.
+    if (Setting.Flow == FlowControl::RtsCts || Setting.Flow == FlowControl::XonXoff)
+        summary += QLatin1Char(' ') + FlowControlText(Setting.Flow);
+    return summary;
 }
 
 bool CAppConfig::GetEnterChar() const
@@ -223,6 +233,8 @@ void CAppConfig::Load()
         Setting.DataBits = CXmlWrapper::GetAttribute(serialItem, DataBitsName);
         Setting.Parity = CXmlWrapper::GetAttribute(serialItem, ParityName);
         Setting.StopBits = CXmlWrapper::GetAttribute(serialItem, StopBitsName);
+        // Files written before it existed lack it: the port's own is kept.
+        Setting.Flow = StrToFlowControl(CXmlWrapper::GetAttribute(serialItem, FlowControlAttribute));
     }
 
     const QDomNode optionsItem = FirstChildPastNotes(FindChildPastNotes(root, OptionsName));
@@ -243,6 +255,7 @@ void CAppConfig::Load()
         HexDisplay = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexDisplayName));
         Timestamps = StrToBool(CXmlWrapper::GetAttribute(optionsItem, TimestampsName));
         HexSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, HexSendName));
+        ShowSent = StrToBool(CXmlWrapper::GetAttribute(optionsItem, ShowSentName));
         ClearAfterSend = StrToBool(CXmlWrapper::GetAttribute(optionsItem, ClearAfterSendName));
         SetPeriodicInterval(ToInt(CXmlWrapper::GetAttribute(optionsItem, PeriodicIntervalName)));
         const QString encoding = CXmlWrapper::GetAttribute(optionsItem, EncodingName);
@@ -358,6 +371,8 @@ void CAppConfig::BuildDocument(qsizetype first)
     doc.SetAttribute(serialItem, DataBitsName, Setting.DataBits);
     doc.SetAttribute(serialItem, ParityName, Setting.Parity);
     doc.SetAttribute(serialItem, StopBitsName, Setting.StopBits);
+    if (Setting.Flow != FlowControl::Untouched)
+        doc.SetAttribute(serialItem, FlowControlAttribute, FlowControlName(Setting.Flow));
     doc.AppendChild(serialPort, serialItem);
 
     QDomNode options = doc.CreateNode(OptionsName, CXmlWrapper::ElementNode);
@@ -382,6 +397,8 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, EncodingName, Encoding);
     if (HexSend)
         doc.SetAttribute(optionsItem, HexSendName, SharedText::True);
+    if (ShowSent)
+        doc.SetAttribute(optionsItem, ShowSentName, SharedText::True);
     if (PaneFontSize != DefaultPaneFontSize)
         doc.SetAttribute(optionsItem, PaneFontSizeName, PaneFontSize);
     if (!IsSameText(AnsiSequences, DefaultAnsiSequences()) && !AnsiSequences.trimmed().isEmpty())

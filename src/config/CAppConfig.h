@@ -57,7 +57,10 @@ public:
 
     CommSetting GetCommSetting() const;
     void SetCommSetting(CommSetting setting);
-    void GetCommParams(CommParams& params) const;
+    // The numbers the port is opened with. False, with problem telling why
+    // in one line for the user, when the setting holds no baud rate
+    // (BaudRateProblem); params then must not be used.
+    bool GetCommParams(CommParams& params, QString* problem = nullptr) const;
     QString GetPortSummary() const;
 
     // What follows a line of text (the send line's ending), and a line of
@@ -88,6 +91,10 @@ public:
     void SetEncoding(const QString& name) { Encoding = name; }
     bool GetHexSend() const { return HexSend; }
     void SetHexSend(bool on) { HexSend = on; }
+    // Whether what is sent shows in the receive pane among the received
+    // lines (显示发送数据).
+    bool GetShowSent() const { return ShowSent; }
+    void SetShowSent(bool on) { ShowSent = on; }
     // What the receive pane does with ANSI sequences: "Raw" (shown as they
     // come), "Colour" or "Strip"; kept as read.
     QString GetAnsiSequences() const { return AnsiSequences; }
@@ -172,6 +179,7 @@ private:
     bool Timestamps = false;
     QString Encoding = DefaultEncoding();
     bool HexSend = false;
+    bool ShowSent = false;
     PlotSettings Plot;
     int PaneFontSize = DefaultPaneFontSize;
     QString AnsiSequences = DefaultAnsiSequences();

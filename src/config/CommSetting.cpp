@@ -1,6 +1,7 @@
 #include "config/CommSetting.h"
 
 #include "config/TextCompare.h"
+#include "serial/CommParams.h"
 
 #include <array>
 
@@ -66,8 +67,75 @@ const QStringList& StopBitsList()
 
 std::uint32_t StrToBaudRate(const QString& text)
 {
-    const qsizetype i = Find(BaudRateList(), text);
-    return i < 0 ? 9600 : BaudRates[std::size_t(i)];
+    if (const qsizetype i = Find(BaudRateList(), text); i >= 0)
+        return BaudRates[std::size_t(i)];
+    const QString digits = text.trimmed();
+    if (digits.isEmpty())
+        return 0;
+    std::uint64_t rate = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        rate = rate * 10 + (c.unicode() - u'0');
+        if (rate > CommParams::MaxBaudRate)
+            return 0;
+    }
+    return std::uint32_t(rate);
+}
+
+QString BaudRateProblem(const QString& text)
+{
+    if (StrToBaudRate(text) != 0)
+        return {};
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("未填写波特率");
+    return QStringLiteral("波特率“%1”不是 1 到 %2 之间的整数").arg(text.trimmed()).arg(CommParams::MaxBaudRate);
+}
+
+QString FlowControlName(FlowControl flow)
+{
+    switch (flow) {
+    case FlowControl::None:
+        return QStringLiteral("None");
+    case FlowControl::RtsCts:
+        return QStringLiteral("RtsCts");
+    case FlowControl::XonXoff:
+        return QStringLiteral("XonXoff");
+    case FlowControl::Untouched:
+        break;
+    }
+    return {};
+}
+
+QString FlowControlText(FlowControl flow)
+{
+    switch (flow) {
+    case FlowControl::None:
+        return QStringLiteral("无");
+    case FlowControl::RtsCts:
+        return QStringLiteral("RTS/CTS");
+    case FlowControl::XonXoff:
+        return QStringLiteral("XON/XOFF");
+    case FlowControl::Untouched:
+        break;
+    }
+    return {};
+}
+
+const QStringList& FlowControlList()
+{
+    static const QStringList list = {FlowControlText(FlowControl::None), FlowControlText(FlowControl::RtsCts),
+                                     FlowControlText(FlowControl::XonXoff)};
+    return list;
+}
+
+FlowControl StrToFlowControl(const QString& text)
+{
+    for (const FlowControl flow : {FlowControl::None, FlowControl::RtsCts, FlowControl::XonXoff}) {
+        if (IsSameText(FlowControlName(flow), text))
+            return flow;
+    }
+    return FlowControl::Untouched;
 }
 
 std::uint8_t StrToDataBits(const QString& text)

@@ -11,6 +11,7 @@
 #include "serial/CCommLink.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,11 +56,22 @@ bool SelectByText(QComboBox* combo, const QString& text)
     return false;
 }
 
-// The text of the selected entry; whatever was typed into the edit field is
-// not the selection.
-QString SelectedText(const QComboBox* combo)
+// The entry the field names: the selected one while the field shows it, else
+// the entry whose text was typed (in any letter case); empty for none.
+QString ChosenEntry(const QComboBox* combo)
 {
-    return combo->itemText(combo->currentIndex());
+    const QString shown = combo->currentText().trimmed();
+    if (combo->currentIndex() >= 0 && combo->itemText(combo->currentIndex()) == shown)
+        return shown;
+    const int typed = combo->findText(shown, Qt::MatchFixedString);
+    return typed >= 0 ? combo->itemText(typed) : QString();
+}
+
+// The flow control of an entry of FlowControlList.
+FlowControl FlowControlFromIndex(int index)
+{
+    const FlowControl flows[] = {FlowControl::None, FlowControl::RtsCts, FlowControl::XonXoff};
+    return index >= 0 && index < 3 ? flows[index] : FlowControl::Untouched;
 }
 
 void FillList(QComboBox* combo, const QStringList& entries)
@@ -132,12 +144,24 @@ void CDlgCommSetting::CreateControls()
     DataBitsCombo = new QComboBox(this);
     ParityCombo = new QComboBox(this);
     StopBitsCombo = new QComboBox(this);
+    FlowControlCombo = new QComboBox(this);
     for (QComboBox* combo :
          {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo}) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
     }
     PortCombo->setMaxVisibleItems(10);
+    // A typed port or rate is often the start of a listed one (/dev/pts/1 of
+    // /dev/pts/10, COM1 of COM12): suggest the listed ones, never complete
+    // the text in place, which Enter would then accept.
+    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo}) {
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    }
+    // Screen readers name each list by its label.
+    QComboBox* const lists[] = {PortCombo, BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo, FlowControlCombo};
+    for (int i = 0; i < 6; ++i)
+        Labels[i]->setBuddy(lists[i]);
     OpenCloseButton = new QPushButton(this);
     ExitButton = new QPushButton(this);
     for (QPushButton* button : {OpenCloseButton, ExitButton}) {
@@ -159,7 +183,7 @@ void CDlgCommSetting::CreateControls()
 
 void CDlgCommSetting::LayoutControls()
 {
-    setFixedSize(415, 280);
+    setFixedSize(BaseWidth, BaseHeight);
     const int w = width();
     const int h = height();
 
@@ -167,13 +191,13 @@ void CDlgCommSetting::LayoutControls()
     ParameterGroup->setGeometry(120, 50, w - 130, h - 85);
 
     const QPoint params = ParameterGroup->pos();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         PlaceOnRow(Labels[i], params.x() + 5, params.y() + 27 + 28 * i, 80, 15);
     // A combo box's given height is that of its drop-down list; the field
     // keeps the height its font needs.
     PortCombo->setGeometry(params.x() + 90, params.y() + 24, 180, PortCombo->sizeHint().height());
-    QComboBox* const lists[] = {BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo};
-    for (int i = 0; i < 4; ++i)
+    QComboBox* const lists[] = {BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo, FlowControlCombo};
+    for (int i = 0; i < 5; ++i)
         lists[i]->setGeometry(params.x() + 90, params.y() + 52 + 28 * i, 180, lists[i]->sizeHint().height());
 
     const QRect connection = ConnectionGroup->geometry();
@@ -192,8 +216,8 @@ void CDlgCommSetting::SetNoteText(const QString& text)
 
 void CDlgCommSetting::ShowNote()
 {
-    constexpr int Width = 415;
-    constexpr int Height = 280;
+    constexpr int Width = BaseWidth;
+    constexpr int Height = BaseHeight;
     constexpr int Margin = 10;
     // A reason the port is closed stands until the port's state next
     // changes; only then does the strip go back to describing the selection.
@@ -221,9 +245,9 @@ void CDlgCommSetting::SetTexts()
     SerialRadio->setText(QStringLiteral("串口"));
     NetworkRadio->setText(QStringLiteral("Telnet"));
     ParameterGroup->setTitle(QString());
-    const QString labels[] = {QStringLiteral("端口 ："), QStringLiteral("波特率："), QStringLiteral("数据位："),
-                              QStringLiteral("校验位："), QStringLiteral("停止位：")};
-    for (int i = 0; i < 5; ++i)
+    const QString labels[] = {QStringLiteral("端口 ："),  QStringLiteral("波特率："), QStringLiteral("数据位："),
+                              QStringLiteral("校验位："), QStringLiteral("停止位："), QStringLiteral("流控：")};
+    for (int i = 0; i < 6; ++i)
         Labels[i]->setText(labels[i]);
     ExitButton->setText(QStringLiteral("退出"));
 
@@ -238,19 +262,33 @@ void CDlgCommSetting::FillLists()
     FillList(DataBitsCombo, DataBitsList());
     FillList(ParityCombo, ParityList());
     FillList(StopBitsCombo, StopBitsList());
+    FillList(FlowControlCombo, FlowControlList());
 
     const CommSetting stored = Config.GetCommSetting();
-
     FillPortList(ReadSystemPorts());
-    // The stored port counts only among the system's ports.
-    const int found = IndexOfPort(SystemPorts, stored.Port);
-    if (found >= 0) {
-        PortCombo->setCurrentIndex(found);
-        SelectByText(BaudRateCombo, stored.BaudRate);
-        SelectByText(DataBitsCombo, stored.DataBits);
-        SelectByText(ParityCombo, stored.Parity);
-        SelectByText(StopBitsCombo, stored.StopBits);
-    }
+    // A pty, a by-id link or an unplugged device is shown as it is stored,
+    // with its line settings, so that opening it again is one key away.
+    ShowStoredPort(stored.Port);
+    SelectBaudRate(stored.BaudRate);
+    SelectStoredLists(stored);
+}
+
+void CDlgCommSetting::ShowStoredPort(const QString& port)
+{
+    const int found = PortCombo->findText(port, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    PortCombo->setCurrentIndex(found);
+    if (found < 0)
+        PortCombo->setEditText(port);
+}
+
+void CDlgCommSetting::SelectStoredLists(const CommSetting& stored)
+{
+    SelectByText(DataBitsCombo, stored.DataBits);
+    SelectByText(ParityCombo, stored.Parity);
+    SelectByText(StopBitsCombo, stored.StopBits);
+    // Without a stored choice the list stays blank and the port's flow
+    // control is left as it is.
+    FlowControlCombo->setCurrentIndex(int(FlowControlList().indexOf(FlowControlText(stored.Flow))));
 }
 
 void CDlgCommSetting::FillPortList(const QList<SystemPortInfo>& systemPorts)
@@ -314,15 +352,22 @@ void CDlgCommSetting::RefreshPortList()
     const int found = IndexOfPort(SystemPorts, stored.Port);
     if (index == -1 && found >= 0 && (shownText.isEmpty() || shownText == stored.Port)) {
         PortCombo->setCurrentIndex(found);
-        const std::pair<QComboBox*, QString> lists[] = {{BaudRateCombo, stored.BaudRate},
-                                                        {DataBitsCombo, stored.DataBits},
-                                                        {ParityCombo, stored.Parity},
-                                                        {StopBitsCombo, stored.StopBits}};
+        const std::pair<QComboBox*, QString> lists[] = {
+            {DataBitsCombo, stored.DataBits}, {ParityCombo, stored.Parity}, {StopBitsCombo, stored.StopBits}};
         for (const auto& [combo, text] : lists) {
             if (combo->currentIndex() == -1)
                 SelectByText(combo, text);
         }
+        if (BaudRateCombo->currentText().isEmpty())
+            SelectBaudRate(stored.BaudRate);
     }
+}
+
+void CDlgCommSetting::SelectBaudRate(const QString& rate)
+{
+    // A rate off the list stands in the field as it was typed.
+    if (!SelectByText(BaudRateCombo, rate))
+        BaudRateCombo->setEditText(rate);
 }
 
 void CDlgCommSetting::OnPortActivated()
@@ -340,20 +385,28 @@ void CDlgCommSetting::OnOpenClose()
     if (IsPortOpen()) {
         PostOpenClose(false);
     } else {
-        for (const QComboBox* combo :
-             {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, StopBitsCombo, ParityCombo}) {
-            if (combo->currentIndex() == -1) {
-                QMessageBox::critical(this, SharedText::ProductName,
-                                      QStringLiteral("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
-                return;
-            }
+        // The port box takes a typed device path or name as well as a
+        // listed one.
+        const QString port = PortCombo->currentText().trimmed();
+        const QString dataBits = ChosenEntry(DataBitsCombo);
+        const QString parity = ChosenEntry(ParityCombo);
+        const QString stopBits = ChosenEntry(StopBitsCombo);
+        if (port.isEmpty() || dataBits.isEmpty() || parity.isEmpty() || stopBits.isEmpty()) {
+            QMessageBox::critical(this, SharedText::ProductName,
+                                  QStringLiteral("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
+            return;
         }
-        CommSetting setting;
-        setting.Port = SelectedText(PortCombo);
-        setting.BaudRate = SelectedText(BaudRateCombo);
-        setting.DataBits = SelectedText(DataBitsCombo);
-        setting.StopBits = SelectedText(StopBitsCombo);
-        setting.Parity = SelectedText(ParityCombo);
+        // The rate box takes any rate typed into it. One that is no rate is
+        // stored as typed, and the open refuses it, saying why in the note
+        // and the status bar, as for any port that will not open.
+        CommSetting setting = Config.GetCommSetting();
+        setting.Port = port;
+        setting.BaudRate = BaudRateCombo->currentText().trimmed();
+        setting.DataBits = dataBits;
+        setting.StopBits = stopBits;
+        setting.Parity = parity;
+        if (FlowControlCombo->currentIndex() >= 0)
+            setting.Flow = FlowControlFromIndex(FlowControlCombo->currentIndex());
         Config.SetCommSetting(setting);
         PostOpenClose(true);
     }
@@ -371,9 +424,19 @@ void CDlgCommSetting::OnPortStateChanged(bool open)
 void CDlgCommSetting::ShowPortState(bool open)
 {
     OpenCloseButton->setText(open ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
-    for (QComboBox* combo :
-         {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo})
+    for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
+                             StopBitsCombo, FlowControlCombo})
         combo->setEnabled(!open);
+}
+
+bool CDlgCommSetting::IsInList(const QWidget* widget) const
+{
+    for (const QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
+                                   StopBitsCombo, FlowControlCombo}) {
+        if (widget && (widget == combo || combo->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
 }
 
 bool CDlgCommSetting::event(QEvent* event)
@@ -387,11 +450,14 @@ bool CDlgCommSetting::event(QEvent* event)
 
 void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
 {
-    // Enter on a focused push button clicks it; elsewhere it ends the dialog
-    // through the OK path, which stores nothing.
+    // Enter on a focused push button clicks it; in a list it presses the
+    // main button, as the list's choice is what the user means to apply;
+    // elsewhere it ends the dialog through the OK path, which stores nothing.
     if (IsPlainEnterKey(event)) {
         if (QPushButton* button = FocusedPushButton(this))
             button->click();
+        else if (IsInList(focusWidget()) && OpenCloseButton->isEnabled())
+            OpenCloseButton->click();
         else
             accept();
         return;

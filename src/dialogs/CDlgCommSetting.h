@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+struct CommSetting;
 
 // The modal dialog in which the user picks the serial port and its line
 // parameters and asks the main window to open or close the port. The picked
@@ -41,6 +42,7 @@ public:
     QComboBox* GetDataBitsCombo() const { return DataBitsCombo; }
     QComboBox* GetParityCombo() const { return ParityCombo; }
     QComboBox* GetStopBitsCombo() const { return StopBitsCombo; }
+    QComboBox* GetFlowControlCombo() const { return FlowControlCombo; }
     QPushButton* GetOpenCloseButton() const { return OpenCloseButton; }
     QPushButton* GetExitButton() const { return ExitButton; }
     QRadioButton* GetSerialRadio() const { return SerialRadio; }
@@ -52,6 +54,11 @@ public:
     // there is no such reason, the strip tells which device the selected
     // system port is, and is hidden when nothing is known of it.
     void SetNoteText(const QString& text);
+
+    // The dialog's size without the note strip: one row taller than the five
+    // lists it had before the flow list.
+    static constexpr int BaseWidth = 415;
+    static constexpr int BaseHeight = 308;
 
 protected:
     bool event(QEvent* event) override;
@@ -69,9 +76,17 @@ private:
     // Reads the system's ports again as the port list drops down, keeping the
     // chosen entry and the text shown.
     void RefreshPortList();
+    // Selects the listed rate, or shows one off the list in the field.
+    void SelectBaudRate(const QString& rate);
+    // Selects the stored port where it is listed, else shows it as typed.
+    void ShowStoredPort(const QString& port);
+    // The data bits, parity, stop bits and flow control lists as stored.
+    void SelectStoredLists(const CommSetting& stored);
     void OnPortActivated();
     void OnOpenClose();
     bool IsPortOpen() const;
+    // Whether widget is one of the six lists or their edit fields.
+    bool IsInList(const QWidget* widget) const;
     void PostOpenClose(bool open);
     void OnPortStateChanged(bool open);
     // "关闭串口" with the lists disabled, or "打开串口" with them enabled.
@@ -87,12 +102,13 @@ private:
     QRadioButton* SerialRadio = nullptr;
     QRadioButton* NetworkRadio = nullptr;
     QGroupBox* ParameterGroup = nullptr;
-    QLabel* Labels[5] = {};
+    QLabel* Labels[6] = {};
     CSeparatorComboBox* PortCombo = nullptr;
     QComboBox* BaudRateCombo = nullptr;
     QComboBox* DataBitsCombo = nullptr;
     QComboBox* ParityCombo = nullptr;
     QComboBox* StopBitsCombo = nullptr;
+    QComboBox* FlowControlCombo = nullptr;
     QPushButton* OpenCloseButton = nullptr;
     QPushButton* ExitButton = nullptr;
     // The system's ports at the head of the port list.

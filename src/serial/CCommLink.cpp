@@ -52,10 +52,45 @@ bool CCommLink::SendBytes(std::string bytes)
 
 std::uint64_t CCommLink::QueueBytes(std::string bytes)
 {
-    return Engine->QueueWrite(std::move(bytes));
+    return Engine->QueueWrite(std::move(bytes), ReportWrites);
 }
 
 bool CCommLink::IsWriteDone(std::uint64_t ticket) const
 {
     return Engine->IsWriteDone(ticket);
+}
+
+bool CCommLink::SetDtr(bool raise)
+{
+    return Engine->QueueSetDtr(raise);
+}
+
+bool CCommLink::SetRts(bool raise)
+{
+    return Engine->QueueSetRts(raise);
+}
+
+bool CCommLink::SendBreak(std::chrono::milliseconds duration)
+{
+    return Engine->QueueBreak(duration);
+}
+
+bool CCommLink::PulseReset(std::chrono::milliseconds lowTime)
+{
+    return Engine->QueuePulseReset(lowTime);
+}
+
+SerialLines CCommLink::GetLines() const
+{
+    return Engine->GetLines();
+}
+
+SerialByteCounts CCommLink::GetByteCounts() const
+{
+    return Engine->GetByteCounts();
+}
+
+std::uint32_t CCommLink::GetBaudRate() const
+{
+    return Engine->GetBaudRate();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "serial/CommParams.h"
+#include "serial/SerialLines.h"
 #include "serial/SerialOpenError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,9 +42,31 @@ public:
     // number, for IsWriteDone.
     std::uint64_t QueueBytes(std::string bytes);
     bool IsWriteDone(std::uint64_t ticket) const;
+    // Whether what is sent from now on (Send, SendBytes, QueueBytes) is told
+    // to the owner once written, to be shown among the received bytes.
+    void SetReportWrites(bool report) { ReportWrites = report; }
+    bool GetReportWrites() const { return ReportWrites; }
+
+    // The line operations, carried out by the worker in order with what is
+    // sent before and after them; false when the port is not open.
+    bool SetDtr(bool raise);
+    bool SetRts(bool raise);
+    bool SendBreak(std::chrono::milliseconds duration = DefaultBreakTime);
+    // DTR and RTS dropped for lowTime, then raised.
+    bool PulseReset(std::chrono::milliseconds lowTime = DefaultResetPulseTime);
+    // The modem lines as last found; Unknown where the device cannot tell.
+    SerialLines GetLines() const;
+    // Bytes received and sent since the port was last opened.
+    SerialByteCounts GetByteCounts() const;
+    // The rate the open port reported; 0 while it is closed.
+    std::uint32_t GetBaudRate() const;
+
+    static constexpr std::chrono::milliseconds DefaultBreakTime{250};
+    static constexpr std::chrono::milliseconds DefaultResetPulseTime{100};
 
     CSerialComm& GetEngine() { return *Engine; }
 
 private:
     std::unique_ptr<CSerialComm> Engine;
+    bool ReportWrites = false;
 };

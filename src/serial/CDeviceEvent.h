@@ -23,6 +23,8 @@ public:
     void Reset();
     // WaitForSingleObject(handle, 0) == WAIT_OBJECT_0.
     bool IsSet() const;
+    // WaitForSingleObject(handle, timeout) == WAIT_OBJECT_0.
+    bool Wait(std::chrono::milliseconds timeout) const;
 
     // WaitForMultipleObjects({first, second}, FALSE, timeout): 0 or 1 for the
     // lowest set event, -1 when neither was set within the timeout.

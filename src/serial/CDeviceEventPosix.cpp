@@ -59,3 +59,17 @@ bool CDeviceEvent::IsSet() const
     pollfd entry{static_cast<int>(Handle), POLLIN, 0};
     return poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
 }
+
+bool CDeviceEvent::Wait(std::chrono::milliseconds timeout) const
+{
+    pollfd entry{static_cast<int>(Handle), POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const int ready = poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+        if (ready > 0)
+            return (entry.revents & POLLIN) != 0;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -49,4 +50,11 @@ int CDeviceEvent::WaitForEither(const CDeviceEvent& first, const CDeviceEvent& s
 bool CDeviceEvent::IsSet() const
 {
     return WaitForSingleObject(ToHandle(Handle), 0) == WAIT_OBJECT_0;
+}
+
+bool CDeviceEvent::Wait(std::chrono::milliseconds timeout) const
+{
+    const auto clamped = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
+    return WaitForSingleObject(ToHandle(Handle), static_cast<DWORD>(std::min<long long>(clamped, INFINITE - 1)))
+           == WAIT_OBJECT_0;
 }

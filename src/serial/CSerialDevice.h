@@ -1,7 +1,10 @@
 #pragma once
 
+#include "serial/FlowControl.h"
+#include "serial/SerialLines.h"
 #include "serial/SerialOpenError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,8 +32,9 @@ enum SerialRtsControl : std::uint8_t
 };
 
 // The fields of the device control block (DCB) that the engine changes. The
-// rest of the port's state (flow control, DTR, parity checking) is kept by the
-// device from GetLineState and written back unchanged by SetLineState.
+// rest of the port's state (DTR, parity checking, and flow control while Flow
+// is Untouched) is kept by the device from GetLineState and written back
+// unchanged by SetLineState.
 struct SerialLineState
 {
     std::uint32_t BaudRate = 0;
@@ -38,6 +42,9 @@ struct SerialLineState
     std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
     std::uint8_t RtsControl = RtsControlEnable;
+    // GetLineState reports what the port has (None, RtsCts or XonXoff);
+    // SetLineState sets it, or, when Untouched, leaves the port's own.
+    FlowControl Flow = FlowControl::Untouched;
 };
 
 // What ClearCommError returns: the error flags it cleared (CE_*) and the
@@ -63,6 +70,11 @@ enum SerialPurge : std::uint32_t
 enum SerialEventMask : std::uint32_t
 {
     EventRxChar = 0x0001,
+    EventCts = 0x0008,
+    EventDsr = 0x0010,
+    EventRlsd = 0x0020,
+    EventRing = 0x0100,
+    EventModemLines = EventCts | EventDsr | EventRlsd | EventRing,
 };
 
 // How WaitCommEvent on the device's overlapped record started.
@@ -73,13 +85,14 @@ enum class SerialEventWait
     Failed,     // any other error
 };
 
-// Which of WaitForMultipleObjects({shutdown, io, write}, FALSE, INFINITE)'s
+// Which of WaitForMultipleObjects({shutdown, io, write}, FALSE, timeout)'s
 // slots woke the caller; the lowest signalled slot wins.
 enum class SerialWaitSlot
 {
     Shutdown,
     Io,
     Write,
+    Timeout,
     Failed,
 };
 
@@ -140,9 +153,29 @@ public:
 
     // WaitCommEvent with the device's overlapped record.
     SerialEventWait StartEventWait();
-    // WaitForMultipleObjects({shutdown, io, write}, FALSE, INFINITE), io being
-    // the device's I/O event (on POSIX: the port readable or hung up).
-    SerialWaitSlot WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent& write);
+    // WaitForMultipleObjects({shutdown, io, write}, FALSE, timeout), io being
+    // the device's I/O event (on POSIX: the port readable or hung up). Without
+    // write only shutdown and io are watched; a negative timeout waits for
+    // ever.
+    SerialWaitSlot WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent* write,
+                                 std::chrono::milliseconds timeout);
+
+    // How often the caller asks GetModemLines for changes of the input
+    // lines; zero where the event mask's line events (EventModemLines)
+    // complete the event wait when they change.
+    static const std::chrono::milliseconds ModemLinePollPeriod;
+    // The modem lines as the device reports them (TIOCMGET; GetCommModemStatus
+    // for the input lines, and on Windows, which cannot read the output lines
+    // back, the levels that the DCB and the last SetDtr or SetRts gave them).
+    // False, with every line Unknown, when the device cannot tell its input
+    // lines. Break is left alone.
+    bool GetModemLines(SerialLines& lines);
+    // EscapeCommFunction SETDTR/CLRDTR (TIOCMBIS/TIOCMBIC).
+    bool SetDtr(bool raise);
+    // EscapeCommFunction SETRTS/CLRRTS (TIOCMBIS/TIOCMBIC).
+    bool SetRts(bool raise);
+    // SetCommBreak/ClearCommBreak (TIOCSBRK/TIOCCBRK).
+    bool SetBreak(bool on);
     // ClearCommError. False when the device can no longer be queried (gone).
     bool GetStatus(SerialStatus& status);
     // The system's code (errno on POSIX, GetLastError on Windows) for the

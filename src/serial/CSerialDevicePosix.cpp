@@ -309,16 +309,19 @@ SerialEventWait CSerialDevice::StartEventWait()
     return State->Fd < 0 ? SerialEventWait::Failed : SerialEventWait::Pending;
 }
 
-SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent& write)
+SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent* write,
+                                            std::chrono::milliseconds timeout)
 {
     const short portEvents = (State->EventMask & EventRxChar) ? POLLIN : 0;
     pollfd entries[3] = {
         {Descriptor(shutdown), POLLIN, 0},
         {State->Fd, portEvents, 0},
-        {Descriptor(write), POLLIN, 0},
+        {write ? Descriptor(*write) : -1, POLLIN, 0},
     };
+    const Clock::time_point end = Clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     for (;;) {
-        if (poll(entries, 3, -1) < 0) {
+        const int result = poll(entries, 3, timeout.count() < 0 ? -1 : PollTimeout(&end));
+        if (result < 0) {
             if (errno == EINTR)
                 continue;
             State->LastError = errno;
@@ -332,7 +335,61 @@ SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const 
             return SerialWaitSlot::Io;
         if (entries[2].revents)
             return SerialWaitSlot::Write;
+        if (timeout.count() >= 0 && Clock::now() >= end)
+            return SerialWaitSlot::Timeout;
     }
+}
+
+// A tty tells its modem lines only when asked; asked this often, a change
+// reaches the owner well within a tenth of a second, and an idle port costs
+// twenty cheap calls a second. (TIOCMIWAIT would wake on the change itself,
+// but it blocks a thread of its own for as long as the port is open.)
+const std::chrono::milliseconds CSerialDevice::ModemLinePollPeriod{50};
+
+namespace
+{
+LineLevel Level(int lines, int bit)
+{
+    return (lines & bit) ? LineLevel::High : LineLevel::Low;
+}
+
+bool ChangeModemLine(int fd, int bit, bool raise)
+{
+    return fd >= 0 && ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+}  // namespace
+
+bool CSerialDevice::GetModemLines(SerialLines& lines)
+{
+    const bool breakOn = lines.Out.Break;
+    lines = {};
+    lines.Out.Break = breakOn;
+    int bits = 0;
+    // A pty has no modem lines: ENOTTY (EINVAL on some systems).
+    if (State->Fd < 0 || ioctl(State->Fd, TIOCMGET, &bits) != 0)
+        return false;
+    lines.In.Cts = Level(bits, TIOCM_CTS);
+    lines.In.Dsr = Level(bits, TIOCM_DSR);
+    lines.In.Dcd = Level(bits, TIOCM_CAR);
+    lines.In.Ri = Level(bits, TIOCM_RNG);
+    lines.Out.Dtr = Level(bits, TIOCM_DTR);
+    lines.Out.Rts = Level(bits, TIOCM_RTS);
+    return true;
+}
+
+bool CSerialDevice::SetDtr(bool raise)
+{
+    return ChangeModemLine(State->Fd, TIOCM_DTR, raise);
+}
+
+bool CSerialDevice::SetRts(bool raise)
+{
+    return ChangeModemLine(State->Fd, TIOCM_RTS, raise);
+}
+
+bool CSerialDevice::SetBreak(bool on)
+{
+    return State->Fd >= 0 && ioctl(State->Fd, on ? TIOCSBRK : TIOCCBRK, 0) == 0;
 }
 
 bool CSerialDevice::GetStatus(SerialStatus& status)

@@ -20,6 +20,10 @@ struct CSerialDevice::Native
     DWORD EventsSeen = 0;
     bool EventWaitPending = false;
     DCB Kept{};
+    // The output lines as the DCB and the last SetDtr or SetRts left them:
+    // Windows cannot read them back.
+    LineLevel Dtr = LineLevel::Unknown;
+    LineLevel Rts = LineLevel::Unknown;
     SerialTimeouts Timeouts;
     SerialOpenFailure OpenFailure;
     long LastError = 0;
@@ -55,7 +59,8 @@ struct CSerialDevice::Native
 // The layer's codes are the Win32 values, passed through unchanged.
 static_assert(PurgeTxAbort == PURGE_TXABORT && PurgeRxAbort == PURGE_RXABORT && PurgeTxClear == PURGE_TXCLEAR
               && PurgeRxClear == PURGE_RXCLEAR);
-static_assert(EventRxChar == EV_RXCHAR);
+static_assert(EventRxChar == EV_RXCHAR && EventCts == EV_CTS && EventDsr == EV_DSR && EventRlsd == EV_RLSD
+              && EventRing == EV_RING);
 static_assert(RtsControlDisable == RTS_CONTROL_DISABLE && RtsControlEnable == RTS_CONTROL_ENABLE
               && RtsControlHandshake == RTS_CONTROL_HANDSHAKE && RtsControlToggle == RTS_CONTROL_TOGGLE);
 static_assert(NOPARITY == 0 && ODDPARITY == 1 && EVENPARITY == 2 && MARKPARITY == 3 && SPACEPARITY == 4);
@@ -73,6 +78,56 @@ void Rewind(OVERLAPPED& overlapped)
 {
     overlapped.Offset = 0;
     overlapped.OffsetHigh = 0;
+}
+
+// The level a line has under a DCB's control code; Unknown while the port
+// drives it itself (handshake, toggle).
+LineLevel LevelUnder(DWORD control)
+{
+    switch (control) {
+    case DTR_CONTROL_DISABLE:  // RTS_CONTROL_DISABLE
+        return LineLevel::Low;
+    case DTR_CONTROL_ENABLE:  // RTS_CONTROL_ENABLE
+        return LineLevel::High;
+    default:
+        return LineLevel::Unknown;
+    }
+}
+
+LineLevel Level(DWORD status, DWORD bit)
+{
+    return (status & bit) ? LineLevel::High : LineLevel::Low;
+}
+
+// Flow control in the DCB's terms. Explicit modes also end DSR/DTR
+// handshaking, which no mode offered here uses and which would hold the
+// output back as surely.
+void ApplyFlow(DCB& dcb, FlowControl flow)
+{
+    if (flow == FlowControl::Untouched)
+        return;
+    dcb.fOutxCtsFlow = flow == FlowControl::RtsCts;
+    dcb.fOutxDsrFlow = FALSE;
+    if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE)
+        dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    const bool xonXoff = flow == FlowControl::XonXoff;
+    dcb.fOutX = xonXoff;
+    dcb.fInX = xonXoff;
+    if (xonXoff) {
+        dcb.XonChar = 0x11;
+        dcb.XoffChar = 0x13;
+    }
+}
+
+// CTS holding the output back is what makes RTS/CTS; the RTS handshake that
+// goes with it is not always reported back (Wine reports RTS enabled).
+FlowControl FlowOf(const DCB& dcb)
+{
+    if (dcb.fOutxCtsFlow)
+        return FlowControl::RtsCts;
+    if (dcb.fOutX && dcb.fInX)
+        return FlowControl::XonXoff;
+    return FlowControl::None;
 }
 
 DWORD ClampSize(std::size_t size)
@@ -147,6 +202,8 @@ bool CSerialDevice::Open(const std::u16string& name)
     State->Port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
     State->OpenFailure = {};
+    State->Dtr = LineLevel::Unknown;
+    State->Rts = LineLevel::Unknown;
     if (State->Port == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         State->OpenFailure.SystemCode = static_cast<long>(code);
@@ -242,6 +299,9 @@ bool CSerialDevice::GetLineState(SerialLineState& state)
     state.Parity = dcb.Parity;
     state.StopBits = dcb.StopBits;
     state.RtsControl = static_cast<std::uint8_t>(dcb.fRtsControl);
+    state.Flow = FlowOf(dcb);
+    State->Dtr = LevelUnder(dcb.fDtrControl);
+    State->Rts = LevelUnder(dcb.fRtsControl);
     return true;
 }
 
@@ -256,9 +316,12 @@ bool CSerialDevice::SetLineState(const SerialLineState& state)
     dcb.Parity = state.Parity;
     dcb.StopBits = state.StopBits;
     dcb.fRtsControl = state.RtsControl & 3u;
+    ApplyFlow(dcb, state.Flow);
     if (!SetCommState(State->Port, &dcb))
         return false;
     State->Kept = dcb;
+    State->Dtr = LevelUnder(dcb.fDtrControl);
+    State->Rts = LevelUnder(dcb.fRtsControl);
     return true;
 }
 
@@ -292,19 +355,65 @@ SerialEventWait CSerialDevice::StartEventWait()
     return SerialEventWait::Pending;
 }
 
-SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent& write)
+SerialWaitSlot CSerialDevice::WaitForEvents(const CDeviceEvent& shutdown, const CDeviceEvent* write,
+                                            std::chrono::milliseconds timeout)
 {
-    const HANDLE handles[3] = {ToHandle(shutdown), State->Overlapped.hEvent, ToHandle(write)};
-    switch (WaitForMultipleObjects(3, handles, FALSE, INFINITE)) {
+    const HANDLE handles[3] = {ToHandle(shutdown), State->Overlapped.hEvent, write ? ToHandle(*write) : nullptr};
+    const DWORD wait =
+        timeout.count() < 0 ? INFINITE : static_cast<DWORD>(std::min<long long>(timeout.count(), INFINITE - 1));
+    switch (WaitForMultipleObjects(write ? 3 : 2, handles, FALSE, wait)) {
     case WAIT_OBJECT_0:
         return SerialWaitSlot::Shutdown;
     case WAIT_OBJECT_0 + 1:
         return SerialWaitSlot::Io;
     case WAIT_OBJECT_0 + 2:
         return SerialWaitSlot::Write;
+    case WAIT_TIMEOUT:
+        return SerialWaitSlot::Timeout;
     default:
         return State->Fail(SerialWaitSlot::Failed);
     }
+}
+
+// The event wait completes when an input line changes (EventModemLines).
+const std::chrono::milliseconds CSerialDevice::ModemLinePollPeriod{0};
+
+bool CSerialDevice::GetModemLines(SerialLines& lines)
+{
+    const bool breakOn = lines.Out.Break;
+    lines = {};
+    lines.Out.Break = breakOn;
+    DWORD status = 0;
+    if (!IsOpen() || !GetCommModemStatus(State->Port, &status))
+        return false;
+    lines.In.Cts = Level(status, MS_CTS_ON);
+    lines.In.Dsr = Level(status, MS_DSR_ON);
+    lines.In.Dcd = Level(status, MS_RLSD_ON);
+    lines.In.Ri = Level(status, MS_RING_ON);
+    lines.Out.Dtr = State->Dtr;
+    lines.Out.Rts = State->Rts;
+    return true;
+}
+
+bool CSerialDevice::SetDtr(bool raise)
+{
+    if (!IsOpen() || !EscapeCommFunction(State->Port, raise ? SETDTR : CLRDTR))
+        return false;
+    State->Dtr = raise ? LineLevel::High : LineLevel::Low;
+    return true;
+}
+
+bool CSerialDevice::SetRts(bool raise)
+{
+    if (!IsOpen() || !EscapeCommFunction(State->Port, raise ? SETRTS : CLRRTS))
+        return false;
+    State->Rts = raise ? LineLevel::High : LineLevel::Low;
+    return true;
+}
+
+bool CSerialDevice::SetBreak(bool on)
+{
+    return IsOpen() && (on ? SetCommBreak(State->Port) : ClearCommBreak(State->Port));
 }
 
 bool CSerialDevice::GetStatus(SerialStatus& status)

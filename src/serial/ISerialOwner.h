@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/SerialLines.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +22,20 @@ public:
     // "ReadFile()", and systemCode is the system's code for the failure
     // (errno on POSIX, GetLastError on Windows), 0 when it gave none.
     virtual void PostError(const char* operation, long systemCode) = 0;
+
+    // The modem lines changed (an input line moved, or a line operation
+    // took effect), or the port has just opened with these.
+    virtual void PostLinesChanged(const SerialLines& lines) { (void)lines; }
+
+    // A write queued to be reported is over: these of its bytes left the
+    // port (all of them, unless a failure cut it short). Called in order
+    // with PostRxBytes: bytes posted before it were read before the write
+    // ended, those after it once it had. The bytes are the caller's.
+    virtual void PostWritten(const std::uint8_t* data, std::size_t size)
+    {
+        (void)data;
+        (void)size;
+    }
 
     // True while the owner has more received bytes on its hands than it
     // wants queued: the worker then stops reading the port (the bytes wait

@@ -161,7 +161,8 @@ std::string PortDevicePath(const std::u16string& name)
 
 bool BuildLineSettings(const KernelTermios& current, const SerialLineState& state, KernelTermios& out)
 {
-    if (state.ByteSize < 5 || state.ByteSize > 8 || state.Parity > 4 || state.StopBits > 2 || state.BaudRate == 0)
+    if (state.ByteSize < 5 || state.ByteSize > 8 || state.Parity > 4 || state.StopBits > 2 || state.BaudRate == 0
+        || state.Flow > FlowControl::XonXoff)
         return false;
     if (state.StopBits == 1 && state.ByteSize != 5)
         return false;
@@ -205,6 +206,22 @@ bool BuildLineSettings(const KernelTermios& current, const SerialLineState& stat
     // A Windows port opens, reads and writes whatever the carrier-detect line
     // says; without CLOCAL a tty would hang up or block when it drops.
     cflag |= CREAD | CLOCAL;
+    switch (state.Flow) {
+    case FlowControl::Untouched:
+        break;
+    case FlowControl::None:
+        cflag &= ~static_cast<std::uint32_t>(CRTSCTS);
+        break;
+    case FlowControl::RtsCts:
+        cflag |= CRTSCTS;
+        break;
+    case FlowControl::XonXoff:
+        cflag &= ~static_cast<std::uint32_t>(CRTSCTS);
+        out.IFlag |= IXON | IXOFF;
+        out.Cc[VSTART] = 0x11;
+        out.Cc[VSTOP] = 0x13;
+        break;
+    }
     out.CFlag = cflag;
 
     out.InSpeed = state.BaudRate;
@@ -239,5 +256,12 @@ SerialLineState ReadLineSettings(const KernelTermios& settings)
     if (settings.CFlag & CSTOPB)
         state.StopBits = state.ByteSize == 5 ? 1 : 2;
     state.RtsControl = (settings.CFlag & CRTSCTS) ? RtsControlHandshake : RtsControlEnable;
+    constexpr std::uint32_t xonXoff = IXON | IXOFF;
+    if (settings.CFlag & CRTSCTS)
+        state.Flow = FlowControl::RtsCts;
+    else if ((settings.IFlag & xonXoff) == xonXoff)
+        state.Flow = FlowControl::XonXoff;
+    else
+        state.Flow = FlowControl::None;
     return state;
 }

@@ -22,11 +22,14 @@ bool IsTtyDevice(const std::string& path, dev_t& device);
 
 // The settings that put a tty into the state a Windows port would be in with
 // the given line fields: raw bytes both ways, receiver on, modem status lines
-// ignored, hardware flow control as before. Rejects what SetCommState
+// ignored. Flow control: Untouched keeps hardware flow control as it was and
+// turns XON/XOFF off (a fresh tty has it on, which no Windows port has);
+// None turns both off, RtsCts hardware flow control on, XonXoff XON/XOFF on
+// both ways with the characters 0x11 and 0x13. Rejects what SetCommState
 // rejects: data bits outside 5-8, unknown parity or stop-bit codes, 1.5 stop
 // bits with other than 5 data bits, 2 stop bits with 5 data bits, rate 0.
 bool BuildLineSettings(const KernelTermios& current, const SerialLineState& state, KernelTermios& out);
 
 // The line fields that settings stand for (the inverse of BuildLineSettings,
-// RTS control aside).
+// RTS control aside); Flow is never Untouched.
 SerialLineState ReadLineSettings(const KernelTermios& settings);

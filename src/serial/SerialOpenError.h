@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Why a port could not be opened, as the user should be told.
@@ -11,6 +12,8 @@ enum class SerialOpenError
     Busy,              // another program holds it
     NotSerialPort,     // it exists but is not a serial port
     SettingsRejected,  // the port refused the line settings
+    BaudRateRejected,  // the port refused the rate, or set one far from it
+    FlowRejected,      // the port refused the flow control
     Other,
 };
 
@@ -33,6 +36,10 @@ struct SerialOpenFailure
     std::string DeviceGroup;
     bool GroupJoinPending = false;
     std::string DeviceUser;
+    // BaudRateRejected: the rate asked for, and the one the port took
+    // instead (0 when it refused the rate outright).
+    std::uint32_t RequestedBaudRate = 0;
+    std::uint32_t DeviceBaudRate = 0;
 };
 
 // The reason that a failed device open's system error code stands for (errno

@@ -29,6 +29,9 @@ struct AnsiStyle
     Colour Background;
     bool Bold = false;
     bool Reverse = false;
+    // Not an SGR attribute: the pane's mark for text that was sent, not
+    // received, shown in a colour of its own.
+    bool Sent = false;
 
     bool IsDefault() const { return *this == AnsiStyle(); }
     bool operator==(const AnsiStyle&) const = default;

@@ -84,13 +84,40 @@ void CEditEx::AppendText(const QString& received)
     AppendReceived(received, {});
 }
 
-void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> arrivals)
+void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> arrivals, std::span<const SentEcho> sent)
 {
-    if (received.isEmpty())
+    if (received.isEmpty() && sent.empty())
         return;
     const qint64 from = Store.Bytes().End();
     const qint64 insertedAt = Store.End();
-    Store.Bytes().Append(received, arrivals, QDateTime::currentMSecsSinceEpoch(), false);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (sent.empty()) {
+        Store.Bytes().Append(received, arrivals, now, false);
+    } else {
+        // The received bytes in pieces between the sent strings, each piece
+        // with the arrivals inside it and the time of the one before it.
+        qsizetype done = 0;
+        size_t next = 0;
+        qint64 time = now;
+        std::vector<RxArrival> piece;
+        auto appendReceived = [&](qsizetype to) {
+            if (to <= done)
+                return;
+            while (next < arrivals.size() && arrivals[next].Offset <= done)
+                time = arrivals[next++].Time;
+            piece.clear();
+            for (size_t k = next; k < arrivals.size() && arrivals[k].Offset < to; ++k)
+                piece.push_back({arrivals[k].Offset - done, arrivals[k].Time});
+            Store.Bytes().Append(received.mid(done, to - done), piece, time, false);
+            done = to;
+        };
+        for (const SentEcho& echo : sent) {
+            appendReceived(qsizetype(std::clamp<qint64>(echo.Offset, done, received.size())));
+            Store.Bytes().Append(reinterpret_cast<const uchar*>(echo.Bytes.constData()), echo.Bytes.size(), echo.Time,
+                                 true);
+        }
+        appendReceived(received.size());
+    }
     // More than the pane holds: only the newest lines are converted, so a
     // step after a stall costs no more than a pane's worth, however much
     // came meanwhile (otherwise a slow step makes the next one longer).
@@ -102,7 +129,8 @@ void CEditEx::AppendReceived(QStringView received, std::span<const RxArrival> ar
     CPaneText::Trimmed trimmed{Store.Size(), Store.LineCount() - 1};
     for (qint64 at = from; at < start;) {
         const CPaneBytes::Span span = Store.Bytes().SpanAt(at, start - at);
-        ModeConverter.Skip(span.Data, span.Size, at);
+        if (!span.Sent)
+            ModeConverter.Skip(span.Data, span.Size, at);
         at += span.Size;
     }
     Store.ClearText(start, LineEndState::None);
@@ -137,11 +165,24 @@ CPaneText::Trimmed CEditEx::ShowBytesFrom(qint64 offset)
     constexpr qsizetype Slice = 16 * 1024;
     CPaneText::Trimmed trimmed;
     const CPaneBytes& bytes = Store.Bytes();
+    bool inSent = false;
     for (qint64 at = std::max(offset, bytes.First()); at < bytes.End();) {
         const CPaneBytes::Span span = bytes.SpanAt(at, Slice);
         Shown.Clear();
-        ModeConverter.Convert(span.Data, span.Size, at, span.Time, Shown);
-        at += span.Size;
+        if (span.Sent) {
+            if (!inSent)
+                BeginSent(at);
+            inSent = true;
+            SentConverter.Convert(span.Data, span.Size, at, span.Time, SentShown);
+            at += span.Size;
+            if (span.MarkEnds) {
+                EndSent(at, span.Time);
+                inSent = false;
+            }
+        } else {
+            ModeConverter.Convert(span.Data, span.Size, at, span.Time, Shown);
+            at += span.Size;
+        }
         const CPaneText::Trimmed more = Store.Append(Shown);
         trimmed.Characters += more.Characters;
         trimmed.Lines += more.Lines;
@@ -149,11 +190,87 @@ CPaneText::Trimmed CEditEx::ShowBytesFrom(qint64 offset)
     return trimmed;
 }
 
+ReceiveDisplayMode CEditEx::SentMode(const ReceiveDisplayMode& mode)
+{
+    // Escape sequences the user sends show as the control characters they
+    // are; the stamp is put before the mark, not by the converter.
+    return {mode.Hex, false, mode.Encoding, AnsiMode::Raw};
+}
+
+void CEditEx::BeginSent(qint64 offset)
+{
+    SentConverter.Reset();
+    SentShown.Clear();
+    SentShown.LastLineCells = 0;
+    const int cells = ModeConverter.LineCells();
+    if (cells > 0) {
+        Shown.Lines.push_back({Shown.Text.size(), cells, offset, ModeConverter.State()});
+        Shown.Text.append(u'\n');
+    }
+    Shown.LastLineCells = 0;
+}
+
+void CEditEx::EndSent(qint64 offset, qint64 time)
+{
+    QString mark;
+    if (GetDisplayMode().Timestamps)
+        mark = CReceivedTextConverter::Timestamp(QDateTime::fromMSecsSinceEpoch(time).time());
+    mark += SentMark;
+    int markCells = 0;
+    for (QChar c : std::as_const(mark))
+        markCells += CPaneText::Advance(markCells, c.unicode());
+
+    // Every line restarts the received text's reading of line ends as it
+    // stands here, so that the pane can be shown again from any of them.
+    const LineEndState state = ModeConverter.State();
+    AnsiStyle sent;
+    sent.Sent = true;
+    Shown.Styles.push_back({Shown.Text.size(), sent});
+    const QStringView text(SentShown.Text);
+    qsizetype from = 0;
+    auto putLine = [&](qsizetype to, int cells, qint64 nextByte) {
+        Shown.Text.append(mark).append(text.mid(from, to - from));
+        Shown.Lines.push_back({Shown.Text.size(), cells + markCells, nextByte, state});
+        Shown.Text.append(u'\n');
+        from = to + 1;
+    };
+    for (size_t i = 0; i < SentShown.Lines.size(); ++i) {
+        const ShownLine& line = SentShown.Lines[i];
+        const bool last = line.End + 1 == text.size();
+        putLine(line.End, line.Cells, last ? offset : line.NextByte);
+    }
+    if (from < text.size() || SentShown.Lines.empty())
+        putLine(text.size(), SentShown.LastLineCells, offset);
+    Shown.Styles.push_back({Shown.Text.size(), AnsiStyle()});
+    Shown.LastLineCells = 0;
+    SentShown.Clear();
+    ModeConverter.RestartLine();
+}
+
+QString CEditEx::ReceivedText() const
+{
+    const CPaneBytes& bytes = Store.Bytes();
+    if (!bytes.AnySent())
+        return toPlainText();
+    // Converted again from the first line's bytes, the sent ones left out.
+    CReceivedTextConverter converter(GetDisplayMode());
+    converter.Reset(Store.LineRestartState(0));
+    ShownOutput out;
+    for (qint64 at = std::max(Store.LineFirstByte(0), bytes.First()); at < bytes.End();) {
+        const CPaneBytes::Span span = bytes.SpanAt(at, qsizetype(1) << 20);
+        if (!span.Sent)
+            converter.Convert(span.Data, span.Size, at, span.Time, out);
+        at += span.Size;
+    }
+    return out.Text;
+}
+
 void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
 {
     if (mode == GetDisplayMode())
         return;
     ModeConverter.SetMode(mode);
+    SentConverter.SetMode(SentMode(mode));
     Reshow();
 }
 
@@ -637,6 +754,13 @@ QString CEditEx::TextAttributes(int position, int* start, int* end) const
 
 CPaneRenderer::CellStyle CEditEx::CellStyleOf(const AnsiStyle& ansi) const
 {
+    if (ansi.Sent) {
+        // A blue that reads on the pane's background, light or dark.
+        const bool dark = palette().color(QPalette::Base).lightness() < 128;
+        CPaneRenderer::CellStyle style;
+        style.Foreground = dark ? QColor(0x6C, 0xB4, 0xFF) : QColor(0x00, 0x55, 0xC8);
+        return style;
+    }
     auto colour = [](const AnsiStyle::Colour& c) {
         return c.Type == AnsiStyle::Colour::Default ? QColor() : QColor(QRgb(AnsiStyle::Rgb(c)));
     };

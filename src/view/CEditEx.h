@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 #include "view/CPaneRenderer.h"
 #include "view/CPaneText.h"
 #include "view/CReceivedTextConverter.h"
@@ -59,8 +60,17 @@ public:
     // is lost.
     void AppendText(const QString& received);
     // The same with when the bytes arrived; the arrivals' offsets count
-    // from the first of the bytes.
-    void AppendReceived(QStringView received, std::span<const RxArrival> arrivals);
+    // from the first of the bytes. Sent strings, if any, are shown among
+    // them where their offsets say, each on lines of its own that start
+    // with SentMark, in the colour of sent text: a received line they come
+    // in the middle of goes on on the line after them.
+    void AppendReceived(QStringView received, std::span<const RxArrival> arrivals, std::span<const SentEcho> sent = {});
+    // What starts every line of sent text (after its time stamp), for the
+    // eye and for screen readers alike.
+    static constexpr QStringView SentMark = u"发→ ";
+    // The received text alone as the pane would show it without the sent
+    // text (its lines not broken by sent strings either).
+    QString ReceivedText() const;
 
     // Shows the whole pane again in the new mode, from the bytes behind its
     // lines, keeping the line at the top in sight (or the end, if the pane
@@ -194,10 +204,22 @@ private:
     void Reshow();
     void PaintLine(QPainter& painter, qsizetype line, int top, qint64 selStart, qint64 selEnd);
     CPaneRenderer::CellStyle CellStyleOf(const AnsiStyle& ansi) const;
+    // A sent string starts at byte offset: a received line in progress is
+    // ended in Shown.
+    void BeginSent(qint64 offset);
+    // The sent string that ended at byte offset, written at time, goes into
+    // Shown, each of its lines marked; received text goes on on a new line.
+    void EndSent(qint64 offset, qint64 time);
+    // How sent bytes show in a display mode: as typed, in hex when the pane
+    // shows hex.
+    static ReceiveDisplayMode SentMode(const ReceiveDisplayMode& mode);
 
     CPaneText Store;
     CReceivedTextConverter ModeConverter;
     ShownOutput Shown;  // reused between appends
+    // Sent strings have their own reading of line ends.
+    CReceivedTextConverter SentConverter;
+    ShownOutput SentShown;
 
     // Global offsets; the selection lies between them.
     qint64 Anchor = 0;

@@ -62,11 +62,27 @@ void CPaneBytes::Append(QStringView bytes, std::span<const RxArrival> arrivals, 
     }
 }
 
+void CPaneBytes::AddSentMark(qint64 offset, qint64 time)
+{
+    if (!Marks.empty() && Marks.back().Offset == offset)
+        Marks.back() = {offset, time, true};
+    else
+        Marks.push_back({offset, time, true});
+}
+
+bool CPaneBytes::AnySent() const
+{
+    return std::any_of(Marks.begin(), Marks.end(), [](const Mark& mark) { return mark.Sent; });
+}
+
 void CPaneBytes::Append(const uchar* data, qsizetype size, qint64 time, bool sent)
 {
     if (size <= 0)
         return;
-    AddMark(EndOffset, time, sent);
+    if (sent)
+        AddSentMark(EndOffset, time);
+    else
+        AddMark(EndOffset, time, sent);
     for (qsizetype done = 0; done < size;) {
         const qint64 at = EndOffset & (ChunkSize - 1);
         const qsizetype n = qsizetype(std::min<qint64>(size - done, ChunkSize - at));
@@ -113,12 +129,11 @@ CPaneBytes::Span CPaneBytes::SpanAt(qint64 offset, qsizetype maxSize) const
     const auto after = std::upper_bound(Marks.begin(), Marks.end(), offset,
                                         [](qint64 at, const Mark& mark) { return at < mark.Offset; });
     const Mark& mark = *(after - 1);
+    const qint64 markEnd = after != Marks.end() ? after->Offset : EndOffset;
     qint64 end = std::min(EndOffset, ((offset >> ChunkShift) + 1) << ChunkShift);
-    if (after != Marks.end())
-        end = std::min(end, after->Offset);
-    end = std::min(end, offset + maxSize);
+    end = std::min({end, markEnd, offset + maxSize});
     const uchar* chunk = Chunks[size_t((offset >> ChunkShift) - FirstChunk)].get();
-    return {chunk + (offset & (ChunkSize - 1)), qsizetype(end - offset), mark.Time, mark.Sent};
+    return {chunk + (offset & (ChunkSize - 1)), qsizetype(end - offset), mark.Time, mark.Sent, end == markEnd};
 }
 
 void CPaneBytes::DropBefore(qint64 offset)

@@ -31,6 +31,8 @@ public:
         qsizetype Size = 0;
         qint64 Time = 0;
         bool Sent = false;
+        // The span reaches the end of its mark: the end of one sent string.
+        bool MarkEnds = false;
     };
 
     CPaneBytes();
@@ -42,7 +44,11 @@ public:
     // arrivals' offsets count from the first of them; bytes before the first
     // arrival arrived at time.
     void Append(QStringView bytes, std::span<const RxArrival> arrivals, qint64 time, bool sent);
+    // Sent bytes each get a mark of their own, so that two strings sent one
+    // after the other stay two.
     void Append(const uchar* data, qsizetype size, qint64 time, bool sent);
+    // Whether any stored byte was sent.
+    bool AnySent() const;
 
     qint64 First() const { return FirstOffset; }
     qint64 End() const { return EndOffset; }
@@ -79,6 +85,7 @@ private:
     static constexpr qint64 ChunkSize = qint64(1) << ChunkShift;
 
     void AddMark(qint64 offset, qint64 time, bool sent);
+    void AddSentMark(qint64 offset, qint64 time);
     void Store(const char16_t* units, qsizetype size);
     uchar* ChunkFor(qint64 offset);
 

@@ -52,7 +52,9 @@ CPaneSaver::CPaneSaver(CEditEx& pane, QWidget* parent)
 
 bool CPaneSaver::SaveAll()
 {
-    return Save(Pane.toPlainText(), QStringLiteral("保存接收区"), QStringLiteral("receive"));
+    // Received text only: the lines of sent text and the breaks they made are
+    // left out.
+    return Save(Pane.ReceivedText(), QStringLiteral("保存接收区"), QStringLiteral("receive"));
 }
 
 bool CPaneSaver::SaveSelection()

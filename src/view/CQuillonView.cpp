@@ -288,20 +288,41 @@ void CQuillonView::ReceiveStep()
     // drain per step would fall behind and the buffer would drop bytes.
     ReceivedText.resize(0);
     ReceivedArrivals.clear();
-    while (RxBuffer.Drain(DrainedChunk, &DrainedArrivals) > 0) {
+    ReceivedSent.clear();
+    for (;;) {
+        const int drained = RxBuffer.Drain(DrainedChunk, &DrainedArrivals, &DrainedSent);
         for (RxArrival arrival : DrainedArrivals) {
             arrival.Offset += ReceivedText.size();
             ReceivedArrivals.push_back(arrival);
         }
+        // Written bytes shown among the received ones (显示发送数据).
+        for (SentEcho& echo : DrainedSent) {
+            echo.Offset += ReceivedText.size();
+            ReceivedSent.push_back(std::move(echo));
+        }
+        if (drained == 0)
+            break;
         ReceivedText += DrainedChunk;
     }
+    // Only received bytes are captured and counted.
     Capture.Capture(ReceivedText);
-    if (ReceivedText.isEmpty())
+    if (ReceivedText.isEmpty() && ReceivedSent.empty())
         return;
     ReceivedCount += ReceivedText.size();
-    PartialLine = !ReceivedText.endsWith(u'\r');
-    ReceivePane->AppendReceived(ReceivedText, ReceivedArrivals);
+    if (!ReceivedText.isEmpty())
+        PartialLine = !ReceivedText.endsWith(u'\r');
+    ReceivePane->AppendReceived(ReceivedText, ReceivedArrivals, ReceivedSent);
     ReceivePane->ScrollToEnd();
+}
+
+void CQuillonView::SetShowSent(bool on)
+{
+    Link.SetReportWrites(on);
+}
+
+bool CQuillonView::GetShowSent() const
+{
+    return Link.GetReportWrites();
 }
 
 void CQuillonView::SetDisplayMode(const ReceiveDisplayMode& mode)

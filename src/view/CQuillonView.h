@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "app/SentEcho.h"
 #include "config/LineEnding.h"
 #include "view/CSendEdit.h"
 #include "view/CSendQueue.h"
@@ -132,6 +133,11 @@ public:
     // mode. The encoding also turns the send line into bytes.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     ReceiveDisplayMode GetDisplayMode() const;
+    // Whether what is written to the port from now on (the send line, the
+    // queue, the command list, the periodic send; not files) is shown in the
+    // receive pane among the received lines once written.
+    void SetShowSent(bool on);
+    bool GetShowSent() const;
     // Whether the send line is read as hex digits, one pair per byte; the
     // prompt says so while it is.
     void SetHexSend(bool on);
@@ -229,6 +235,8 @@ private:
     std::vector<RxArrival> ReceivedArrivals;
     QString DrainedChunk;
     std::vector<RxArrival> DrainedArrivals;
+    std::vector<SentEcho> ReceivedSent;
+    std::vector<SentEcho> DrainedSent;
     qint64 ReceivedCount = 0;
     bool LastStepShowedNothing = false;
 

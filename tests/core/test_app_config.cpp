@@ -116,15 +116,37 @@ TEST_F(ConfigFile, DefaultsAndInMemoryRules)
     setting.DataBits = u"7"_s;
     setting.Parity = u"mark"_s;
     setting.StopBits = u"1.5"_s;
+    setting.Flow = FlowControl::RtsCts;
     config.SetCommSetting(setting);
-    EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB0 \u4e32 999-7-mark-1.5"_s);
+    EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB0 \u4e32 999-7-mark-1.5 RTS/CTS"_s);
     CommParams params;
-    config.GetCommParams(params);
+    QString problem = u"stale"_s;
+    EXPECT_TRUE(config.GetCommParams(params, &problem));
+    EXPECT_TRUE(problem.isEmpty());
     EXPECT_EQ(params.Port, u"/dev/ttyUSB0 \u4e32");
-    EXPECT_EQ(params.BaudRate, 9600u);
+    EXPECT_EQ(params.BaudRate, 999u);
     EXPECT_EQ(params.DataBits, 7);
     EXPECT_EQ(params.Parity, 3);
     EXPECT_EQ(params.StopBits, 1);
+    EXPECT_EQ(params.Flow, FlowControl::RtsCts);
+    // The summary names a flow control only when there is one.
+    for (const auto& [flow, tail] :
+         {std::pair{FlowControl::XonXoff, u" XON/XOFF"_s}, std::pair{FlowControl::None, QString()},
+          std::pair{FlowControl::Untouched, QString()}}) {
+        setting.Flow = flow;
+        config.SetCommSetting(setting);
+        EXPECT_EQ(config.GetPortSummary(), u"/dev/ttyUSB0 \u4e32 999-7-mark-1.5"_s + tail);
+    }
+    setting.Flow = FlowControl::RtsCts;
+    config.SetCommSetting(setting);
+
+    // A baud text that is no rate is kept and shown as given, but gives no
+    // parameters to open with, and says why.
+    setting.BaudRate = u"115,200"_s;
+    config.SetCommSetting(setting);
+    EXPECT_EQ(config.GetCommSetting().BaudRate, u"115,200"_s);
+    EXPECT_FALSE(config.GetCommParams(params, &problem));
+    EXPECT_EQ(problem, u"波特率“115,200”不是 1 到 2147483647 之间的整数"_s);
 
     setting = CommSetting();
     setting.Port.clear();
@@ -318,6 +340,55 @@ TEST_F(ConfigFile, SavesTheDocumentInOrder)
     EXPECT_EQ(Read(), DefaultFile);
 }
 
+// Flow control is an attribute of the SerialPort Item, written only when a
+// mode was chosen: without it the port's own flow control is left as it is.
+TEST_F(ConfigFile, FlowControlRoundTripsAndIsLeftOutUntilChosen)
+{
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetCommSetting().Flow, FlowControl::Untouched);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+
+    const std::pair<FlowControl, QByteArray> modes[] = {
+        {FlowControl::None, " FlowControl=\"None\""},
+        {FlowControl::RtsCts, " FlowControl=\"RtsCts\""},
+        {FlowControl::XonXoff, " FlowControl=\"XonXoff\""},
+        {FlowControl::Untouched, ""},
+    };
+    for (const auto& [flow, attribute] : modes) {
+        {
+            CAppConfig config(Path());
+            CommSetting setting = config.GetCommSetting();
+            setting.Flow = flow;
+            config.SetCommSetting(setting);
+        }
+        EXPECT_TRUE(Read().contains("StopBits=\"1\"" + attribute + "/>")) << Read().toStdString();
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetCommSetting().Flow, flow);
+        CommParams params;
+        ASSERT_TRUE(config.GetCommParams(params));
+        EXPECT_EQ(params.Flow, flow);
+    }
+
+    // Names in any letter case; an unknown one leaves the port's own.
+    const std::pair<QByteArray, FlowControl> stored[] = {
+        {"xonxoff", FlowControl::XonXoff},
+        {" RTSCTS ", FlowControl::RtsCts},
+        {"Hardware", FlowControl::Untouched},
+        {"", FlowControl::Untouched},
+    };
+    for (const auto& [name, flow] : stored) {
+        Write("<Application><SerialPort><Item Port=\"COM2\" BaudRate=\"921600\" FlowControl=\"" + name
+              + "\"/></SerialPort></Application>");
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetCommSetting().Flow, flow) << name.toStdString();
+        CommParams params;
+        ASSERT_TRUE(config.GetCommParams(params));
+        EXPECT_EQ(params.BaudRate, 921600u);
+    }
+}
+
 // The display and send options are attributes of the Options Item written
 // only while they differ from their defaults: a file of a user who never
 // changes them stays as it was, and an older file loads with them off.
@@ -328,6 +399,7 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         EXPECT_FALSE(config.GetHexDisplay());
         EXPECT_FALSE(config.GetTimestamps());
         EXPECT_FALSE(config.GetHexSend());
+        EXPECT_FALSE(config.GetShowSent());
         EXPECT_FALSE(config.GetClearAfterSend());
         EXPECT_EQ(config.GetPeriodicInterval(), 1000);
         EXPECT_EQ(config.GetEncoding(), u"Latin-1"_s);
@@ -343,22 +415,25 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetTimestamps(true);
         config.SetEncoding(u"UTF-8"_s);
         config.SetHexSend(true);
+        config.SetShowSent(true);
         config.SetAnsiSequences(u"Colour"_s);
         config.SetClearAfterSend(true);
         config.SetPeriodicInterval(10);
     }
-    EXPECT_EQ(Read(), Declaration
-                          + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
-                            " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
-                            " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
-                            " AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
-                            "</Options><Send/></Application>");
+    EXPECT_EQ(Read(),
+              Declaration
+                  + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                    " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+                    " HexDisplay=\"True\" Timestamps=\"True\" Encoding=\"UTF-8\" HexSend=\"True\""
+                    " ShowSent=\"True\" AnsiSequences=\"Colour\" ClearAfterSend=\"True\" PeriodicInterval=\"10\"/>"
+                    "</Options><Send/></Application>");
 
     {
         CAppConfig config(Path());
         EXPECT_TRUE(config.GetHexDisplay());
         EXPECT_TRUE(config.GetTimestamps());
         EXPECT_TRUE(config.GetHexSend());
+        EXPECT_TRUE(config.GetShowSent());
         EXPECT_TRUE(config.GetClearAfterSend());
         EXPECT_EQ(config.GetPeriodicInterval(), 10);
         EXPECT_EQ(config.GetEncoding(), u"UTF-8"_s);
@@ -367,6 +442,7 @@ TEST_F(ConfigFile, DisplayAndSendOptionsRoundTrip)
         config.SetHexDisplay(false);
         config.SetTimestamps(false);
         config.SetHexSend(false);
+        config.SetShowSent(false);
         config.SetClearAfterSend(false);
         config.SetPeriodicInterval(1000);
         config.SetEncoding(u"Latin-1"_s);

@@ -162,3 +162,46 @@ TEST(RxRingBuffer, ArrivalsFollowTheirBytes)
     ASSERT_EQ(buffer.Drain(text, &arrivals), 5);
     EXPECT_EQ(arrivals, (std::vector<RxArrival>{{0, 300}}));
 }
+
+TEST(RxRingBuffer, WrittenBytesWaitInTheirPlaceAmongTheReceived)
+{
+    CRxRingBuffer buffer;
+    buffer.PushSent({0, 50, "first"});
+    EXPECT_FALSE(buffer.IsEmpty()) << "written bytes alone wait too";
+    Push(buffer, Sequence(0, 1000));
+    buffer.PushSent({0, 60, "AT\r"});
+    buffer.PushSent({0, 61, "again"});
+    Push(buffer, Sequence(0, 100));
+    buffer.PushSent({0, 70, "last"});
+
+    struct Drained
+    {
+        int Count;
+        std::vector<std::pair<qint64, QByteArray>> Sent;
+    };
+    std::vector<Drained> drains;
+    std::vector<SentEcho> sent;
+    QString text;
+    for (;;) {
+        const int count = buffer.Drain(text, nullptr, &sent);
+        Drained drained{count, {}};
+        for (const SentEcho& echo : sent)
+            drained.Sent.emplace_back(echo.Offset, echo.Bytes);
+        drains.push_back(drained);
+        if (count == 0)
+            break;
+    }
+    ASSERT_EQ(drains.size(), 3u);
+    EXPECT_EQ(drains[0].Count, CRxRingBuffer::MaxDrain);
+    EXPECT_EQ(drains[0].Sent,
+              (std::vector<std::pair<qint64, QByteArray>>{{0, "first"}, {1000, "AT\r"}, {1000, "again"}}));
+    EXPECT_EQ(drains[1].Count, 1100 - CRxRingBuffer::MaxDrain);
+    EXPECT_EQ(drains[1].Sent, (std::vector<std::pair<qint64, QByteArray>>{{1100 - CRxRingBuffer::MaxDrain, "last"}}));
+    EXPECT_TRUE(drains[2].Sent.empty());
+    EXPECT_TRUE(buffer.IsEmpty());
+
+    // A reset drops them with the bytes.
+    buffer.PushSent({0, 80, "gone"});
+    buffer.Reset();
+    EXPECT_TRUE(buffer.IsEmpty());
+}

@@ -83,14 +83,36 @@ TEST(Vocabularies, EveryListedTextConvertsToItsNumber)
 
 TEST(Vocabularies, OddTextsAndFallbacks)
 {
+    // Any whole number of bits per second a port may take; 0 (never sent to
+    // a port) for every other text.
     const std::pair<QString, std::uint32_t> rates[] = {
-        {u" 115200 "_s, 115200}, {u"115,200"_s, 9600},    {u""_s, 9600},     {u"301"_s, 9600},
-        {u"0x2580"_s, 9600},     {u"\t56000\n"_s, 56000}, {u"+300"_s, 9600}, {u"0300"_s, 9600},
+        {u" 115200 "_s, 115200},
+        {u"\t56000\n"_s, 56000},
+        {u"301"_s, 301},
+        {u"0300"_s, 300},
+        {u"230400"_s, 230400},
+        {u"3000000"_s, 3000000},
+        {u"1"_s, 1},
+        {u"2147483647"_s, 2147483647},
+        {u"2147483648"_s, 0},
+        {u"99999999999999999999"_s, 0},
+        {u"0"_s, 0},
+        {u"-9600"_s, 0},
+        {u"+300"_s, 0},
+        {u"115,200"_s, 0},
+        {u"0x2580"_s, 0},
+        {u"9600.5"_s, 0},
+        {u"\uFF19\uFF16\uFF10\uFF10"_s, 0},  // full-width digits
+        {u""_s, 0},
+        {u"  "_s, 0},
     };
     for (const auto& [text, rate] : rates) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(StrToBaudRate(text), rate);
+        EXPECT_EQ(BaudRateProblem(text).isEmpty(), rate != 0);
     }
+    EXPECT_EQ(BaudRateProblem(u" "_s), u"未填写波特率"_s);
+    EXPECT_EQ(BaudRateProblem(u" -9600 "_s), u"波特率“-9600”不是 1 到 2147483647 之间的整数"_s);
 
     const std::pair<QString, int> dataBits[] = {{u"9"_s, 8}, {u""_s, 8}, {u" 7 "_s, 7}, {u"4"_s, 8}};
     for (const auto& [text, bits] : dataBits) {
@@ -138,4 +160,21 @@ TEST(LineEndingNames, StoredNamesComeBackAndUnknownOnesDoNot)
     EXPECT_EQ(LineEndingBytes(LineEnding::None), QByteArray());
     for (const QString& unknown : {u""_s, u"CR+LF"_s, u"True"_s, u"\r\n"_s})
         EXPECT_FALSE(LineEndingFromName(unknown).has_value()) << unknown.toStdString();
+}
+
+TEST(Vocabularies, FlowControlNames)
+{
+    const std::pair<QString, FlowControl> names[] = {
+        {u"None"_s, FlowControl::None},          {u"RtsCts"_s, FlowControl::RtsCts},
+        {u"XonXoff"_s, FlowControl::XonXoff},    {u" rtscts "_s, FlowControl::RtsCts},
+        {u"XONXOFF"_s, FlowControl::XonXoff},    {u""_s, FlowControl::Untouched},
+        {u"Hardware"_s, FlowControl::Untouched}, {u"RTS/CTS"_s, FlowControl::Untouched},
+    };
+    for (const auto& [text, flow] : names) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(StrToFlowControl(text), flow);
+    }
+    for (const FlowControl flow : {FlowControl::None, FlowControl::RtsCts, FlowControl::XonXoff})
+        EXPECT_EQ(StrToFlowControl(FlowControlName(flow)), flow);
+    EXPECT_TRUE(FlowControlName(FlowControl::Untouched).isEmpty());
 }

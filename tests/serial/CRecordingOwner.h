@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     {
         std::lock_guard lock(Mutex);
         Bytes.append(reinterpret_cast<const char*>(data), size);
+        Stream.append(reinterpret_cast<const char*>(data), size);
         ++Runs;
         Changed.notify_all();
     }
@@ -51,6 +53,23 @@ public:
     {
         std::lock_guard lock(Mutex);
         Errors.push_back({operation, systemCode});
+        Changed.notify_all();
+    }
+
+    void PostLinesChanged(const SerialLines& lines) override
+    {
+        std::lock_guard lock(Mutex);
+        LineReports.push_back({lines, std::chrono::steady_clock::now()});
+        Changed.notify_all();
+    }
+
+    void PostWritten(const std::uint8_t* data, std::size_t size) override
+    {
+        std::lock_guard lock(Mutex);
+        Written.emplace_back(reinterpret_cast<const char*>(data), size);
+        Stream += '[';
+        Stream.append(reinterpret_cast<const char*>(data), size);
+        Stream += ']';
         Changed.notify_all();
     }
 
@@ -79,6 +98,29 @@ public:
         return Changed.wait_for(lock, deadline, [&] { return StateChanges > 0; });
     }
 
+    // Waits until the lines last reported satisfy condition; the time of
+    // that report, or nothing when the deadline passed.
+    std::optional<std::chrono::steady_clock::time_point>
+    WaitForLines(const std::function<bool(const SerialLines&)>& condition,
+                 std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(Mutex);
+        if (!Changed.wait_for(lock, deadline,
+                              [&] { return !LineReports.empty() && condition(LineReports.back().Lines); }))
+            return std::nullopt;
+        return LineReports.back().When;
+    }
+
+    // Every report of the lines, in order.
+    std::vector<SerialLines> LinesReported()
+    {
+        std::lock_guard lock(Mutex);
+        std::vector<SerialLines> lines;
+        for (const LineReport& report : LineReports)
+            lines.push_back(report.Lines);
+        return lines;
+    }
+
     bool WaitForError(std::chrono::seconds deadline = std::chrono::seconds(60))
     {
         std::unique_lock lock(Mutex);
@@ -95,6 +137,27 @@ public:
     {
         std::lock_guard lock(Mutex);
         Bytes.clear();
+    }
+
+    // The writes reported, in order.
+    std::vector<std::string> WritesReported()
+    {
+        std::lock_guard lock(Mutex);
+        return Written;
+    }
+
+    bool WaitForWrites(std::size_t count, std::chrono::seconds deadline = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, deadline, [&] { return Written.size() >= count; });
+    }
+
+    // Received bytes and reported writes in the order they were told, each
+    // write in brackets.
+    std::string ReceivedAndWritten()
+    {
+        std::lock_guard lock(Mutex);
+        return Stream;
     }
 
     std::vector<ReportedError> ErrorsReported()
@@ -117,9 +180,18 @@ public:
     }
 
 private:
+    struct LineReport
+    {
+        SerialLines Lines;
+        std::chrono::steady_clock::time_point When;
+    };
+
     std::mutex Mutex;
+    std::vector<LineReport> LineReports;
     std::condition_variable Changed;
     std::string Bytes;
+    std::vector<std::string> Written;
+    std::string Stream;
     std::vector<ReportedError> Errors;
     int StateChanges = 0;
     int Runs = 0;

@@ -6,6 +6,7 @@
 #include "CNextSymbol.h"
 #include "CRecordingOwner.h"
 #include "CTestPty.h"
+#include "Termios2Hook.h"
 
 #include "serial/CDeviceEvent.h"
 #include "serial/CSerialComm.h"
@@ -68,7 +69,12 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
         *static_cast<int*>(arg) = QueuedBytes.load();
         return 0;
     }
-    return RealIoctl(fd, request, arg);
+    if (HookTermios2Before(fd, request, arg) != 0)
+        return -1;
+    const int result = RealIoctl(fd, request, arg);
+    if (result == 0)
+        HookTermios2After(fd, request, arg);
+    return result;
 }
 
 extern "C" int tcflush(int fd, int queue)
@@ -125,6 +131,11 @@ protected:
     {
         QueuedFd = -1;
         FailingWritesTo = 0;
+        TermiosHook.Device = 0;
+        TermiosHook.RefusedRate = 0;
+        TermiosHook.AskedRate = 0;
+        TermiosHook.TakenRate = 0;
+        TermiosHook.NoHardwareFlow = false;
     }
 
     std::vector<FlushCall> Flushes()
@@ -316,5 +327,67 @@ TEST_F(SerialDevicePosixTest, RefusedWriteIsReportedWithTheSystemsCode)
     EXPECT_EQ(pty.Read(4), "next");
     EXPECT_EQ(owner.StateChangesReported(), 0);
     engine.Close();
+}
+// Drivers that refuse a rate, set another one than asked, or lack hardware
+// flow control: the open fails and says which setting it was, unless the
+// rate taken is within a few per cent of the one asked for.
+TEST_F(SerialDevicePosixTest, SettingsThePortDoesNotTakeAreOpenFailures)
+{
+    struct Case
+    {
+        const char* What;
+        std::uint32_t Rate;
+        FlowControl Flow;
+        std::uint32_t RefusedRate;
+        std::uint32_t TakenRate;  // reported for Rate; 0: as asked
+        bool NoHardwareFlow;
+        SerialOpenError Error;
+        std::uint32_t DeviceRate;  // GetBaudRate after a good open, or the failure's
+    };
+    const Case cases[] = {
+        {"rate refused", 3000000, FlowControl::Untouched, 3000000, 0, false, SerialOpenError::BaudRateRejected, 0},
+        {"rate set far off", 250000, FlowControl::Untouched, 0, 115200, false, SerialOpenError::BaudRateRejected,
+         115200},
+        {"rate rounded a little", 250000, FlowControl::Untouched, 0, 249600, false, SerialOpenError::None, 249600},
+        {"rate rounded up 3 %", 100000, FlowControl::Untouched, 0, 103000, false, SerialOpenError::None, 103000},
+        {"rate rounded up over 3 %", 100000, FlowControl::Untouched, 0, 103100, false,
+         SerialOpenError::BaudRateRejected, 103100},
+        {"no hardware flow control", 115200, FlowControl::RtsCts, 0, 0, true, SerialOpenError::FlowRejected, 0},
+        {"no hardware flow control, none asked", 115200, FlowControl::None, 0, 0, true, SerialOpenError::None, 115200},
+    };
+    CTestPty pty;
+    struct stat device
+    {};
+    ASSERT_EQ(stat(pty.Path.c_str(), &device), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TermiosHook.Device = device.st_rdev;
+        TermiosHook.RefusedRate = c.RefusedRate;
+        TermiosHook.AskedRate = c.TakenRate ? c.Rate : 0;
+        TermiosHook.TakenRate = c.TakenRate;
+        TermiosHook.NoHardwareFlow = c.NoHardwareFlow;
+
+        CRecordingOwner owner;
+        CSerialComm engine;
+        CommParams params;
+        params.Port = pty.Port();
+        params.BaudRate = c.Rate;
+        params.Flow = c.Flow;
+        const bool opened = engine.Open(params, &owner);
+        const SerialOpenFailure failure = engine.GetOpenFailure();
+        EXPECT_EQ(failure.Error, c.Error);
+        EXPECT_EQ(opened, c.Error == SerialOpenError::None);
+        EXPECT_EQ(engine.IsOpen(), opened);
+        if (opened) {
+            EXPECT_EQ(engine.GetBaudRate(), c.DeviceRate);
+        } else {
+            EXPECT_EQ(engine.GetBaudRate(), 0u);
+            if (c.Error == SerialOpenError::BaudRateRejected) {
+                EXPECT_EQ(failure.RequestedBaudRate, c.Rate);
+                EXPECT_EQ(failure.DeviceBaudRate, c.DeviceRate);
+            }
+        }
+        engine.Close();
+    }
 }
 }  // namespace

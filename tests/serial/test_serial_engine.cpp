@@ -108,8 +108,12 @@ TEST_F(SerialEngineTest, FarSideSeesEveryRateAndStopBits)
         std::uint8_t StopBits;
         bool Cstopb;
     };
-    const std::uint32_t rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
-                                   19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    // The listed rates, the fast ones of microcontroller boards, and any
+    // other whole number up to the largest a port is asked for.
+    const std::uint32_t rates[] = {110,    300,    600,    1200,     2400,      4800,      9600,    14400,
+                                   19200,  38400,  56000,  57600,    115200,    128000,    256000,  230400,
+                                   460800, 921600, 250000, 1000000,  2000000,   3000000,   1234567, 12,
+                                   1,      7,      31250,  12000000, 123456789, 2147483647};
     const StopCase stops[] = {{8, 0, false}, {8, 2, true}, {5, 1, true}};
 
     CSerialComm engine;
@@ -125,6 +129,7 @@ TEST_F(SerialEngineTest, FarSideSeesEveryRateAndStopBits)
             ASSERT_TRUE(GetKernelTermios(Port.Master, seen));
             EXPECT_EQ(seen.OutSpeed, rate);
             EXPECT_EQ(seen.InSpeed, rate);
+            EXPECT_EQ(engine.GetBaudRate(), rate);
             EXPECT_EQ((seen.CFlag & CSTOPB) != 0, stop.Cstopb);
             engine.Close();
             EXPECT_FALSE(engine.IsOpen());
@@ -143,6 +148,102 @@ TEST_F(SerialEngineTest, RejectedLineSettingsCloseThePort)
     // The port was let go: another engine can have it.
     CSerialComm other;
     EXPECT_TRUE(other.Open(ParamsFor(Port), &Owner));
+}
+
+TEST_F(SerialEngineTest, RatesNoPortHasNeverReachTheDevice)
+{
+    KernelTermios before;
+    ASSERT_TRUE(GetKernelTermios(Port.Master, before));
+    for (const std::uint32_t rate : {0u, CommParams::MaxBaudRate + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        CSerialComm engine;
+        EXPECT_FALSE(engine.Open(ParamsFor(Port, rate), &Owner));
+        EXPECT_FALSE(engine.IsOpen());
+        EXPECT_EQ(engine.GetOpenFailure().Error, SerialOpenError::BaudRateRejected);
+        EXPECT_EQ(engine.GetOpenFailure().RequestedBaudRate, rate);
+        KernelTermios after;
+        ASSERT_TRUE(GetKernelTermios(Port.Master, after));
+        EXPECT_EQ(after.OutSpeed, before.OutSpeed);
+        EXPECT_EQ(after.CFlag, before.CFlag);
+        engine.StartWorker();
+        EXPECT_TRUE(WorkersAre(0));
+    }
+}
+
+TEST_F(SerialEngineTest, FlowControlReachesTheTtyAsAsked)
+{
+    struct Case
+    {
+        FlowControl Flow;
+        bool HardwareBefore;  // CRTSCTS set on the tty before the open
+        bool Hardware;        // CRTSCTS after
+        bool XonXoff;         // IXON and IXOFF after
+    };
+    const Case cases[] = {
+        // Left as it was, as a file without flow control asks; XON/XOFF is
+        // off all the same, since no Windows port has it on by itself.
+        {FlowControl::Untouched, false, false, false}, {FlowControl::Untouched, true, true, false},
+        {FlowControl::None, true, false, false},       {FlowControl::None, false, false, false},
+        {FlowControl::RtsCts, false, true, false},     {FlowControl::XonXoff, true, false, true},
+        {FlowControl::XonXoff, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flow " << int(c.Flow) << ", hardware before " << c.HardwareBefore);
+        termios preset{};
+        ASSERT_EQ(tcgetattr(Port.Slave, &preset), 0);
+        preset.c_cflag = c.HardwareBefore ? (preset.c_cflag | CRTSCTS) : (preset.c_cflag & ~CRTSCTS);
+        preset.c_iflag |= IXON | IXOFF;
+        ASSERT_EQ(tcsetattr(Port.Slave, TCSANOW, &preset), 0);
+
+        CSerialComm engine;
+        CommParams params = ParamsFor(Port);
+        params.Flow = c.Flow;
+        ASSERT_TRUE(engine.Open(params, &Owner));
+        KernelTermios seen;
+        ASSERT_TRUE(GetKernelTermios(Port.Master, seen));
+        EXPECT_EQ((seen.CFlag & CRTSCTS) != 0, c.Hardware);
+        EXPECT_EQ((seen.IFlag & IXON) != 0, c.XonXoff);
+        EXPECT_EQ((seen.IFlag & IXOFF) != 0, c.XonXoff);
+        EXPECT_EQ(seen.IFlag & IXANY, 0u);
+        if (c.XonXoff) {
+            EXPECT_EQ(seen.Cc[VSTART], 0x11);
+            EXPECT_EQ(seen.Cc[VSTOP], 0x13);
+        }
+        engine.Close();
+    }
+}
+
+TEST_F(SerialEngineTest, ByteCountsFollowWhatWentOutAndCameInSinceTheOpen)
+{
+    CCommLink link;
+    EXPECT_EQ(link.GetByteCounts(), (SerialByteCounts{0, 0}));
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    link.Send(u"hello");
+    link.SendBytes(std::string(3000, 'x'));
+    EXPECT_EQ(Port.Read(3005).size(), 3005u);
+    Port.Write(std::string(70000, 'y'));
+    ASSERT_TRUE(Owner.WaitForBytes(70000));
+    ASSERT_TRUE(Eventually([&] {
+        return link.GetByteCounts() == SerialByteCounts{70000, 3005};
+    })) << link.GetByteCounts().Received
+        << " received, " << link.GetByteCounts().Sent << " sent";
+
+    // Bytes sent count as the driver takes them, piece by piece: a text far
+    // larger than a pty holds, with nobody reading, is partly counted.
+    const std::string big(1 << 20, 'b');
+    link.SendBytes(big);
+    ASSERT_TRUE(Eventually([&] { return link.GetByteCounts().Sent > 3005; }));
+    EXPECT_LT(link.GetByteCounts().Sent, 3005 + big.size());
+    EXPECT_EQ(Port.Read(big.size()).size(), big.size());
+    ASSERT_TRUE(Eventually([&] { return link.GetByteCounts().Sent == 3005 + big.size(); }))
+        << link.GetByteCounts().Sent << " sent";
+
+    // They stay after the close, and start again with the next open.
+    link.Close();
+    EXPECT_EQ(link.GetByteCounts(), (SerialByteCounts{70000, 3005 + big.size()}));
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    EXPECT_EQ(link.GetByteCounts(), (SerialByteCounts{0, 0}));
+    link.Close();
 }
 
 TEST_F(SerialEngineTest, ReceivesOneMebibyteInOrderInRuns)
@@ -273,6 +374,41 @@ TEST_F(SerialEngineTest, AWriteIsDoneOnceItsLastByteHasLeftOrACloseDroppedIt)
     EXPECT_EQ(link.Close(), 2u);
     EXPECT_TRUE(link.IsWriteDone(stuck));
     EXPECT_TRUE(link.IsWriteDone(dropped));
+    EXPECT_TRUE(Owner.ErrorsReported().empty());
+}
+
+TEST_F(SerialEngineTest, ReportedWritesAreToldOnceWrittenInOrderWithWhatArrives)
+{
+    CCommLink link;
+    ASSERT_TRUE(link.Open(ParamsFor(Port), &Owner));
+    link.SetReportWrites(true);
+    Port.Write("boot> ");
+    ASSERT_TRUE(Owner.WaitForBytes(6));
+    link.QueueBytes("AT\r");
+    EXPECT_EQ(Port.Read(3), "AT\r");
+    ASSERT_TRUE(Owner.WaitForWrites(1));
+    Port.Write("OK\r\n");
+    ASSERT_TRUE(Owner.WaitForBytes(10));
+    // Two writes with nothing between them stay two.
+    link.Send(u"a");
+    link.Send(u"b");
+    EXPECT_EQ(Port.Read(2), "ab");
+    ASSERT_TRUE(Owner.WaitForWrites(3));
+    EXPECT_EQ(Owner.ReceivedAndWritten(), "boot> [AT\r]OK\r\n[a][b]");
+
+    // Not reported: writes queued while reports are off, and writes a close
+    // drops unwritten.
+    link.SetReportWrites(false);
+    link.QueueBytes("quiet");
+    EXPECT_EQ(Port.Read(5), "quiet");
+    Port.Write("z");
+    ASSERT_TRUE(Owner.WaitForBytes(11));
+    link.SetReportWrites(true);
+    link.QueueBytes(std::string(1 << 20, 'x'));
+    link.QueueBytes("dropped");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(link.Close(), 2u);
+    EXPECT_EQ(Owner.WritesReported().size(), 3u);
     EXPECT_TRUE(Owner.ErrorsReported().empty());
 }
 

@@ -83,6 +83,9 @@ TEST(CommandLine, GoodCommandLinesGiveTheirSettings)
          {}},
         // The lone document argument, before or after the options.
         {{u"notes.txt"_s, u"--baud"_s, u"9600"_s}, {}, u"9600"_s, {}, {}, {}, {}, u"notes.txt"_s},
+        // Any rate, not only the listed ones.
+        {{u"--baud=921600"_s}, {}, u"921600"_s, {}, {}, {}, {}, {}},
+        {{u"--baud"_s, u"2147483647"_s}, {}, u"2147483647"_s, {}, {}, {}, {}, {}},
         {{u"--"_s, u"notes.txt"_s}, {}, {}, {}, {}, {}, {}, u"notes.txt"_s},
         // Qt's own options are left for QApplication.
         {{u"-platform"_s, u"offscreen"_s, u"-style=Fusion"_s, u"-reverse"_s, u"--port"_s, u"COM2"_s},
@@ -117,14 +120,12 @@ TEST(CommandLine, BadCommandLinesGiveOneLineAndTheUsage)
         QStringList Arguments;
         QString Line;
     };
-    const QString bauds =
-        u"110、300、600、1200、2400、4800、9600、14400、19200、38400、56000、57600、115200、128000、256000"_s;
     const Case cases[] = {
-        {{u"--baud"_s, u"0"_s}, u"quillon: 选项 --baud 的值无效：“0”（可用：%1）"_s.arg(bauds)},
-        {{u"--baud"_s, u"abc"_s}, u"quillon: 选项 --baud 的值无效：“abc”（可用：%1）"_s.arg(bauds)},
-        // The settings convert only the rates of their list.
-        {{u"--baud"_s, u"250000"_s}, u"quillon: 选项 --baud 的值无效：“250000”（可用：%1）"_s.arg(bauds)},
-        {{u"--baud=115200 "_s}, u"quillon: 选项 --baud 的值无效：“115200 ”（可用：%1）"_s.arg(bauds)},
+        {{u"--baud"_s, u"0"_s}, u"quillon: 选项 --baud 的值无效：“0”（应为 1 到 2147483647 之间的整数）"_s},
+        {{u"--baud"_s, u"abc"_s}, u"quillon: 选项 --baud 的值无效：“abc”（应为 1 到 2147483647 之间的整数）"_s},
+        {{u"--baud"_s, u"2147483648"_s},
+         u"quillon: 选项 --baud 的值无效：“2147483648”（应为 1 到 2147483647 之间的整数）"_s},
+        {{u"--baud=115200 "_s}, u"quillon: 选项 --baud 的值无效：“115200 ”（应为 1 到 2147483647 之间的整数）"_s},
         {{u"--port"_s, u""_s}, u"quillon: 选项 --port 的值不能为空"_s},
         {{u"--port="_s}, u"quillon: 选项 --port 的值不能为空"_s},
         {{u"--port"_s, u"  "_s}, u"quillon: 选项 --port 的值不能为空"_s},
@@ -214,6 +215,9 @@ TEST(CommandLine, OptionsReplaceOnlyTheSettingsGiven)
     EXPECT_EQ(some.ApplyTo(stored), expected);
 
     EXPECT_TRUE(Parse({u"--flow"_s, u"none"_s}).Options.HasOverrides());
+    expected = stored;
+    expected.Flow = FlowControl::XonXoff;
+    EXPECT_EQ(Parse({u"--flow"_s, u"xonxoff"_s}).Options.ApplyTo(stored), expected);
 }
 
 TEST(CommandLine, ListingHasOnePortALineWithItsDescriptionAfterATab)

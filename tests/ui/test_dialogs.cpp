@@ -164,6 +164,7 @@ const QRgb DarkBlue = qRgb(0, 0, 128);
 }  // namespace
 
 Q_DECLARE_METATYPE(CommSetting)
+Q_DECLARE_METATYPE(FlowControl)
 
 class TestSeparatorComboBox : public QObject
 {
@@ -279,6 +280,10 @@ private slots:
     void leavingStoresNothing_data();
     void leavingStoresNothing();
     void portListIsReadAgainOnDropDown();
+    void typedPortsAndRatesAreStoredAndOpened_data();
+    void typedPortsAndRatesAreStoredAndOpened();
+    void enterInAnyListPressesTheMainButton_data();
+    void enterInAnyListPressesTheMainButton();
     void enterOnFocusedOpenButtonOpens_data();
     void enterOnFocusedOpenButtonOpens();
     void openedWhilePortOpen();
@@ -331,13 +336,14 @@ void TestCommSettingDialog::layoutTextsAndLists()
 {
     Config().SetCommSetting(MakeSetting("COM4", "9600", "7", "Even", "1.5"));
     CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
-    QCOMPARE(dialog.size(), QSize(415, 280));
+    // One row taller for the flow list; all else where it was.
+    QCOMPARE(dialog.size(), QSize(415, 308));
     QCOMPARE(dialog.windowTitle(), SharedText::CommSettingCaption);
 
     const QList<QGroupBox*> groups = dialog.findChildren<QGroupBox*>();
     QCOMPARE(groups.size(), 2);
-    QCOMPARE(groups[0]->geometry(), QRect(10, 50, 100, 195));
-    QCOMPARE(groups[1]->geometry(), QRect(120, 50, 285, 195));
+    QCOMPARE(groups[0]->geometry(), QRect(10, 50, 100, 223));
+    QCOMPARE(groups[1]->geometry(), QRect(120, 50, 285, 223));
     for (const QGroupBox* group : groups)
         QVERIFY(group->title().isEmpty());
 
@@ -345,18 +351,18 @@ void TestCommSettingDialog::layoutTextsAndLists()
     // The note strip, hidden until there is something to say, is not one.
     QVERIFY(labels.removeOne(dialog.GetNoteLabel()));
     QVERIFY(dialog.GetNoteLabel()->isHidden());
-    const QStringList labelTexts = {"端口 ：", "波特率：", "数据位：", "校验位：", "停止位："};
-    QCOMPARE(labels.size(), 5);
-    for (int i = 0; i < 5; ++i) {
+    const QStringList labelTexts = {"端口 ：", "波特率：", "数据位：", "校验位：", "停止位：", "流控："};
+    QCOMPARE(labels.size(), 6);
+    const QList<QComboBox*> lists = Lists(dialog) << dialog.GetFlowControlCombo();
+    for (int i = 0; i < 6; ++i) {
         QCOMPARE(labels[i]->text(), labelTexts[i]);
         QVERIFY(labels[i]->alignment() & Qt::AlignRight);
         CheckRow(labels[i], 125, 77 + 28 * i, 80, 15);
-    }
-    const QList<QComboBox*> lists = Lists(dialog);
-    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(labels[i]->buddy(), lists[i]);
         QCOMPARE(lists[i]->geometry().topLeft(), QPoint(210, 74 + 28 * i));
         QCOMPARE(lists[i]->width(), 180);
-        QVERIFY(lists[i]->isEditable());
+        // Only the flow list offers nothing but its entries.
+        QCOMPARE(lists[i]->isEditable(), i < 5);
     }
 
     QCOMPARE(dialog.GetSerialRadio()->text(), QStringLiteral("串口"));
@@ -368,9 +374,9 @@ void TestCommSettingDialog::layoutTextsAndLists()
     CheckRow(dialog.GetNetworkRadio(), 20, 115, 85, 15);
 
     QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("打开串口"));
-    QCOMPARE(dialog.GetOpenCloseButton()->geometry(), QRect(235, 250, 90, 25));
+    QCOMPARE(dialog.GetOpenCloseButton()->geometry(), QRect(235, 278, 90, 25));
     QCOMPARE(dialog.GetExitButton()->text(), QStringLiteral("退出"));
-    QCOMPARE(dialog.GetExitButton()->geometry(), QRect(330, 250, 75, 25));
+    QCOMPARE(dialog.GetExitButton()->geometry(), QRect(330, 278, 75, 25));
     for (const QPushButton* button : dialog.findChildren<QPushButton*>())
         QVERIFY(!button->isDefault() && !button->autoDefault());
     QCOMPARE(ListState(dialog), "enabled");
@@ -385,7 +391,10 @@ void TestCommSettingDialog::layoutTextsAndLists()
     QCOMPARE(Entries(dialog.GetDataBitsCombo()), DataBitsList());
     QCOMPARE(Entries(dialog.GetParityCombo()), ParityList());
     QCOMPARE(Entries(dialog.GetStopBitsCombo()), StopBitsList());
+    QCOMPARE(Entries(dialog.GetFlowControlCombo()), QStringList({"无", "RTS/CTS", "XON/XOFF"}));
     QCOMPARE(Selections(dialog), QStringList({"COM4", "9600", "7", "Even", "1.5"}));
+    // No flow control stored: none chosen, and the port keeps its own.
+    QCOMPARE(dialog.GetFlowControlCombo()->currentIndex(), -1);
 }
 
 void TestCommSettingDialog::bannerIsPainted()
@@ -399,7 +408,8 @@ void TestCommSettingDialog::bannerIsPainted()
     QCOMPARE(image.pixel(15, 30), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(w - 15, 40), qRgb(255, 255, 255));
     QVERIFY(CountPixels(image, QRect(30, 6, w - 40, 38), DarkBlue) > 0);
-    QCOMPARE(CountPixels(image, QRect(0, 0, w, 280), DarkBlue), CountPixels(image, QRect(30, 6, w - 40, 38), DarkBlue));
+    QCOMPARE(CountPixels(image, QRect(0, 0, w, dialog.height()), DarkBlue),
+             CountPixels(image, QRect(30, 6, w - 40, 38), DarkBlue));
 }
 
 void TestCommSettingDialog::preselection_data()
@@ -408,22 +418,36 @@ void TestCommSettingDialog::preselection_data()
     QTest::addColumn<CommSetting>("stored");
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<int>("portCount");
+    QTest::addColumn<int>("portIndex");
+    QTest::addColumn<QString>("flow");
 
-    const QStringList none = {"", "", "", "", ""};
+    auto withFlow = [](CommSetting setting, FlowControl flow) {
+        setting.Flow = flow;
+        return setting;
+    };
     QTest::newRow("stored port among system ports")
         << QStringList{"COM3", "COM4"} << MakeSetting("COM4", "9600", "8", "None", "1")
-        << QStringList{"COM4", "9600", "8", "None", "1"} << 258;
-    QTest::newRow("stored value missing from its list")
-        << QStringList{"COM3", "COM4"} << MakeSetting("COM3", "12345", "6", "Odd", "2")
-        << QStringList{"COM3", "", "6", "Odd", "2"} << 258;
+        << QStringList{"COM4", "9600", "8", "None", "1"} << 258 << 1 << "";
+    QTest::newRow("stored rate off the list")
+        << QStringList{"COM3", "COM4"} << withFlow(MakeSetting("COM3", "921600", "6", "Odd", "2"), FlowControl::RtsCts)
+        << QStringList{"COM3", "", "6", "Odd", "2"} << 258 << 0 << "RTS/CTS";
     QTest::newRow("stored port only among generated names")
-        << QStringList{"COM3", "COM4"} << MakeSetting("COM5", "9600", "8", "None", "1") << none << 258;
+        << QStringList{"COM3", "COM4"} << withFlow(MakeSetting("COM5", "9600", "8", "None", "1"), FlowControl::None)
+        << QStringList{"COM5", "9600", "8", "None", "1"} << 258 << 2 + 4 << "无";
     QTest::newRow("port names compared with case")
-        << QStringList{"com4"} << MakeSetting("COM4", "9600", "8", "None", "1") << none << 257;
+        << QStringList{"com4"} << MakeSetting("COM4", "9600", "8", "None", "1")
+        << QStringList{"COM4", "9600", "8", "None", "1"} << 257 << 1 + 3 << "";
     QTest::newRow("device paths") << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"}
                                   << MakeSetting("/dev/ttyACM0", "115200", "8", "Mark", "1")
-                                  << QStringList{"/dev/ttyACM0", "115200", "8", "Mark", "1"} << 258;
-    QTest::newRow("no system ports") << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1") << none << 256;
+                                  << QStringList{"/dev/ttyACM0", "115200", "8", "Mark", "1"} << 258 << 1 << "";
+    QTest::newRow("pty not among the system's ports")
+        << QStringList{"/dev/ttyUSB0"}
+        << withFlow(MakeSetting("/dev/pts/7", "230400", "7", "Even", "2"), FlowControl::XonXoff)
+        << QStringList{"", "", "7", "Even", "2"} << 257 << -1 << "XON/XOFF";
+    QTest::newRow("unplugged by-id link, no system ports")
+        << QStringList{}
+        << MakeSetting("/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0", "115200", "8", "None", "1")
+        << QStringList{"", "115200", "8", "None", "1"} << 256 << -1 << "";
 }
 
 void TestCommSettingDialog::preselection()
@@ -432,11 +456,18 @@ void TestCommSettingDialog::preselection()
     QFETCH(CommSetting, stored);
     QFETCH(QStringList, selected);
     QFETCH(int, portCount);
+    QFETCH(int, portIndex);
+    QFETCH(QString, flow);
     UseSystemPorts(systemPorts);
     Config().SetCommSetting(stored);
 
     CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     QCOMPARE(Selections(dialog), selected);
+    // The stored port and rate stand in their fields, listed or not.
+    QCOMPARE(dialog.GetPortCombo()->currentIndex(), portIndex);
+    QCOMPARE(dialog.GetPortCombo()->currentText(), stored.Port);
+    QCOMPARE(dialog.GetBaudRateCombo()->currentText(), stored.BaudRate);
+    QCOMPARE(dialog.GetFlowControlCombo()->currentText(), flow);
     QCOMPARE(dialog.GetPortCombo()->count(), portCount);
     QCOMPARE(Entries(dialog.GetPortCombo()).mid(systemPorts.size()), GeneratedPorts());
     QCOMPARE(dialog.GetPortCombo()->GetSeparatorPositions(),
@@ -467,11 +498,11 @@ void TestCommSettingDialog::openStoresSelectionAndPosts()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PickFromList(dialog.GetPortCombo(), 0);
     dialog.GetStopBitsCombo()->setCurrentIndex(1);
-    // Text typed into a list's field is not its selection.
-    dialog.GetBaudRateCombo()->setEditText("4800");
+    // The rate field takes a rate typed into it, listed or not.
+    dialog.GetBaudRateCombo()->setEditText("230400");
 
     dialog.GetOpenCloseButton()->click();
-    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"COM3", "115200", "8", "None", "1.5"}));
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"COM3", "230400", "8", "None", "1.5"}));
     QCoreApplication::sendPostedEvents(&MainWnd);
     QCOMPARE(MainWnd.Messages.size(), 1);
     QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
@@ -512,11 +543,11 @@ void TestCommSettingDialog::invalidParameters_data()
 {
     QTest::addColumn<QStringList>("systemPorts");
     QTest::addColumn<CommSetting>("stored");
-    QTest::newRow("no port picked, no system ports") << QStringList{} << MakeSetting("COM1", "9600", "8", "None", "1");
-    QTest::newRow("stored baud rate not in its list")
-        << QStringList{"COM3"} << MakeSetting("COM3", "12345", "8", "None", "1");
-    QTest::newRow("stored port not a system port")
-        << QStringList{"COM3"} << MakeSetting("COM7", "9600", "8", "None", "1");
+    QTest::newRow("no port, no system ports") << QStringList{} << MakeSetting("", "9600", "8", "None", "1");
+    QTest::newRow("blank port") << QStringList{"COM3"} << MakeSetting("  ", "9600", "8", "None", "1");
+    QTest::newRow("data bits off the list") << QStringList{"COM3"} << MakeSetting("COM3", "9600", "9", "None", "1");
+    QTest::newRow("parity off the list") << QStringList{"COM3"} << MakeSetting("COM3", "9600", "8", "N", "1");
+    QTest::newRow("stop bits off the list") << QStringList{"COM3"} << MakeSetting("COM3", "9600", "8", "None", "3");
 }
 
 void TestCommSettingDialog::invalidParameters()
@@ -546,9 +577,8 @@ void TestCommSettingDialog::leavingStoresNothing_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("exit button") << "exit";
     QTest::newRow("Escape") << "escape";
-    QTest::newRow("Return in the port field") << "return";
-    QTest::newRow("Return in the baud-rate field") << "return-baud";
     QTest::newRow("Return on the focused exit button") << "return-exit";
+    QTest::newRow("Return on the serial radio button") << "return-radio";
     QTest::newRow("close box") << "close";
 }
 
@@ -564,19 +594,17 @@ void TestCommSettingDialog::leavingStoresNothing()
         dialog.GetExitButton()->click();
     else if (how == "escape")
         QTest::keyClick(dialog.GetPortCombo()->lineEdit(), Qt::Key_Escape);
-    else if (how == "return")
-        QTest::keyClick(dialog.GetPortCombo()->lineEdit(), Qt::Key_Return);
-    else if (how == "return-baud")
-        QTest::keyClick(dialog.GetBaudRateCombo()->lineEdit(), Qt::Key_Return);
-    else if (how == "return-exit") {
+    else if (how == "return-radio") {
+        dialog.GetSerialRadio()->setFocus();
+        QTest::keyClick(dialog.GetSerialRadio(), Qt::Key_Return);
+    } else if (how == "return-exit") {
         dialog.GetExitButton()->setFocus();
         QTest::keyClick(dialog.GetExitButton(), Qt::Key_Return);
     } else
         dialog.close();
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(),
-             how.startsWith("return") && how != "return-exit" ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(dialog.result(), how == "return-radio" ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(SettingTexts(Config().GetCommSetting()), SettingTexts(CommSetting()));
     QCoreApplication::processEvents();
     QVERIFY(MainWnd.Messages.isEmpty());
@@ -592,7 +620,8 @@ void TestCommSettingDialog::portListIsReadAgainOnDropDown()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     CSeparatorComboBox* ports = dialog.GetPortCombo();
     QCOMPARE(ports->count(), 256);
-    QCOMPARE(Selections(dialog), QStringList({"", "", "", "", ""}));
+    QCOMPARE(ports->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(Selections(dialog), QStringList({"", "9600", "7", "Even", "1.5"}));
 
     // The adapter plugged in again is offered, above the separator, and with
     // nothing chosen yet the stored setting is preselected.
@@ -624,6 +653,130 @@ void TestCommSettingDialog::portListIsReadAgainOnDropDown()
     QCOMPARE(ports->currentIndex(), -1);
     QCOMPARE(ports->currentText(), QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(Selections(dialog), QStringList({"", "115200", "8", "None", "1"}));
+}
+
+void TestCommSettingDialog::typedPortsAndRatesAreStoredAndOpened_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("parity");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<FlowControl>("storedFlow");
+
+    const FlowControl untouched = FlowControl::Untouched;
+    QTest::newRow("pty at 230400") << "/dev/pts/5"
+                                   << "230400"
+                                   << "None" << -1 << QStringList{"/dev/pts/5", "230400", "8", "None", "1"}
+                                   << untouched;
+    QTest::newRow("by-id link with blanks, RTS/CTS")
+        << "  /dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0 "
+        << " 921600 "
+        << "None" << 1
+        << QStringList{"/dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0", "921600", "8", "None", "1"}
+        << FlowControl::RtsCts;
+    QTest::newRow("COM12 at 3000000, XON/XOFF")
+        << "COM12"
+        << "3000000"
+        << "None" << 2 << QStringList{"COM12", "3000000", "8", "None", "1"} << FlowControl::XonXoff;
+    QTest::newRow("listed port, parity typed in lower case, 无")
+        << "COM3"
+        << "1000000"
+        << "even" << 0 << QStringList{"COM3", "1000000", "8", "Even", "1"} << FlowControl::None;
+    // Typed ports and a rate that begin listed ones stay as typed.
+    QTest::newRow("COM1 beside a listed COM12")
+        << "COM1"
+        << "11520"
+        << "None" << -1 << QStringList{"COM1", "11520", "8", "None", "1"} << untouched;
+    QTest::newRow("pty 1 beside a listed pty 10")
+        << "/dev/pts/1"
+        << "9600"
+        << "None" << -1 << QStringList{"/dev/pts/1", "9600", "8", "None", "1"} << untouched;
+    QTest::newRow("largest rate") << "COM3"
+                                  << "2147483647"
+                                  << "None" << -1 << QStringList{"COM3", "2147483647", "8", "None", "1"} << untouched;
+    // A text that is no rate is kept as typed; the open refuses it and says why.
+    for (const char* rate : {"0", "-9600", "abc", "115,200", "2147483648", ""})
+        QTest::addRow("rate '%s'", rate) << "COM3" << rate << "None" << -1
+                                         << QStringList{"COM3", rate, "8", "None", "1"} << untouched;
+}
+
+void TestCommSettingDialog::typedPortsAndRatesAreStoredAndOpened()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, rate);
+    QFETCH(QString, parity);
+    QFETCH(int, flow);
+    QFETCH(QStringList, stored);
+    QFETCH(FlowControl, storedFlow);
+    UseSystemPorts({"COM3", "COM4", "COM12", "/dev/pts/10"});
+    Config().SetCommSetting(MakeSetting("COM4", "9600", "8", "None", "1"));
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    // Typed as a user types, into the focused field of the active dialog,
+    // where the lists' completion takes part.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit* portField = dialog.GetPortCombo()->lineEdit();
+    portField->setFocus();
+    portField->selectAll();
+    QTest::keyClicks(portField, port);
+    QLineEdit* rateField = dialog.GetBaudRateCombo()->lineEdit();
+    rateField->setFocus();
+    rateField->selectAll();
+    QTest::keyClicks(rateField, rate);
+    if (rate.isEmpty())
+        QTest::keyClick(rateField, Qt::Key_Delete);
+    dialog.GetParityCombo()->setEditText(parity);
+    dialog.GetFlowControlCombo()->setCurrentIndex(flow);
+
+    const MessageBoxSeen box = RunAnsweringMessageBox([&dialog] { dialog.GetOpenCloseButton()->click(); });
+    QVERIFY2(!box.Shown, qPrintable(box.Text));
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), stored);
+    QCOMPARE(Config().GetCommSetting().Flow, storedFlow);
+    QCoreApplication::sendPostedEvents(&MainWnd);
+    QCOMPARE(MainWnd.Messages.size(), 1);
+    QCOMPARE(MainWnd.Messages[0].Message, int(WM_PORT_OPEN_CLOSE));
+    QCOMPARE(MainWnd.Messages[0].LParam, qintptr(1));
+}
+
+void TestCommSettingDialog::enterInAnyListPressesTheMainButton_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("key");
+    const char* names[] = {"port", "baud rate", "data bits", "parity", "stop bits", "flow control"};
+    for (int i = 0; i < 6; ++i)
+        QTest::addRow("Return in the %s list", names[i]) << i << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the baud-rate list") << 1 << int(Qt::Key_Enter);
+}
+
+void TestCommSettingDialog::enterInAnyListPressesTheMainButton()
+{
+    QFETCH(int, list);
+    QFETCH(int, key);
+    Config().SetCommSetting(MakeSetting("/dev/pts/9", "9600", "7", "Even", "1"));
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.GetBaudRateCombo()->setEditText("460800");
+    dialog.GetFlowControlCombo()->setCurrentIndex(1);
+
+    QComboBox* combo = (Lists(dialog) << dialog.GetFlowControlCombo())[list];
+    QWidget* target = combo->lineEdit() ? static_cast<QWidget*>(combo->lineEdit()) : combo;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+    // As the main button's click: stored, the open asked for, the dialog up
+    // until the port is reported open.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(SettingTexts(Config().GetCommSetting()), QStringList({"/dev/pts/9", "460800", "7", "Even", "1"}));
+    QCOMPARE(Config().GetCommSetting().Flow, FlowControl::RtsCts);
+    QCoreApplication::sendPostedEvents(&MainWnd);
+    QCOMPARE(MainWnd.Messages.size(), 1);
+    QCOMPARE(MainWnd.Messages[0].LParam, qintptr(1));
+    QCOMPARE(dialog.GetOpenCloseButton()->text(), QStringLiteral("关闭串口"));
 }
 
 void TestCommSettingDialog::enterOnFocusedOpenButtonOpens_data()
@@ -710,12 +863,12 @@ void TestCommSettingDialog::noteGrowsTheDialogAtItsBottom()
         QVERIFY(note->isVisible());
         QCOMPARE(note->text(), text);
         // Below everything that was there, inside the dialog, which grew for it.
-        QCOMPARE(note->geometry().top(), 280);
+        QCOMPARE(note->geometry().top(), 308);
         QCOMPARE(note->geometry().left(), 10);
         QCOMPARE(note->width(), 395);
         QVERIFY(note->height() >= note->heightForWidth(395));
-        QCOMPARE(dialog.size(), QSize(415, 280 + note->height() + 10));
-        QCOMPARE(dialog.GetOpenCloseButton()->geometry(), QRect(235, 250, 90, 25));
+        QCOMPARE(dialog.size(), QSize(415, 308 + note->height() + 10));
+        QCOMPARE(dialog.GetOpenCloseButton()->geometry(), QRect(235, 278, 90, 25));
         if (!shortHeight)
             shortHeight = note->height();
     }
@@ -724,7 +877,7 @@ void TestCommSettingDialog::noteGrowsTheDialogAtItsBottom()
 
     dialog.SetNoteText(QString());
     QVERIFY(note->isHidden());
-    QCOMPARE(dialog.size(), QSize(415, 280));
+    QCOMPARE(dialog.size(), QSize(415, 308));
 }
 
 void TestCommSettingDialog::systemPortsCarryTheirDescriptions()
@@ -761,7 +914,7 @@ void TestCommSettingDialog::systemPortsCarryTheirDescriptions()
     QVERIFY(note->styleSheet().isEmpty());
     PickFromList(ports, 0);
     QVERIFY(note->isHidden());
-    QCOMPARE(dialog.size(), QSize(415, 280));
+    QCOMPARE(dialog.size(), QSize(415, 308));
     PickFromList(ports, 1);
     QCOMPARE(note->text(), cp2102Text);
 

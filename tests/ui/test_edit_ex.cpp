@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
@@ -108,6 +109,9 @@ private slots:
     void aFloodShowsAsItsPiecesWould_data();
     void aFloodShowsAsItsPiecesWould();
     void ansiSequences();
+    void sentTextOnLinesOfItsOwn_data();
+    void sentTextOnLinesOfItsOwn();
+    void sentTextInAColourAndSavedWithout();
     void scrollBarRanges();
     void paintedAsAppendedMatchesAFullRepaint_data();
     void paintedAsAppendedMatchesAFullRepaint();
@@ -572,6 +576,120 @@ void TestEditEx::ansiSequences()
     pane.clear();
     pane.AppendText(QStringLiteral("\x1b[") + QString(70, u'1') + QStringLiteral("mX"));
     QCOMPARE(Shown(pane), QStringLiteral("^[[") + QString(70, u'1') + QStringLiteral("mX"));
+}
+
+namespace
+{
+// Events to append: received text, or a sent string after "→"; each with
+// its time, 10:20:30.000 plus its index in tenths of a second.
+struct Appended
+{
+    QString Received;
+    std::vector<RxArrival> Arrivals;
+    std::vector<SentEcho> Sent;
+};
+
+qint64 EventTime(qsizetype index)
+{
+    return QDateTime(QDate(2026, 1, 1), QTime(10, 20, 30)).toMSecsSinceEpoch() + 100 * index;
+}
+
+Appended Gather(const QStringList& events, qsizetype from, qsizetype to)
+{
+    Appended appended;
+    for (qsizetype i = from; i < to; ++i) {
+        if (events[i].startsWith(u'→')) {
+            appended.Sent.push_back({appended.Received.size(), EventTime(i), events[i].mid(1).toLatin1()});
+        } else {
+            appended.Arrivals.push_back({appended.Received.size(), EventTime(i)});
+            appended.Received += events[i];
+        }
+    }
+    return appended;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(ReceiveDisplayMode)
+
+void TestEditEx::sentTextOnLinesOfItsOwn_data()
+{
+    QTest::addColumn<ReceiveDisplayMode>("mode");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("received");
+
+    const ReceiveDisplayMode text;
+    const ReceiveDisplayMode hex{true, false, TextEncoding::Latin1, AnsiMode::Raw};
+    const ReceiveDisplayMode stamps{false, true, TextEncoding::Latin1, AnsiMode::Raw};
+    QTest::newRow("between received lines")
+        << text << QStringList{"boot\r\n", "→AT\r", "OK\r\n"} << "boot\n发→ AT\nOK\n"
+        << "boot\nOK\n";
+    // A received line goes on after the sent string, on the next line.
+    QTest::newRow("inside a received line")
+        << text << QStringList{"uart:~$ ", "→help\r\n", "help\r\nok\r\n"} << "uart:~$ \n发→ help\nhelp\nok\n"
+        << "uart:~$ help\nok\n";
+    QTest::newRow("two strings without ending") << text << QStringList{"→a", "→b", "x"} << "发→ a\n发→ b\nx"
+                                                << "x";
+    // The CR's LF, received after the sent string, still ends the same line.
+    QTest::newRow("between CR and LF") << text << QStringList{"abc\r", "→s", "\ndef"} << "abc\n发→ s\ndef"
+                                       << "abc\ndef";
+    QTest::newRow("several lines sent at once")
+        << text << QStringList{"→one\r\ntwo\r\n\x01"} << "发→ one\n发→ two\n发→ ^A\n"
+        << "";
+    QTest::newRow("hex") << hex << QStringList{"12", "→AT\r\n", "\r\n"} << "31 32 \n发→ 41 54 0D 0A \n0D 0A \n"
+                         << "31 32 0D 0A \n";
+    QTest::newRow("stamps: the write's time before the mark")
+        << stamps << QStringList{"boot\r\nuart", "→AT\r", ":~$ \r\n"}
+        << "[10:20:30.000] boot\n[10:20:30.000] uart\n[10:20:30.100] 发→ AT\n[10:20:30.200] :~$ \n"
+        << "[10:20:30.000] boot\n[10:20:30.000] uart:~$ \n";
+}
+
+void TestEditEx::sentTextOnLinesOfItsOwn()
+{
+    QFETCH(ReceiveDisplayMode, mode);
+    QFETCH(QStringList, events);
+    QFETCH(QString, shown);
+    QFETCH(QString, received);
+
+    // Appended at once, one event at a time, and appended in the plain mode
+    // then shown again in this one: the same.
+    CEditEx atOnce;
+    atOnce.SetDisplayMode(mode);
+    const Appended all = Gather(events, 0, events.size());
+    atOnce.AppendReceived(all.Received, all.Arrivals, all.Sent);
+    QCOMPARE(Shown(atOnce), shown);
+    QCOMPARE(atOnce.ReceivedText(), received);
+
+    CEditEx oneByOne;
+    oneByOne.SetDisplayMode(mode);
+    CEditEx reshown;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const Appended one = Gather(events, i, i + 1);
+        oneByOne.AppendReceived(one.Received, one.Arrivals, one.Sent);
+        reshown.AppendReceived(one.Received, one.Arrivals, one.Sent);
+    }
+    QCOMPARE(Shown(oneByOne), shown);
+    reshown.SetDisplayMode(mode);
+    QCOMPARE(Shown(reshown), shown);
+    QCOMPARE(reshown.ReceivedText(), received);
+}
+
+void TestEditEx::sentTextInAColourAndSavedWithout()
+{
+    CEditEx pane;
+    const Appended appended = Gather({"\x1b[31mred\r\nstill ", "→AT\r", "red\x1b[0m\r\n"}, 0, 3);
+    pane.SetDisplayMode({false, false, TextEncoding::Latin1, AnsiMode::Colour});
+    pane.AppendReceived(appended.Received, appended.Arrivals, appended.Sent);
+    QCOMPARE(Shown(pane), QStringLiteral("red\nstill \n发→ AT\nred\n"));
+    // The sent line in its own colour; the received colour holds again
+    // after it.
+    QCOMPARE(Attributes(pane), QStringLiteral("[0,11)color:rgb(205,0,0);[11,17)color:rgb(0,85,200);"
+                                              "[17,20)color:rgb(205,0,0);"));
+    QCOMPARE(pane.ReceivedText(), QStringLiteral("red\nstill red\n"));
+    // Without sent text the shown text is what is saved.
+    pane.clear();
+    pane.AppendText(QStringLiteral("plain\r\n"));
+    QCOMPARE(pane.ReceivedText(), QStringLiteral("plain\n"));
 }
 
 void TestEditEx::scrollBarRanges()

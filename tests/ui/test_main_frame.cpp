@@ -84,6 +84,7 @@ private slots:
     void ctrlPAndFirstButtonOpenTheDialogOnceAtATime();
     void receivedRunsWakeTheFrameOnceAndArriveInOrder();
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
+    void sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer();
     void aPullingFrameIsWokenOnlyByALargeBacklog();
     void optionsAndAboutRunTheirDialogs();
 
@@ -150,7 +151,9 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"", 0, ""},
           {"查找...\tCtrl+F", 57636, "在接收区中查找文字"},
           {"查找下一个\tF3", 57640, "查找下一个匹配"},
-          {"查找上一个\tShift+F3", 32790, "查找上一个匹配"}}},
+          {"查找上一个\tShift+F3", 32790, "查找上一个匹配"},
+          {"", 0, ""},
+          {"计数清零", 32864, "将状态栏的收发字节数清零"}}},
         {"视图(&V)",
          {{"工具栏(&T)", 59392, "显示或隐藏工具栏"},
           {"状态栏(&S)", 59393, "显示或隐藏状态栏"},
@@ -158,6 +161,7 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"", 0, ""},
           {"十六进制显示", 32775, ""},
           {"显示时间戳", 32776, ""},
+          {"显示发送数据", 32870, ""},
           {"字符编码", -1, ""},
           {"ANSI 控制序列", -1, ""},
           {"", 0, ""},
@@ -166,7 +170,14 @@ void TestMainFrame::menusCarryTextsAndCommands()
           {"恢复默认大小\tCtrl+0", 32795, "接收区的字体恢复默认大小"},
           {"", 0, ""},
           {"实时曲线", 32840, "在另一个窗口中画出接收行里的数值"}}},
-        {"工具(&T)", {{"选项(&O)", 32774, ""}, {"十六进制发送", 32780, ""}}},
+        {"工具(&T)",
+         {{"选项(&O)", 32774, ""},
+          {"十六进制发送", 32780, ""},
+          {"", 0, ""},
+          {"DTR", 32860, "升高或降低 DTR 线"},
+          {"RTS", 32861, "升高或降低 RTS 线"},
+          {"发送 Break", 32862, "发送 250 毫秒的 Break"},
+          {"复位设备", 32863, "DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"}}},
         {"帮助(&H)", {{"关于 Quillon(&A)...", 57664, "显示程序信息、版本号和版权"}}},
     };
 
@@ -212,6 +223,9 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
         {32774, nullptr, nullptr},
         {0, nullptr, nullptr},
         {57664, "关于", "显示程序信息、版本号和版权"},
+        {0, nullptr, nullptr},
+        {32860, "DTR 线", "升高或降低 DTR 线"},
+        {32861, "RTS 线", "升高或降低 RTS 线"},
     };
 
     QToolBar* bar = Frame->GetToolBar();
@@ -227,7 +241,9 @@ void TestMainFrame::toolbarPositionsTipsAndPrompts()
             continue;
         }
         QCOMPARE(actions[i]->data().toInt(), position.Command);
-        QVERIFY(!actions[i]->icon().isNull());
+        // The line toggles show their names instead of an icon.
+        const bool lineToggle = position.Command == 32860 || position.Command == 32861;
+        QCOMPARE(actions[i]->icon().isNull(), lineToggle);
         QWidget* button = bar->widgetForAction(actions[i]);
         QVERIFY(button);
 
@@ -279,7 +295,7 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
 {
     CAppConfig* config = &S.Config;
     const int toggles[] = {CMainFrame::ID_VIEW_HEX_DISPLAY, CMainFrame::ID_VIEW_TIMESTAMPS,
-                           CMainFrame::ID_TOOLS_HEX_SEND};
+                           CMainFrame::ID_TOOLS_HEX_SEND, CMainFrame::ID_VIEW_SHOW_SENT};
     for (int command : toggles) {
         QAction* action = Frame->GetAction(command);
         QVERIFY(action->isCheckable());
@@ -330,8 +346,10 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->trigger();
     utf8->trigger();
     QVERIFY(!latin1->isChecked());
+    QVERIFY(config->GetShowSent());
     QVERIFY(config->GetHexDisplay());
     QVERIFY(config->GetTimestamps());
     QVERIFY(config->GetHexSend());
@@ -350,6 +368,8 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->isChecked());
     QVERIFY(Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->isChecked());
+    QVERIFY(Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->isChecked());
+    QVERIFY(view->GetShowSent());
     QVERIFY(Frame->GetAction(gb18030 ? CMainFrame::ID_ENCODING_GB18030 : CMainFrame::ID_ENCODING_UTF8)->isChecked());
     QVERIFY(view->GetHexSend());
     const ReceiveDisplayMode mode = view->GetDisplayMode();
@@ -363,12 +383,14 @@ void TestMainFrame::displayAndSendOptionsTickAndReachTheSettings()
     Frame->GetAction(CMainFrame::ID_VIEW_HEX_DISPLAY)->trigger();
     Frame->GetAction(CMainFrame::ID_VIEW_TIMESTAMPS)->trigger();
     Frame->GetAction(CMainFrame::ID_TOOLS_HEX_SEND)->trigger();
+    Frame->GetAction(CMainFrame::ID_VIEW_SHOW_SENT)->trigger();
     Frame->GetAction(CMainFrame::ID_ENCODING_LATIN1)->trigger();
     Frame->GetAction(CMainFrame::ID_ANSI_RAW)->trigger();
     QVERIFY(view->GetDisplayMode().IsDefault());
     QCOMPARE(config->GetAnsiSequences(), QStringLiteral("Raw"));
     QVERIFY(!view->GetHexSend());
     QVERIFY(!config->GetHexDisplay() && !config->GetTimestamps() && !config->GetHexSend());
+    QVERIFY(!config->GetShowSent() && !view->GetShowSent());
     QCOMPARE(config->GetEncoding(), QStringLiteral("Latin-1"));
 }
 
@@ -609,6 +631,33 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 
     Settle(Frame);
     QCOMPARE(owner.GetBacklog(), 0L);
+    QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
+}
+
+// Writes reported among far more received bytes than the receive buffer
+// holds, all ahead of the view's next tick: each shows where it came.
+void TestMainFrame::sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer()
+{
+    auto* view = MakeView();
+    Frame->SetView(view);
+    view->OnInitialUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    CFrameSerialOwner& owner = S.SerialOwner;
+    QString expected;
+    for (int line = 0; expected.size() < 3 * CRxRingBuffer::Capacity; ++line) {
+        if (line % 997 == 0) {
+            const QByteArray sent = "cmd " + QByteArray::number(line) + '\r';
+            owner.PostWritten(reinterpret_cast<const std::uint8_t*>(sent.constData()), std::size_t(sent.size()));
+            expected += CEditEx::SentMark;
+            expected += QString::fromLatin1(sent.chopped(1)) + QLatin1Char('\n');
+        }
+        const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
+        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()));
+        expected += QString::fromLatin1(text.left(6)) + QLatin1Char('\n');
+    }
+    Settle(Frame);
     QTRY_COMPARE_WITH_TIMEOUT(view->GetReceivePane()->toPlainText(), expected, 20000);
 }
 

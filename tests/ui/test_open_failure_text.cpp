@@ -41,4 +41,26 @@ TEST(OpenFailureText, AccessAdviceFollowsWhoMayOpenTheDevice)
         EXPECT_EQ(OpenFailureText(u"/dev/ttyUSB0"_qs, c.Failure), c.Expected) << c.What;
 }
 
+SerialOpenFailure Refused(SerialOpenError error, std::uint32_t requested = 0, std::uint32_t device = 0)
+{
+    SerialOpenFailure failure;
+    failure.Error = error;
+    failure.RequestedBaudRate = requested;
+    failure.DeviceBaudRate = device;
+    return failure;
+}
+
+TEST(OpenFailureText, RefusedSettingIsNamed)
+{
+    const std::pair<SerialOpenFailure, QString> cases[] = {
+        {Refused(SerialOpenError::BaudRateRejected, 3000000), u"无法打开 COM3：串口不接受波特率 3000000"_qs},
+        {Refused(SerialOpenError::BaudRateRejected, 250000, 115200),
+         u"无法打开 COM3：串口不支持波特率 250000（设备实际设为 115200）"_qs},
+        {Refused(SerialOpenError::FlowRejected), u"无法打开 COM3：串口不支持所选的流控"_qs},
+        {Refused(SerialOpenError::SettingsRejected), u"无法打开 COM3：串口不接受所选的参数"_qs},
+    };
+    for (const auto& [failure, expected] : cases)
+        EXPECT_EQ(OpenFailureText(u"COM3"_qs, failure), expected);
+}
+
 }  // namespace

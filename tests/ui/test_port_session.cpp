@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -39,6 +40,9 @@ protected:
             return true;
         case WM_SERIAL_ERROR:
             FailedOperations << static_cast<CUserMessageEvent*>(event)->Text();
+            return true;
+        case WM_LINES_CHANGED:
+            Session->OnLinesChanged();
             return true;
         default:
             return QObject::event(event);
@@ -73,6 +77,8 @@ private slots:
     void sendWhileTheDeviceIsAwaySaysItIsAway_data();
     void sendWhileTheDeviceIsAwaySaysItIsAway();
     void closeSaysHowManyStringsWereDropped();
+    void linesReachTheWindowOnceForManyChangesAndAreForgottenOnClose();
+    void baudTextThatIsNoRateIsNeverHandedToThePort();
 };
 
 void TestPortSession::deviceComingBackIsReopenedUnderItsName()
@@ -235,6 +241,115 @@ void TestPortSession::closeSaysHowManyStringsWereDropped()
     QVERIFY(session.GetPortNote().isEmpty());
     session.OnPortOpenClose(0);
     QVERIFY(session.GetPortNote().isEmpty());
+}
+
+// The worker's reports of the modem lines, made here from a thread of the
+// test's own as the worker would make them: the window is woken once for
+// all the changes it has not taken yet, and the session tells what differs.
+void TestPortSession::linesReachTheWindowOnceForManyChangesAndAreForgottenOnClose()
+{
+    QTemporaryDir folder;
+    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
+    CFrameSerialOwner owner;
+    CCommLink link;
+    CRxRingBuffer rx;
+    rx.Reset();
+    CSessionWindow window;
+    CPortSession session(config, link, owner, rx, &window);
+    window.Session = &session;
+    QList<SerialInputLines> inputs;
+    QList<SerialOutputLines> outputs;
+    connect(&session, &CPortSession::inputLinesChanged, [&](const SerialInputLines& lines) { inputs << lines; });
+    connect(&session, &CPortSession::outputLinesChanged, [&](const SerialOutputLines& lines) { outputs << lines; });
+
+    QVERIFY(!session.SetDtr(true));
+    QVERIFY(!session.SendBreak());
+    CPtyPeer pty;
+    CommSetting setting;
+    setting.Port = pty.Path;
+    config.SetCommSetting(setting);
+    session.OnPortOpenClose(1);
+    QVERIFY(link.IsOpen());
+    // A pty cannot tell its lines: they stay unknown, and nothing is said.
+    QTest::qWait(100);
+    QVERIFY(inputs.isEmpty() && outputs.isEmpty());
+    QCOMPARE(session.GetLines(), SerialLines{});
+
+    SerialLines first;
+    first.In.Cts = LineLevel::High;
+    SerialLines last = first;
+    last.In.Dsr = LineLevel::Low;
+    last.Out.Dtr = LineLevel::High;
+    std::thread([&] {
+        owner.PostLinesChanged(first);
+        owner.PostLinesChanged(last);
+    }).join();
+    QTRY_COMPARE(inputs.size(), 1);
+    QCOMPARE(inputs[0], last.In);
+    QCOMPARE(outputs, QList<SerialOutputLines>{last.Out});
+    QCOMPARE(session.GetLines(), last);
+    QTest::qWait(50);
+    QCOMPARE(inputs.size(), 1);
+
+    // Only what changed is told.
+    SerialLines breaking = last;
+    breaking.Out.Break = true;
+    std::thread([&] { owner.PostLinesChanged(breaking); }).join();
+    QTRY_COMPARE(outputs.size(), 2);
+    QCOMPARE(inputs.size(), 1);
+    QVERIFY(outputs[1].Break);
+
+    QVERIFY(session.SetDtr(false));
+    QVERIFY(session.SetRts(true));
+    QVERIFY(session.SendBreak());
+    QVERIFY(session.PulseReset());
+    QCOMPARE(session.GetBaudRate(), 9600u);
+
+    session.OnPortOpenClose(0);
+    QCOMPARE(inputs.size(), 2);
+    QCOMPARE(inputs.last(), SerialInputLines{});
+    QCOMPARE(outputs.last(), SerialOutputLines{});
+    QCOMPARE(session.GetLines(), SerialLines{});
+    QCOMPARE(session.GetBaudRate(), 0u);
+    // News from before the close changes nothing.
+    std::thread([&] { owner.PostLinesChanged(last); }).join();
+    QTest::qWait(50);
+    QCOMPARE(session.GetLines(), SerialLines{});
+}
+
+void TestPortSession::baudTextThatIsNoRateIsNeverHandedToThePort()
+{
+    QTemporaryDir folder;
+    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
+    CFrameSerialOwner owner;
+    CCommLink link;
+    CRxRingBuffer rx;
+    rx.Reset();
+    CSessionWindow window;
+    CPortSession session(config, link, owner, rx, &window);
+    window.Session = &session;
+
+    CPtyPeer pty;
+    for (const QString& rate : {QStringLiteral("230400x"), QStringLiteral("0"), QString()}) {
+        CommSetting setting;
+        setting.Port = pty.Path;
+        setting.BaudRate = rate;
+        config.SetCommSetting(setting);
+        session.OnPortOpenClose(1);
+        QVERIFY(!link.IsOpen());
+        QCOMPARE(session.GetPortNote(), QStringLiteral("无法打开 %1：%2").arg(pty.Path, BaudRateProblem(rate)));
+    }
+
+    // A rate off the list is a rate.
+    CommSetting setting;
+    setting.Port = pty.Path;
+    setting.BaudRate = QStringLiteral("921600");
+    config.SetCommSetting(setting);
+    session.OnPortOpenClose(1);
+    QVERIFY(link.IsOpen());
+    QVERIFY(session.GetPortNote().isEmpty());
+    QCOMPARE(session.GetBaudRate(), 921600u);
+    session.OnPortOpenClose(0);
 }
 
 QTEST_GUILESS_MAIN(TestPortSession)

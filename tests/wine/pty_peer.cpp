@@ -1,7 +1,9 @@
 // The Linux side of a Wine serial test: creates a pty pair, publishes its
 // slave under a fixed path (a symlink that Wine's port mapping points at) and
 // then plays one part:
-//   stat          answers each '?' with "<rate> <stop bits>\n" as the pty sees them
+//   stat          answers each '?' with "<rate> <stop bits>\n" as the pty sees them,
+//                 and each '!' with its flow control, "<CRTSCTS> <IXON> <IXOFF>\n"
+//                 (each 0 or 1)
 //   echo          sends back every byte it receives
 //   stream N      after the first received byte, sends N bytes of Pattern(i)
 //   hangup N      the same, then closes the pty mid-stream and exits
@@ -96,12 +98,16 @@ void AnswerStat(int master)
         if (n == 0)
             return;
         for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] != '?')
+            if (buffer[i] != '?' && buffer[i] != '!')
                 continue;
             termios2 t{};
             if (ioctl(master, TCGETS2, &t) != 0)
                 Fail("TCGETS2");
-            const std::string reply = std::to_string(t.c_ospeed) + ' ' + ((t.c_cflag & CSTOPB) ? '2' : '1') + '\n';
+            const auto bit = [](bool on) { return on ? '1' : '0'; };
+            const std::string reply = buffer[i] == '?'
+                                          ? std::to_string(t.c_ospeed) + ' ' + ((t.c_cflag & CSTOPB) ? '2' : '1') + '\n'
+                                          : std::string{bit(t.c_cflag & CRTSCTS), ' ', bit(t.c_iflag & IXON), ' ',
+                                                        bit(t.c_iflag & IXOFF),   '\n'};
             WriteAll(master, reinterpret_cast<const unsigned char*>(reply.data()), reply.size());
         }
     }

@@ -12,7 +12,14 @@
 //   writefail  stat         a write the driver refuses (the shim fails it) is reported with
 //                           the system's code; the port stays open
 //   closeflush stat         closing drops unsent output first (the shim logs flushes)
+//   rates      stat         the fast rates of microcontroller boards reach the pty; a rate
+//                           Wine cannot set is an open failure that names the rate it set
+//   flow       stat         each flow control mode in the DCB and in the pty's termios
+//   lines      echo         DTR, RTS, break and reset pulse in order with the writes, and
+//                           CTS, DSR, DCD and RI changes reaching the owner, through the
+//                           shim's emulated lines (the file QUILLON_SHIM_MODEM_STATE)
 #include "CRecordingOwner.h"
+#include "ModemShimState.h"
 #include "WineCheck.h"
 
 #include "serial/CCommLink.h"
@@ -27,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -42,7 +50,8 @@ unsigned char Pattern(long i)
     return static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
 }
 
-CommParams Params(const std::u16string& port, std::uint32_t baud = 115200, std::uint8_t stopBits = 0)
+CommParams Params(const std::u16string& port, std::uint32_t baud = 115200, std::uint8_t stopBits = 0,
+                  FlowControl flow = FlowControl::Untouched)
 {
     CommParams params;
     params.Port = port;
@@ -50,6 +59,7 @@ CommParams Params(const std::u16string& port, std::uint32_t baud = 115200, std::
     params.DataBits = 8;
     params.Parity = 0;
     params.StopBits = stopBits;
+    params.Flow = flow;
     return params;
 }
 
@@ -58,11 +68,12 @@ bool HasLine(const std::string& bytes)
     return bytes.find('\n') != std::string::npos;
 }
 
-// Asks the peer in its stat part how the pty is set: "<rate> <stop bits>".
-std::string AskLineSettings(CSerialComm& engine, CRecordingOwner& owner)
+// Asks the peer in its stat part how the pty is set: "<rate> <stop bits>"
+// for '?', "<CRTSCTS> <IXON> <IXOFF>" for '!'.
+std::string AskLineSettings(CSerialComm& engine, CRecordingOwner& owner, const char* question = "?")
 {
     owner.ClearReceived();
-    engine.QueueWrite("?");
+    engine.QueueWrite(question);
     if (!owner.WaitForBytes(HasLine))
         return "(no answer)";
     const std::string answer = owner.Received();
@@ -126,14 +137,22 @@ void Configure(const std::u16string& port)
             device.Close();
 
             // What the other side of the line sees after the engine's Open.
+            // A rate the port does not keep fails the open, naming the one
+            // it set.
             CRecordingOwner owner;
             CSerialComm engine;
+            if (!checkRate) {
+                CHECK(!engine.Open(Params(port, rate, stopBits), &owner));
+                CHECK(engine.GetOpenFailure().Error == SerialOpenError::BaudRateRejected);
+                CHECK_EQ(engine.GetOpenFailure().DeviceBaudRate, 38400u);
+                continue;
+            }
             CHECK(engine.Open(Params(port, rate, stopBits), &owner));
             engine.StartWorker();
             const std::string seen = AskLineSettings(engine, owner);
             const std::string seenRate = seen.substr(0, seen.find(' '));
             const std::string seenStop = seen.substr(seen.find(' ') + 1);
-            if ((checkRate && seenRate != std::to_string(rate)) || seenStop != stopText) {
+            if (seenRate != std::to_string(rate) || seenStop != stopText) {
                 CHECK(!"the pty's settings differ");
                 std::cerr << "  pty reports \"" << seen << "\", expected \"" << row << "\"\n";
             }
@@ -358,13 +377,302 @@ void CloseFlush(const std::u16string& port)
     CHECK(OutputFlushes(log) > before);
 }
 
+void Rates(const std::u16string& port)
+{
+    for (const std::uint32_t rate : {230400u, 460800u, 921600u, 1000000u, 2000000u, 3000000u}) {
+        CRecordingOwner owner;
+        CSerialComm engine;
+        CHECK(engine.Open(Params(port, rate), &owner));
+        engine.StartWorker();
+        CHECK_EQ(engine.GetBaudRate(), rate);
+        CHECK_EQ(AskLineSettings(engine, owner), std::to_string(rate) + " 1");
+        engine.Close();
+    }
+
+    // A rate without a termios constant: Wine 8 sets it through a serial
+    // driver's custom divisor, which a pty lacks, and reports what it set.
+    // Either the port runs at the rate, or the open fails and says so;
+    // never an open at another rate.
+    const std::uint32_t odd = 1234567;
+    CRecordingOwner owner;
+    CSerialComm engine;
+    const bool opened = engine.Open(Params(port, odd), &owner);
+    const SerialOpenFailure failure = engine.GetOpenFailure();
+    if (opened) {
+        CHECK_EQ(engine.GetBaudRate(), odd);
+        engine.StartWorker();
+        CHECK_EQ(AskLineSettings(engine, owner), std::to_string(odd) + " 1");
+    } else {
+        CHECK(failure.Error == SerialOpenError::BaudRateRejected);
+        CHECK_EQ(failure.RequestedBaudRate, odd);
+        CHECK(failure.DeviceBaudRate != 0 && failure.DeviceBaudRate != odd);
+        CHECK(!engine.IsOpen());
+        std::cerr << "  " << odd << " refused: the port set " << failure.DeviceBaudRate << '\n';
+    }
+    engine.Close();
+
+    CHECK(!engine.Open(Params(port, 0), &owner));
+    CHECK(engine.GetOpenFailure().Error == SerialOpenError::BaudRateRejected);
+}
+
+void Flow(const std::u16string& port)
+{
+    struct Case
+    {
+        FlowControl Flow;
+        bool OutxCtsFlow;
+        DWORD RtsControl;
+        bool XonXoff;  // fOutX and fInX
+        const char* Pty;
+    };
+    // In this order: a flow control left alone keeps the RTS/CTS before it.
+    const Case cases[] = {
+        {FlowControl::None, false, RTS_CONTROL_ENABLE, false, "0 0 0"},
+        {FlowControl::RtsCts, true, RTS_CONTROL_HANDSHAKE, false, "1 0 0"},
+        {FlowControl::Untouched, true, RTS_CONTROL_ENABLE, false, "1 0 0"},
+        {FlowControl::XonXoff, false, RTS_CONTROL_ENABLE, true, "0 1 1"},
+        {FlowControl::None, false, RTS_CONTROL_ENABLE, false, "0 0 0"},
+    };
+    for (const Case& c : cases) {
+        std::cerr << "  flow " << int(c.Flow) << '\n';
+        CRecordingOwner owner;
+        CSerialComm engine;
+        CHECK(engine.Open(Params(port, 115200, 0, c.Flow), &owner));
+        engine.StartWorker();
+        CHECK_EQ(AskLineSettings(engine, owner, "!"), std::string(c.Pty));
+
+        // The DCB as a second handle reads it (Wine lets a process open a
+        // port twice).
+        const std::wstring path = L"\\\\.\\" + std::wstring(port.begin(), port.end());
+        const HANDLE handle =
+            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        CHECK(handle != INVALID_HANDLE_VALUE);
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        CHECK(GetCommState(handle, &dcb));
+        CloseHandle(handle);
+        CHECK_EQ(dcb.fOutxCtsFlow != 0, c.OutxCtsFlow);
+        // Wine reports the RTS handshake it set (CRTSCTS) as RTS enabled.
+        if (c.RtsControl == RTS_CONTROL_HANDSHAKE && UnderWine())
+            CHECK(dcb.fRtsControl == RTS_CONTROL_HANDSHAKE || dcb.fRtsControl == RTS_CONTROL_ENABLE);
+        else
+            CHECK_EQ(DWORD{dcb.fRtsControl}, c.RtsControl);
+        CHECK_EQ(dcb.fOutX != 0, c.XonXoff);
+        CHECK_EQ(dcb.fInX != 0, c.XonXoff);
+        CHECK_EQ(dcb.fOutxDsrFlow != 0, false);
+        if (c.XonXoff) {
+            CHECK_EQ(int(dcb.XonChar), 0x11);
+            CHECK_EQ(int(dcb.XoffChar), 0x13);
+        }
+        engine.Close();
+        CHECK(owner.ErrorsReported().empty());
+    }
+}
+
+// The shim's shared state, read and written through its file.
+class CShimFile
+{
+public:
+    CShimFile()
+    {
+        const char* path = std::getenv("QUILLON_SHIM_MODEM_STATE");
+        CHECK(path && *path);
+        if (!path)
+            return;
+        const std::string name = std::string("Z:") + path;
+        Handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CHECK(Handle != INVALID_HANDLE_VALUE);
+    }
+    ~CShimFile()
+    {
+        if (Handle != INVALID_HANDLE_VALUE)
+            CloseHandle(Handle);
+    }
+    CShimFile(const CShimFile&) = delete;
+    CShimFile& operator=(const CShimFile&) = delete;
+
+    // The whole state: emulating, the given lines, no events.
+    void Reset(std::uint32_t inputs, std::uint32_t outputs)
+    {
+        auto state = std::make_unique<ModemShim::State>();
+        state->Magic = ModemShim::State::SetUp;
+        state->Emulating = 1;
+        state->Inputs = inputs;
+        state->Outputs = outputs;
+        Write(0, state.get(), sizeof *state);
+    }
+    void SetInputs(std::uint32_t inputs) { Write(ModemShim::InputsOffset, &inputs, sizeof inputs); }
+    void ClearEvents()
+    {
+        std::vector<char> zeros(sizeof(ModemShim::Event) * ModemShim::State::Capacity);
+        Write(offsetof(ModemShim::State, Events), zeros.data(), zeros.size());
+        const std::uint32_t none = 0;
+        Write(ModemShim::EventCountOffset, &none, sizeof none);
+    }
+    std::vector<ModemShim::Event> Events()
+    {
+        std::uint32_t count = 0;
+        Read(ModemShim::EventCountOffset, &count, sizeof count);
+        std::vector<ModemShim::Event> events(std::min(count, ModemShim::State::Capacity));
+        if (!events.empty())
+            Read(offsetof(ModemShim::State, Events), events.data(), events.size() * sizeof events[0]);
+        const auto unready = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.Ready == 0; });
+        events.erase(unready, events.end());
+        return events;
+    }
+
+private:
+    void Write(std::size_t offset, const void* data, std::size_t size)
+    {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        DWORD done = 0;
+        CHECK(WriteFile(Handle, data, static_cast<DWORD>(size), &done, &at) && done == size);
+    }
+    void Read(std::size_t offset, void* data, std::size_t size)
+    {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        DWORD done = 0;
+        CHECK(ReadFile(Handle, data, static_cast<DWORD>(size), &done, &at) && done == size);
+    }
+
+    HANDLE Handle = INVALID_HANDLE_VALUE;
+};
+
+// The kinds of the events, a run of writes counted as one (Wine may write a
+// text in pieces).
+std::string Sequence(const std::vector<ModemShim::Event>& events)
+{
+    std::string text;
+    ModemShim::Request previous = ModemShim::Request::None;
+    for (const ModemShim::Event& event : events) {
+        if (event.What == ModemShim::Request::Write && previous == ModemShim::Request::Write)
+            continue;
+        previous = event.What;
+        static const char* const names[] = {"none",    "DTR on",   "DTR off",   "RTS on",
+                                            "RTS off", "break on", "break off", "write"};
+        text += std::string(text.empty() ? "" : ", ") + names[static_cast<int>(event.What)];
+    }
+    return text;
+}
+
+std::vector<ModemShim::Event> WaitForSequence(CShimFile& shim, const std::string& wanted)
+{
+    std::vector<ModemShim::Event> events;
+    WaitFor([&] {
+        events = shim.Events();
+        return Sequence(events) == wanted;
+    });
+    if (Sequence(events) != wanted)
+        std::cerr << "  recorded: " << Sequence(events) << '\n';
+    CHECK_EQ(Sequence(events), wanted);
+    return events;
+}
+
+// Milliseconds between the first events of the two kinds.
+long long MillisecondsBetween(const std::vector<ModemShim::Event>& events, ModemShim::Request first,
+                              ModemShim::Request second)
+{
+    const auto find = [&](ModemShim::Request what) {
+        return std::find_if(events.begin(), events.end(), [what](const auto& e) { return e.What == what; });
+    };
+    const auto a = find(first);
+    const auto b = find(second);
+    if (a == events.end() || b == events.end())
+        return -1;
+    return static_cast<long long>((b->Nanoseconds - a->Nanoseconds) / 1'000'000);
+}
+
+void Lines(const std::u16string& port)
+{
+    using namespace ModemShim;
+    CShimFile shim;
+    shim.Reset(0, 0);
+
+    CRecordingOwner owner;
+    CSerialComm engine;
+    CHECK(engine.Open(Params(port), &owner));
+    engine.StartWorker();
+    // The open raises RTS and leaves DTR as the port had it.
+    CHECK(owner.WaitForLines([](const SerialLines& lines) {
+        return lines.Out.Rts == LineLevel::High && lines.Out.Dtr == LineLevel::Low && lines.In.Cts == LineLevel::Low;
+    }));
+
+    shim.ClearEvents();
+    engine.QueueWrite("a");
+    engine.QueueSetDtr(true);
+    engine.QueueSetRts(false);
+    engine.QueueWrite("bc");
+    engine.QueueSetDtr(false);
+    WaitForSequence(shim, "write, DTR on, RTS off, write, DTR off");
+    CHECK(owner.WaitForLines(
+        [](const SerialLines& lines) { return lines.Out.Dtr == LineLevel::Low && lines.Out.Rts == LineLevel::Low; }));
+
+    shim.ClearEvents();
+    engine.QueueWrite("d");
+    engine.QueueBreak(std::chrono::milliseconds(300));
+    engine.QueueWrite("e");
+    std::vector<Event> events = WaitForSequence(shim, "write, break on, break off, write");
+    const long long breakTime = MillisecondsBetween(events, Request::BreakOn, Request::BreakOff);
+    std::cerr << "  break of 300 ms lasted " << breakTime << " ms\n";
+    CHECK(breakTime >= 280 && breakTime < 10000);
+
+    engine.QueueSetDtr(true);
+    engine.QueueSetRts(true);
+    CHECK(owner.WaitForLines(
+        [](const SerialLines& lines) { return lines.Out.Dtr == LineLevel::High && lines.Out.Rts == LineLevel::High; }));
+    shim.ClearEvents();
+    engine.QueuePulseReset(std::chrono::milliseconds(100));
+    events = WaitForSequence(shim, "DTR off, RTS off, DTR on, RTS on");
+    const long long lowTime = MillisecondsBetween(events, Request::RtsOff, Request::DtrOn);
+    std::cerr << "  reset pulse of 100 ms lasted " << lowTime << " ms\n";
+    CHECK(lowTime >= 90 && lowTime < 10000);
+    CHECK(owner.WaitForLines(
+        [](const SerialLines& lines) { return lines.Out.Dtr == LineLevel::High && lines.Out.Rts == LineLevel::High; }));
+
+    struct Input
+    {
+        const char* Name;
+        std::uint32_t Bit;
+        LineLevel SerialInputLines::*Line;
+    };
+    const Input inputs[] = {{"CTS", Cts, &SerialInputLines::Cts},
+                            {"DSR", Dsr, &SerialInputLines::Dsr},
+                            {"DCD", Dcd, &SerialInputLines::Dcd},
+                            {"RI", Ri, &SerialInputLines::Ri}};
+    for (const Input& input : inputs) {
+        for (const bool up : {true, false}) {
+            const LineLevel wanted = up ? LineLevel::High : LineLevel::Low;
+            const auto changed = std::chrono::steady_clock::now();
+            shim.SetInputs(up ? input.Bit : 0);
+            const auto reported =
+                owner.WaitForLines([&](const SerialLines& lines) { return lines.In.*input.Line == wanted; });
+            CHECK(reported.has_value());
+            if (reported)
+                std::cerr << "  " << input.Name << (up ? " up" : " down") << " reported after "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(*reported - changed).count()
+                          << " ms\n";
+        }
+    }
+    // The port went on receiving throughout (the peer echoes).
+    owner.ClearReceived();
+    engine.QueueWrite("still");
+    CHECK(owner.WaitForBytes(5));
+    CHECK(owner.ErrorsReported().empty());
+    engine.Close();
+    CHECK(engine.GetLines() == SerialLines{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: wine_serial_test configure|receive N|send|missing|hangup N|writefail|closeflush <port>\n");
+        std::fprintf(
+            stderr, "usage: wine_serial_test configure|receive N|send|missing|hangup N|writefail|closeflush|rates|flow|"
+                    "lines <port>\n");
         return 2;
     }
     const std::string name = argv[1];
@@ -386,6 +694,12 @@ int main(int argc, char** argv)
         WriteFail(port);
     else if (name == "closeflush")
         CloseFlush(port);
+    else if (name == "rates")
+        Rates(port);
+    else if (name == "flow")
+        Flow(port);
+    else if (name == "lines")
+        Lines(port);
     else {
         std::fprintf(stderr, "unknown case %s\n", name.c_str());
         return 2;
