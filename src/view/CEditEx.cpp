@@ -40,6 +40,7 @@ bool IsWordChar(char16_t c)
 CEditEx::CEditEx(QWidget* parent)
     : QAbstractScrollArea(parent)
     , Store(DefaultMaxLines, DefaultMaxCharacters)
+    , GlyphPreloader(new CGlyphPreloader(this))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&CEditExAccessible::Create);
@@ -154,6 +155,7 @@ void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
     if (mode == GetDisplayMode())
         return;
     ModeConverter.SetMode(mode);
+    PreloadGlyphs();
     Reshow();
 }
 
@@ -495,6 +497,16 @@ void CEditEx::UpdateMetrics()
     Renderer.SetFont(font());
     UpdateScrollBars();
     viewport()->update();
+    PreloadGlyphs();
+}
+
+void CEditEx::PreloadGlyphs()
+{
+    const ReceiveDisplayMode& mode = GetDisplayMode();
+    if (!mode.Hex && mode.Encoding != TextEncoding::Latin1)
+        GlyphPreloader->Start();
+    else
+        GlyphPreloader->Stop();
 }
 
 int CEditEx::VisibleLines() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RxArrival.h"
+#include "view/CGlyphPreloader.h"
 #include "view/CPaneRenderer.h"
 #include "view/CPaneText.h"
 #include "view/CReceivedTextConverter.h"
@@ -158,6 +159,9 @@ protected:
 
 private:
     void UpdateMetrics();
+    // Starts loading the fallback fonts of decoded text in this font, in
+    // a mode that decodes; stops otherwise.
+    void PreloadGlyphs();
     void UpdateScrollBars();
     int VisibleLines() const;
     int ContentWidth() const;
@@ -210,6 +214,7 @@ private:
     bool KeepPixels = false;
 
     CPaneRenderer Renderer;
+    CGlyphPreloader* GlyphPreloader;
     const CPaneSearch* Search = nullptr;
     // Reused between rows: a row's style marks and their columns, where the
     // find bar's text starts in it and the column of each character, and the
