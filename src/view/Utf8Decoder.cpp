@@ -88,10 +88,11 @@ char16_t* Utf8::Decode(const uchar* bytes, qsizetype size, char16_t* out)
 {
     const uchar* in = bytes;
     const uchar* const end = bytes + size;
-    // Sixteen bytes and three more for the sequence after an ASCII run:
-    // everything read and written stays inside the caller's bytes and room.
-    while (end - in >= 19) {
 #ifdef QUILLON_UTF8_SSE2
+    // Sixteen bytes at a time: all of them when they are ASCII, else the
+    // ASCII ones before the first other byte and the sequence it starts.
+    // Everything read and written stays inside the caller's bytes and room.
+    while (end - in >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         const int high = _mm_movemask_epi8(chunk);
         const __m128i zero = _mm_setzero_si128();
@@ -102,18 +103,24 @@ char16_t* Utf8::Decode(const uchar* bytes, qsizetype size, char16_t* out)
             out += 16;
             continue;
         }
-        // The ASCII bytes before the first other one are in place.
         const int ascii = std::countr_zero(unsigned(high));
         in += ascii;
         out += ascii;
-#endif
+        if (end - in < 4)
+            break;
         in += DecodeOne(in, out);
     }
-    // The last bytes through a padded copy: the zeros after them are no
-    // continuation bytes, so a sequence cut short there shows as U+FFFD a
-    // byte, as Qt shows it.
-    uchar tail[19 + 3] = {};
-    char16_t shown[19 + 1];
+#else
+    while (end - in >= 4)
+        in += DecodeOne(in, out);
+#endif
+    // The last bytes: ASCII as it is (a line's end, mostly), the rest
+    // through a padded copy, whose zeros are no continuation bytes, so that
+    // a sequence cut short there shows as U+FFFD a byte, as Qt shows it.
+    while (in < end && *in < 0x80)
+        *out++ = *in++;
+    uchar tail[16 + 3] = {};
+    char16_t shown[16 + 1];
     const auto left = int(end - in);
     std::memcpy(tail, in, std::size_t(left));
     char16_t* o = shown;

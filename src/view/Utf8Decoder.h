@@ -11,9 +11,10 @@
 // tail back until the rest comes.
 //
 // Our own rather than Qt's for the receive pane: on random bytes, where
-// most sequences are invalid, Qt 6.4's decoder manages 86 MB/s against this
-// one's 379 MB/s (bench/bench_utf8_decode); on valid text mixing ASCII with
-// Chinese and emoji 510 against 650 MB/s. Qt's branches on each byte's kind,
+// most sequences are invalid, Qt 6.4's decoder manages 97 MB/s against this
+// one's 376 MB/s (bench/bench_utf8_decode); on valid text mixing ASCII with
+// Chinese and emoji 523 against 661 MB/s; on ASCII lines both decode over
+// 20 GB/s. Qt's branches on each byte's kind,
 // which random bytes mispredict at nearly every byte; this one decodes a
 // sequence without branches on the data. A flood of binary data shown as
 // UTF-8 spent close to half of its long receive steps in Qt's decoder.
