@@ -534,6 +534,10 @@ int main(int argc, char** argv)
         return 1;
     }
     RunEventsFor(1000);
+    // The fallback fonts of a mode that decodes text load while the window
+    // is idle after start; the idle figure is the open port's alone.
+    for (int waited = 0; pane->IsLoadingFonts() && waited < 20000; waited += 10)
+        RunEventsFor(10);
 
     double idlePercent = -1;
     if (options.IdleSeconds > 0) {

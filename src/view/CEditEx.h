@@ -68,6 +68,9 @@ public:
     // shows its end); the selection is dropped.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     const ReceiveDisplayMode& GetDisplayMode() const { return ModeConverter.Mode(); }
+    // Whether the fallback fonts of decoded text are still being loaded
+    // while the window is idle.
+    bool IsLoadingFonts() const { return !GlyphPreloader->IsDone(); }
     // Drops the selection, puts the caret at the end and scrolls to it.
     void ScrollToEnd();
 
