@@ -23,7 +23,8 @@
 // xvfb-run for a real X display, or with QT_QPA_PLATFORM=offscreen;
 // bench/run-receive runs every stream. BENCH_GAPS=1 prints each new longest
 // tick gap, with when it ended and how many receive turns of the frame ran
-// in it, on standard error.
+// in it, on standard error; BENCH_GAPS_OVER_MS=N every gap of N ms or more,
+// with its start and end on the monotonic clock (perf record -k mono).
 #include "app/CMainFrame.h"
 #include "app/CQuillonApp.h"
 #include "app/UserMessages.h"
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -245,6 +247,15 @@ public:
                     std::fprintf(stderr, "gap %.0f ms at %.3f s, %d receive turns in it\n", double(LongestGap) / 1e6,
                                  double(now) / 1e9, RxTurns);
             }
+            if (Last >= 0 && GapsOver >= 0 && now - Last >= GapsOver) {
+                // On the monotonic clock, as perf record -k mono stamps its
+                // samples, so that a profile can be cut to the gap.
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                const double end = double(mono.tv_sec) + double(mono.tv_nsec) / 1e9;
+                std::fprintf(stderr, "gap %.0f ms, %d receive turns, full %d, monotonic %.6f-%.6f\n",
+                             double(now - Last) / 1e6, RxTurns, int(WasFull), end - double(now - Last) / 1e9, end);
+            }
             RxTurns = 0;
             if (WasFull && Last >= 0)
                 LongestGapFull = std::max(LongestGapFull, now - Last);
@@ -266,6 +277,8 @@ private:
     QElapsedTimer Clock;
     qint64 Last = -1;
     bool WasFull = false;
+    // Gaps this long or longer are printed, ns; none when negative.
+    qint64 GapsOver = std::getenv("BENCH_GAPS_OVER_MS") ? std::atoll(std::getenv("BENCH_GAPS_OVER_MS")) * 1000000 : -1;
 };
 
 void RunEventsFor(int ms)
@@ -521,6 +534,10 @@ int main(int argc, char** argv)
         return 1;
     }
     RunEventsFor(1000);
+    // The fallback fonts of a mode that decodes text load while the window
+    // is idle after start; the idle figure is the open port's alone.
+    for (int waited = 0; pane->IsLoadingFonts() && waited < 20000; waited += 10)
+        RunEventsFor(10);
 
     double idlePercent = -1;
     if (options.IdleSeconds > 0) {

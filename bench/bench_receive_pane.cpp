@@ -15,6 +15,8 @@
 
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -24,11 +26,13 @@ enum Stream : int
     Lines1024,    // 1,022 printable characters, CR LF
     NoLineEnds,   // printable characters only
     RandomBytes,  // every byte value
+    AnsiLines,    // 64-byte ESP-IDF-style log lines in green: ESC [0;32m ... ESC [0m CR LF
 };
 
 const char* StreamName(int stream)
 {
-    static const char* const Names[] = {"64-char lines", "1024-char lines", "no line ends", "random bytes"};
+    static const char* const Names[] = {"64-char lines", "1024-char lines", "no line ends", "random bytes",
+                                        "coloured log lines"};
     return Names[stream];
 }
 
@@ -57,6 +61,14 @@ QString MakeStream(int stream, qsizetype size)
         case RandomBytes:
             text += QChar(char16_t(random() & 0xFF));
             break;
+        case AnsiLines: {
+            const QString number = QString::number(line++).rightJustified(10, u'0');
+            QString body = u"\x1b[0;32mI ("_s + number + u") tag: "_s;
+            while (body.size() < 64 - 6)
+                body += QChar(char16_t(u'a' + (line + body.size()) % 26));
+            text += body + u"\x1b[0m\r\n"_s;
+            break;
+        }
         }
     }
     text.truncate(size);
@@ -70,6 +82,7 @@ enum Mode : int
     Stamps,
     HexStamps,
     Utf8Stamps,
+    AnsiColour,
 };
 
 ReceiveDisplayMode DisplayMode(int mode)
@@ -83,6 +96,8 @@ ReceiveDisplayMode DisplayMode(int mode)
         return {true, true, TextEncoding::Latin1};
     case Utf8Stamps:
         return {false, true, TextEncoding::Utf8};
+    case AnsiColour:
+        return {false, false, TextEncoding::Latin1, AnsiMode::Colour};
     default:
         return {};
     }
@@ -90,7 +105,7 @@ ReceiveDisplayMode DisplayMode(int mode)
 
 const char* ModeName(int mode)
 {
-    static const char* const Names[] = {"plain", "hex", "stamps", "hex+stamps", "utf8+stamps"};
+    static const char* const Names[] = {"plain", "hex", "stamps", "hex+stamps", "utf8+stamps", "ANSI colours"};
     return Names[mode];
 }
 
@@ -134,6 +149,7 @@ void BM_AppendToFullPane(benchmark::State& state)
 BENCHMARK(BM_AppendToFullPane)
     ->ArgsProduct({{Lines64, Lines1024, NoLineEnds, RandomBytes}, {4096, 1536 * 1024}, {Plain}})
     ->ArgsProduct({{Lines64, RandomBytes}, {1536 * 1024}, {Hex, Stamps, HexStamps, Utf8Stamps}})
+    ->ArgsProduct({{AnsiLines}, {1536 * 1024}, {Plain, AnsiColour}})
     ->Unit(benchmark::kMicrosecond);
 
 // A full pane shown again in another display mode, and back.
@@ -169,6 +185,7 @@ void BM_PaintFullPane(benchmark::State& state)
 BENCHMARK(BM_PaintFullPane)
     ->ArgsProduct({{Lines64, Lines1024, NoLineEnds, RandomBytes}, {Plain}})
     ->ArgsProduct({{Lines64, RandomBytes}, {HexStamps, Utf8Stamps}})
+    ->ArgsProduct({{AnsiLines}, {Plain, AnsiColour}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

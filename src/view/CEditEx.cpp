@@ -40,6 +40,7 @@ bool IsWordChar(char16_t c)
 CEditEx::CEditEx(QWidget* parent)
     : QAbstractScrollArea(parent)
     , Store(DefaultMaxLines, DefaultMaxCharacters)
+    , GlyphPreloader(new CGlyphPreloader(this))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&CEditExAccessible::Create);
@@ -271,6 +272,7 @@ void CEditEx::SetDisplayMode(const ReceiveDisplayMode& mode)
         return;
     ModeConverter.SetMode(mode);
     SentConverter.SetMode(SentMode(mode));
+    PreloadGlyphs();
     Reshow();
 }
 
@@ -612,6 +614,16 @@ void CEditEx::UpdateMetrics()
     Renderer.SetFont(font());
     UpdateScrollBars();
     viewport()->update();
+    PreloadGlyphs();
+}
+
+void CEditEx::PreloadGlyphs()
+{
+    const ReceiveDisplayMode& mode = GetDisplayMode();
+    if (!mode.Hex && mode.Encoding != TextEncoding::Latin1)
+        GlyphPreloader->Start();
+    else
+        GlyphPreloader->Stop();
 }
 
 int CEditEx::VisibleLines() const

@@ -2,6 +2,7 @@
 
 #include "app/RxArrival.h"
 #include "app/SentEcho.h"
+#include "view/CGlyphPreloader.h"
 #include "view/CPaneRenderer.h"
 #include "view/CPaneText.h"
 #include "view/CReceivedTextConverter.h"
@@ -77,6 +78,9 @@ public:
     // shows its end); the selection is dropped.
     void SetDisplayMode(const ReceiveDisplayMode& mode);
     const ReceiveDisplayMode& GetDisplayMode() const { return ModeConverter.Mode(); }
+    // Whether the fallback fonts of decoded text are still being loaded
+    // while the window is idle.
+    bool IsLoadingFonts() const { return !GlyphPreloader->IsDone(); }
     // Drops the selection, puts the caret at the end and scrolls to it.
     void ScrollToEnd();
 
@@ -168,6 +172,9 @@ protected:
 
 private:
     void UpdateMetrics();
+    // Starts loading the fallback fonts of decoded text in this font, in
+    // a mode that decodes; stops otherwise.
+    void PreloadGlyphs();
     void UpdateScrollBars();
     int VisibleLines() const;
     int ContentWidth() const;
@@ -232,6 +239,7 @@ private:
     bool KeepPixels = false;
 
     CPaneRenderer Renderer;
+    CGlyphPreloader* GlyphPreloader;
     const CPaneSearch* Search = nullptr;
     // Reused between rows: a row's style marks and their columns, where the
     // find bar's text starts in it and the column of each character, and the

@@ -124,7 +124,7 @@ public:
             return c == u'\t' ? TabWidth - column % TabWidth : 1;
         return IsWide(c) ? 2 : QChar::isLowSurrogate(c) ? 0 : 1;
     }
-    static bool IsWide(char16_t c)
+    static constexpr bool IsWide(char16_t c)
     {
         return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0xA4CF)
                || (c >= 0xAC00 && c <= 0xD7A3) || QChar::isHighSurrogate(c) || (c >= 0xF900 && c <= 0xFAFF)

@@ -1,5 +1,7 @@
 #include "view/CReceivedTextConverter.h"
 
+#include "view/Utf8Decoder.h"
+
 #include <QDateTime>
 
 #include <array>
@@ -11,7 +13,8 @@ namespace
 // Decoding is done on whole characters only (see CompleteLength), so each
 // call stands alone: Qt's stateful UTF-8 decoder loses the byte after a
 // sequence cut short at the end of one call. A byte-order mark is shown, as
-// any other character.
+// any other character. UTF-8 goes through Utf8::Decode, which reads it as
+// this decoder would, faster.
 constexpr QStringConverter::Flags DecoderFlags =
     QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
@@ -293,27 +296,23 @@ void CReceivedTextConverter::DecodePiece(const uchar* bytes, qsizetype size, qin
     if (complete == 0)
         return;
 
-    Decoded.resize(Decoder.requiredSpace(complete));
-    const QChar* end = Decoder.appendToBuffer(Decoded.data(), QByteArrayView(data, complete));
-    const qsizetype decoded = end - Decoded.constData();
+    qsizetype decoded = 0;
+    if (DisplayMode.Encoding == TextEncoding::Utf8) {
+        Decoded.resize(complete);
+        auto* const text = reinterpret_cast<char16_t*>(Decoded.data());
+        decoded = Utf8::Decode(data, complete, text) - text;
+    } else {
+        Decoded.resize(Decoder.requiredSpace(complete));
+        decoded = Decoder.appendToBuffer(Decoded.data(), QByteArrayView(data, complete)) - Decoded.constData();
+    }
     Text.Convert(reinterpret_cast<const char16_t*>(Decoded.constData()), decoded,
                  {first, first + complete, false, stamp}, out);
 }
 
 qsizetype CReceivedTextConverter::CompleteLength(const uchar* data, qsizetype n) const
 {
-    if (DisplayMode.Encoding == TextEncoding::Utf8) {
-        // Looks back over continuation bytes for the lead byte of the last
-        // character.
-        for (qsizetype k = 1; k <= std::min<qsizetype>(3, n); ++k) {
-            const uchar c = data[n - k];
-            if ((c & 0xC0) == 0x80)
-                continue;
-            const qsizetype length = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            return length > k ? n - k : n;
-        }
-        return n;
-    }
+    if (DisplayMode.Encoding == TextEncoding::Utf8)
+        return Utf8::CompleteLength(data, n);
 
     // GB18030: a trail byte may look like a lead or an ASCII byte, so the
     // characters are walked from the start, which is always a boundary.

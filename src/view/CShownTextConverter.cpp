@@ -40,6 +40,20 @@ constexpr std::array<Expansion, 256> MakeExpansions()
 
 constexpr std::array<Expansion, 256> Expansions = MakeExpansions();
 
+// The characters above U+00FF that do not show as one character in one
+// cell: wide characters and surrogate halves, a bit each.
+constexpr std::array<quint64, 1024> MakeOtherWidths()
+{
+    std::array<quint64, 1024> bits{};
+    for (int c = 0x100; c < 0x10000; ++c) {
+        if (CPaneText::IsWide(char16_t(c)) || QChar::isSurrogate(char32_t(c)))
+            bits[c >> 6] |= quint64(1) << (c & 63);
+    }
+    return bits;
+}
+
+constexpr std::array<quint64, 1024> OtherWidths = MakeOtherWidths();
+
 }  // namespace
 
 void CShownTextConverter::Reset(LineEndState state)
@@ -118,23 +132,35 @@ void CShownTextConverter::ConvertText(const Char* text, qsizetype size, const So
 
     for (qsizetype i = 0; i < size; ++i) {
         const auto c = static_cast<char16_t>(text[i]);
-        if (c <= 0xFF) {
-            const Expansion& shown = Expansions[c];
-            if (shown.Width > 0) {
-                if (state != LineEndState::None)
-                    leaveLineEnd(i);
-                // A caret pair or a hex code is never split between two lines.
-                if (length + int(shown.Width) > MaxLineLength)
-                    endLine(i, LineEndState::None);
-                if (atStart)
-                    startLine();
-                // Four characters are always copied, to keep this free of
-                // branches the data decides; the output has room for them.
-                std::memcpy(o, shown.Chars, sizeof shown.Chars);
-                o += shown.Width;
-                length += int(shown.Width);
-                continue;
-            }
+        // A character that shows as itself in one cell, above U+00FF, goes
+        // the way of one below it, chosen without a branch: decoded random
+        // bytes mix the two at random.
+        const Expansion& byte = Expansions[c & 0xFF];
+        quint64 chars;
+        std::memcpy(&chars, byte.Chars, sizeof chars);
+        unsigned width = byte.Width;
+        // All ones above U+00FF: masks, as the compiler turns a choice
+        // between two values back into a branch.
+        const quint64 above = quint64(0) - quint64(c > 0xFF);
+        const unsigned aboveWidth = unsigned(~OtherWidths[c >> 6] >> (c & 63)) & 1;
+        quint64 own = 0;
+        std::memcpy(&own, &c, sizeof c);
+        chars = (chars & ~above) | (own & above);
+        width = (width & ~unsigned(above)) | (aboveWidth & unsigned(above));
+        if (width > 0) {
+            if (state != LineEndState::None)
+                leaveLineEnd(i);
+            // A caret pair or a hex code is never split between two lines.
+            if (length + int(width) > MaxLineLength)
+                endLine(i, LineEndState::None);
+            if (atStart)
+                startLine();
+            // Four characters are always copied, to keep this free of
+            // branches the data decides; the output has room for them.
+            std::memcpy(o, &chars, sizeof chars);
+            o += width;
+            length += int(width);
+            continue;
         }
 
         if (c == u'\r') {

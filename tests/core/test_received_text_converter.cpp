@@ -1,10 +1,14 @@
 #include "view/CReceivedTextConverter.h"
+#include "view/Utf8Decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringDecoder>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +34,27 @@ QString Convert(CReceivedTextConverter& converter, const QByteArray& bytes, cons
 ReceiveDisplayMode Mode(bool hex, bool timestamps, TextEncoding encoding)
 {
     return {hex, timestamps, encoding};
+}
+
+// Qt's reading of UTF-8, as the pane had it before it decoded on its own.
+QString QtDecode(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QString OwnDecode(const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    auto* const text = reinterpret_cast<char16_t*>(out.data());
+    out.truncate(Utf8::Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), text) - text);
+    return out;
+}
+
+std::string Hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
 }
 
 }  // namespace
@@ -240,5 +265,115 @@ TEST(ReceivedTextConverter, ConvertingAgainFromALineStartShowsTheSame)
                       whole.Text.mid(line.End + 1))
                 << "hex " << mode.Hex << " from byte " << line.NextByte;
         }
+    }
+}
+
+// The pane's own UTF-8 decoder reads every kind of sequence as Qt's does:
+// one U+FFFD for each byte that is not part of a well-formed sequence, and
+// the bytes after it read afresh. Each case also stands after ASCII runs of
+// every length up to past the decoder's 16-byte blocks and before one, so
+// that it meets both the block path and the path for the last bytes.
+TEST(Utf8Decoder, ReadsEveryKindOfSequenceAsQtDoes)
+{
+    struct Case
+    {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {"ASCII and controls", QByteArray("a\x00\x01\x1F\x7F", 5)},
+        {"shortest of each length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80"},
+        {"longest of each length", "\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
+        {"Chinese, accents, emoji", "\xE4\xB8\xAD\xE6\x96\x87 caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"byte-order mark, first and inside", "\xEF\xBB\xBFx\xEF\xBB\xBF"},
+        {"noncharacters", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBE"},
+        {"replacement character itself", "\xEF\xBF\xBD"},
+        {"overlong two bytes", "\xC0\x80\xC1\xBF"},
+        {"overlong three bytes", "\xE0\x80\x80\xE0\x9F\xBF"},
+        {"overlong four bytes", "\xF0\x80\x80\x80\xF0\x8F\xBF\xBF"},
+        {"surrogates", "\xED\xA0\x80\xED\xBF\xBF\xED\x9F\xBF"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80\xF5\x80\x80\x80"},
+        {"five and six byte forms", "\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80"},
+        {"FE and FF", "\xFE\xFF\xFE"},
+        {"stray continuation bytes", "\x80\xBF\xBF\x80"},
+        {"cut short by ASCII", "\xE4\xB8"
+                               "A\xF0\x9F\x98"
+                               "B\xC3"
+                               "C"},
+        {"cut short by a lead", "\xE4\xB8\xE4\xB8\xAD\xF0\x9F\xF0\x9F\x98\x80"},
+        {"cut short at the end, two", "\xC3"},
+        {"cut short at the end, three", "\xE4\xB8"},
+        {"cut short at the end, four", "\xF0\x9F\x98"},
+        {"bad second byte of four", "\xF0\x41\x80\x80"},
+        {"bad fourth byte", "\xF0\x9F\x98\x41"},
+    };
+    for (const Case& c : cases) {
+        for (int before = 0; before <= 20; ++before) {
+            for (int after : {0, 1, 3, 19}) {
+                const QByteArray bytes = QByteArray(before, 'a') + c.Bytes + QByteArray(after, 'z');
+                ASSERT_EQ(OwnDecode(bytes), QtDecode(bytes))
+                    << c.Name << ": " << Hex(bytes) << " (" << before << " before, " << after << " after)";
+                if (!bytes.startsWith("\xEF\xBB\xBF")) {
+                    ASSERT_EQ(OwnDecode(bytes), QString::fromUtf8(bytes)) << c.Name << ": " << Hex(bytes);
+                }
+            }
+        }
+    }
+}
+
+// Every lead byte with every second byte and continuation or other bytes
+// after it, and runs of bytes drawn mostly from leads and continuation bytes.
+TEST(Utf8Decoder, ReadsAllLeadAndSecondBytesAndRandomRunsAsQtDoes)
+{
+    for (int lead = 0; lead < 256; ++lead) {
+        QByteArray bytes;
+        for (int second = 0; second < 256; ++second) {
+            for (const char* rest : {"\x80\x80", "\xBF\xBF", "\x80", "A", "\xC0\x80"})
+                bytes += char(lead) + QByteArray(1, char(second)) + rest + ' ';
+        }
+        ASSERT_EQ(OwnDecode(bytes), QtDecode(bytes)) << "lead " << lead;
+    }
+    std::mt19937 random(26);
+    const uchar kinds[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    for (int run = 0; run < 3000; ++run) {
+        QByteArray bytes(int(random() % 80), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(random() % 3 == 0 ? random() & 0xFF : kinds[random() % std::size(kinds)]);
+        ASSERT_EQ(OwnDecode(bytes), QtDecode(bytes)) << Hex(bytes);
+    }
+}
+
+// Split anywhere between receive steps, or one byte a step, UTF-8 shows as
+// Qt's decoding of the whole stream shows: a sequence split between steps
+// decodes whole, a start that cannot become whole shows as U+FFFD a byte.
+TEST(ReceivedTextConverter, Utf8SplitAnywhereShowsAsTheWholeStreamDecoded)
+{
+    // Each ends in a line end, so that no bytes wait for more at its end.
+    const QByteArray streams[] = {
+        "\xE4\xB8\xAD\xE6\x96\x87\r\n\xF0\x9F\x98\x80 caf\xC3\xA9\n",
+        "\xE4\xB8\r\n\xE4\xB8\xE4\xB8\xAD\xF0\x9F\x98"
+        "A\xC3\n",
+        "\xE0\x80\x80\xED\xA0\x80\xF4\x90\x80\x80\xC0\xAF\x80\xBF\xFE\xFF\xF0\x9F\xE0\xA0\n",
+        "\xEF\xBB\xBF"
+        "BOM\xEF\xBF\xBF\xEF\xBF\xBD\r\r\n\xC2\x85\xC2\xA0\r\n",
+    };
+    for (const QByteArray& bytes : streams) {
+        // What the pane showed when Qt decoded the stream whole.
+        const QString decoded = QtDecode(bytes);
+        CShownTextConverter text;
+        ShownOutput whole;
+        text.Convert(reinterpret_cast<const char16_t*>(decoded.constData()), decoded.size(),
+                     {0, bytes.size(), false, nullptr}, whole);
+        for (qsizetype split = 0; split <= bytes.size(); ++split) {
+            CReceivedTextConverter converter(Mode(false, false, TextEncoding::Utf8));
+            QString shown = Convert(converter, bytes.left(split));
+            shown += Convert(converter, bytes.mid(split));
+            EXPECT_EQ(shown, whole.Text) << Hex(bytes) << " split at " << split;
+        }
+        CReceivedTextConverter converter(Mode(false, false, TextEncoding::Utf8));
+        QString shown;
+        for (char b : bytes)
+            shown += Convert(converter, QByteArray(1, b));
+        EXPECT_EQ(shown, whole.Text) << Hex(bytes) << " one byte a step";
     }
 }

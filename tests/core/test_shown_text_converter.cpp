@@ -133,6 +133,35 @@ TEST(ShownTextConverter, DecodedTextKeepsPairsTogether)
     EXPECT_EQ(out.LastLineCells, 4);
 }
 
+// Decoded text mixes characters of every kind: each shows in its cells,
+// one-cell characters above U+00FF as themselves and counted against the
+// line's length like a byte's character.
+TEST(ShownTextConverter, DecodedTextShowsEachKindInItsCells)
+{
+    const int max = CShownTextConverter::MaxLineLength;
+    struct Case
+    {
+        QString Text;
+        QString Shown;
+        int LastLineCells;
+    };
+    const Case cases[] = {
+        {u"\u03B1\u00E9\x01\uFFFD\u4E2D\u0085\t\u0416x"_s, u"\u03B1\u00E9^A\uFFFD\u4E2D<85>\t\u0416x"_s, 18},
+        {u"\uFFFD\r\n\u05D0\u4E2D\r\u0627"_s, u"\uFFFD\n\u05D0\u4E2D\n\u0627"_s, 1},
+        {QString(max - 1, u'x') + u"\u03B1\u03B2"_s, QString(max - 1, u'x') + u"\u03B1\n\u03B2"_s, 1},
+        {QString(max - 1, u'x') + u"\u4E2D\uFFFD"_s, QString(max - 1, u'x') + u"\u4E2D\n\uFFFD"_s, 1},
+    };
+    for (const Case& c : cases) {
+        CShownTextConverter converter;
+        ShownOutput out;
+        converter.Convert(reinterpret_cast<const char16_t*>(c.Text.utf16()), c.Text.size(), {0, c.Text.size(), false},
+                          out);
+        EXPECT_EQ(out.Text, c.Shown);
+        EXPECT_EQ(out.LastLineCells, c.LastLineCells) << c.Shown.toStdString();
+        EXPECT_EQ(out.LastLineCells, Cells(QStringView(out.Text).mid(out.Text.lastIndexOf(u'\n') + 1)));
+    }
+}
+
 // Every line, empty ones too, starts with the stamp of the text its first
 // shown character came in.
 TEST(ShownTextConverter, StampsStartEveryLine)

@@ -96,6 +96,7 @@ private slots:
     void shownText();
     void longLineContinues();
     void wideCharactersTakeTwoCells();
+    void fallbackFontsLoadWhileIdleInModesThatDecode();
     void menuItemsAndGreying_data();
     void menuItemsAndGreying();
     void commands();
@@ -174,6 +175,28 @@ void TestEditEx::longLineContinues()
     edit.clear();
     edit.AppendText(QStringLiteral("\nnew"));
     QCOMPARE(edit.toPlainText(), QStringLiteral("\nnew"));
+}
+
+// In a mode that decodes text the pane loads the fallback fonts its
+// characters may need while the window is idle, and is done in a while; a
+// new font starts it again; modes that show only bytes load none.
+void TestEditEx::fallbackFontsLoadWhileIdleInModesThatDecode()
+{
+    ShownPane shown;
+    CEditEx& pane = shown.pane;
+    QVERIFY(!pane.IsLoadingFonts());
+    pane.SetDisplayMode({false, true, TextEncoding::Utf8});
+    QVERIFY(pane.IsLoadingFonts());
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.IsLoadingFonts(), 60000);
+
+    QFont font = pane.font();
+    font.setPointSize(font.pointSize() + 2);
+    pane.setFont(font);
+    QVERIFY(pane.IsLoadingFonts());
+    pane.SetDisplayMode({true, false, TextEncoding::Utf8});
+    QVERIFY(!pane.IsLoadingFonts());
+    pane.SetDisplayMode({});
+    QVERIFY(!pane.IsLoadingFonts());
 }
 
 // Chinese text decoded from the port: each character two cells, so the
