@@ -17,7 +17,7 @@ namespace
 {
 QString LostNote(const QString& port)
 {
-    return QStringLiteral("%1 的设备已断开，重新接入后将自动打开").arg(port);
+    return CPortSession::tr("%1 的设备已断开，重新接入后将自动打开").arg(port);
 }
 }  // namespace
 
@@ -41,7 +41,7 @@ CPortSession::~CPortSession()
     Owner.Detach(Window);
     // Quietly: nobody is left to be told.
     Transfer->blockSignals(true);
-    Transfer->Abort(QStringLiteral("程序退出"));
+    Transfer->Abort(tr("程序退出"));
 }
 
 void CPortSession::SetView(CQuillonView* view)
@@ -76,7 +76,7 @@ bool CPortSession::OpenPort()
     CommParams params;
     if (!Config.GetCommParams(params, &OpenRefusal)) {
         // A rate that is none is never handed to the port.
-        OpenRefusal = QStringLiteral("无法打开 %1：%2").arg(Config.GetCommSetting().Port, OpenRefusal);
+        OpenRefusal = tr("无法打开 %1：%2").arg(Config.GetCommSetting().Port, OpenRefusal);
         return false;
     }
     Owner.Attach(Window);
@@ -108,9 +108,9 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         if (openedNow && open)
             emit opened();
     } else {
-        Transfer->Abort(QStringLiteral("串口已关闭"));
+        Transfer->Abort(tr("串口已关闭"));
         const std::size_t dropped = CloseForExit();
-        SetPortNote(dropped > 0 ? QStringLiteral("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped) : QString());
+        SetPortNote(dropped > 0 ? tr("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped) : QString());
         ShowLines({});
         emit closed();
     }
@@ -139,11 +139,11 @@ void CPortSession::OnPortStateChanged()
     if (!open && ExpectOpen) {
         // Nobody asked for this close: the device went away.
         ExpectOpen = false;
-        Transfer->Abort(QStringLiteral("串口的设备已断开"));
+        Transfer->Abort(tr("串口的设备已断开"));
         StartReopen();
     }
     if (!open) {
-        Transfer->Abort(QStringLiteral("串口已关闭"));
+        Transfer->Abort(tr("串口已关闭"));
         ShowLines({});
     }
     emit stateChanged(open);
@@ -314,7 +314,7 @@ void CPortSession::PassToTransfer()
 bool CPortSession::StartFileSend(CFileTransfer::Kind kind, const QString& path, QString& error)
 {
     if (!Link.IsOpen()) {
-        error = QStringLiteral("串口未打开，无法发送文件。");
+        error = tr("串口未打开，无法发送文件。");
         return false;
     }
     CommParams params;

@@ -33,19 +33,19 @@ CFindBar::CFindBar(CEditEx& pane, QWidget* parent)
     , PaneAlive(&pane)
     , Search(pane.GetText())
 {
-    setAccessibleName(QStringLiteral("查找栏"));
+    setAccessibleName(tr("查找栏"));
     setAutoFillBackground(true);
 
-    auto* label = new QLabel(QStringLiteral("查找(&N)："), this);
+    auto* label = new QLabel(tr("查找(&N)："), this);
     TextEdit = new QLineEdit(this);
-    TextEdit->setAccessibleName(QStringLiteral("查找内容"));
-    TextEdit->setPlaceholderText(QStringLiteral("在接收区中查找"));
+    TextEdit->setAccessibleName(tr("查找内容"));
+    TextEdit->setPlaceholderText(tr("在接收区中查找"));
     TextEdit->setClearButtonEnabled(true);
     TextEdit->setMaximumWidth(360);
     label->setBuddy(TextEdit);
 
-    CaseBox = new QCheckBox(QStringLiteral("区分大小写"), this);
-    CaseBox->setAccessibleName(QStringLiteral("区分大小写"));
+    CaseBox = new QCheckBox(tr("区分大小写"), this);
+    CaseBox->setAccessibleName(tr("区分大小写"));
 
     auto button = [this](const QString& text, const QString& name, const QString& tip) {
         auto* b = new QToolButton(this);
@@ -57,19 +57,18 @@ CFindBar::CFindBar(CEditEx& pane, QWidget* parent)
         b->installEventFilter(this);
         return b;
     };
-    PreviousButton =
-        button(QStringLiteral("上一个"), QStringLiteral("查找上一个"), QStringLiteral("查找上一个 (Shift+F3)"));
+    PreviousButton = button(tr("上一个"), tr("查找上一个"), tr("查找上一个 (Shift+F3)"));
     PreviousButton->setArrowType(Qt::UpArrow);
     PreviousButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    NextButton = button(QStringLiteral("下一个"), QStringLiteral("查找下一个"), QStringLiteral("查找下一个 (F3)"));
+    NextButton = button(tr("下一个"), tr("查找下一个"), tr("查找下一个 (F3)"));
     NextButton->setArrowType(Qt::DownArrow);
     NextButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     ResultLabel = new QLabel(this);
-    ResultLabel->setAccessibleName(QStringLiteral("查找结果"));
+    ResultLabel->setAccessibleName(tr("查找结果"));
     ResultLabel->setMinimumWidth(ResultLabel->fontMetrics().horizontalAdvance(QStringLiteral("000000 / 000000")));
 
-    CloseButton = button(QString(), QStringLiteral("关闭查找栏"), QStringLiteral("关闭 (Esc)"));
+    CloseButton = button(QString(), tr("关闭查找栏"), tr("关闭 (Esc)"));
     CloseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
 
     auto* layout = new QHBoxLayout(this);
@@ -251,12 +250,12 @@ QString CFindBar::ResultText() const
     case CPaneSearch::Status::Off:
         return QString();
     case CPaneSearch::Status::ControlCharacter:
-        return QStringLiteral("不能查找控制字符");
+        return tr("不能查找控制字符");
     case CPaneSearch::Status::Searching:
         break;
     }
     if (Search.Count() == 0)
-        return QStringLiteral("未找到");
+        return tr("未找到");
     const qint64 index = Current >= 0 ? Search.IndexOf(Current) : -1;
     const QString count = QString::number(Search.Count());
     return index >= 0 ? QStringLiteral("%1 / %2").arg(index + 1).arg(count) : QStringLiteral("? / %1").arg(count);
