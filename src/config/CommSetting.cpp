@@ -125,11 +125,10 @@ QString FlowControlText(FlowControl flow)
     return {};
 }
 
-const QStringList& FlowControlList()
+QStringList FlowControlList()
 {
-    static const QStringList list = {FlowControlText(FlowControl::None), FlowControlText(FlowControl::RtsCts),
-                                     FlowControlText(FlowControl::XonXoff)};
-    return list;
+    return {FlowControlText(FlowControl::None), FlowControlText(FlowControl::RtsCts),
+            FlowControlText(FlowControl::XonXoff)};
 }
 
 FlowControl StrToFlowControl(const QString& text)

@@ -104,7 +104,7 @@ QString CFileTransfer::KindName(Kind kind)
 
 QString CFileTransfer::Action() const
 {
-    return Current == Kind::Raw ? tr("文件发送") : KindName(Current) + tr(" 发送");
+    return Current == Kind::Raw ? tr("文件发送") : tr("%1 发送").arg(KindName(Current));
 }
 
 QString CFileTransfer::GetFileName() const
