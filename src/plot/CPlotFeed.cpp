@@ -1,5 +1,7 @@
 #include "plot/CPlotFeed.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 CPlotFeed::CPlotFeed(int history)
