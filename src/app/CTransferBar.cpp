@@ -18,14 +18,12 @@ CTransferBar::CTransferBar(QWidget* parent)
     FileLabel = new QLabel(this);
     Progress = new QProgressBar(this);
     Figures = new QLabel(this);
-    CancelButton = new QPushButton(tr("取消"), this);
+    CancelButton = new QPushButton(this);
 
     Progress->setRange(0, 1000);
     Progress->setFixedWidth(ProgressWidth);
     Progress->setTextVisible(true);
-    Progress->setAccessibleName(tr("文件发送进度"));
-    CancelButton->setAccessibleName(tr("取消文件发送"));
-    CancelButton->setToolTip(tr("停止发送文件"));
+    RetranslateUi();
     CancelButton->setAutoDefault(false);
     CancelButton->installEventFilter(this);
 
@@ -38,6 +36,21 @@ CTransferBar::CTransferBar(QWidget* parent)
     layout->addWidget(CancelButton);
 
     connect(CancelButton, &QPushButton::clicked, this, &CTransferBar::cancelRequested);
+}
+
+void CTransferBar::RetranslateUi()
+{
+    CancelButton->setText(tr("取消"));
+    Progress->setAccessibleName(tr("文件发送进度"));
+    CancelButton->setAccessibleName(tr("取消文件发送"));
+    CancelButton->setToolTip(tr("停止发送文件"));
+}
+
+void CTransferBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QWidget::changeEvent(event);
 }
 
 void CTransferBar::ShowProgress(const CFileTransfer& transfer)

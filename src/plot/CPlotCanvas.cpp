@@ -110,8 +110,25 @@ CPlotCanvas::CPlotCanvas(const CPlotSeriesStore& store, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(240, 160);
+    RetranslateUi();
+}
+
+void CPlotCanvas::RetranslateUi()
+{
     setAccessibleName(tr("曲线图"));
     setAccessibleDescription(tr("滚轮缩放横轴，按住 Ctrl 或 Shift 缩放纵轴；拖动平移；双击或 Home 键回到跟随最新数据"));
+}
+
+void CPlotCanvas::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        // The axis title and the cursor's text are drawn in it.
+        if (!CursorText.isEmpty())
+            RefreshCursorText();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 QColor CPlotCanvas::SeriesColor(int series)

@@ -42,10 +42,6 @@ CCommandPanel::CCommandPanel(CAppConfig& config, CCommLink& link, CQuillonView& 
     connect(Sequence, &CCommandSequence::finished, this, [this] { OnSequenceEnded(false); });
 
     Table = new QTableWidget(0, ColumnCount, this);
-    Table->setHorizontalHeaderLabels({tr("快捷键"), tr("名称"), tr("内容"), tr("格式"), tr("结尾"), tr("延时(ms)")});
-    Table->setAccessibleName(tr("命令列表"));
-    Table->setAccessibleDescription(
-        tr("双击或按回车发送一条命令；勾选的命令参与按顺序发送；前九条可用 Ctrl+1 至 Ctrl+9 发送"));
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -56,24 +52,22 @@ CCommandPanel::CCommandPanel(CAppConfig& config, CCommLink& link, CQuillonView& 
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
     Table->installEventFilter(this);
 
-    auto button = [this](const QString& text, const QString& tip) {
-        auto* pushButton = new QPushButton(text, this);
+    auto button = [this] {
+        auto* pushButton = new QPushButton(this);
         pushButton->setAutoDefault(false);
-        pushButton->setToolTip(tip);
         return pushButton;
     };
-    AddButton = button(tr("添加"), tr("添加一条命令"));
-    EditButton = button(tr("编辑"), tr("编辑选中的命令"));
-    DeleteButton = button(tr("删除"), tr("删除选中的命令"));
-    UpButton = button(tr("上移"), tr("把选中的命令上移一行"));
-    DownButton = button(tr("下移"), tr("把选中的命令下移一行"));
-    SendButton = button(tr("发送"), tr("发送选中的命令"));
-    SequenceButton = button(tr("按顺序发送"), tr("按各自的延时依次发送勾选的命令"));
-    LoopCheck = new QCheckBox(tr("循环"), this);
-    LoopCheck->setToolTip(tr("发送完最后一条后从第一条重新开始，直到停止"));
+    AddButton = button();
+    EditButton = button();
+    DeleteButton = button();
+    UpButton = button();
+    DownButton = button();
+    SendButton = button();
+    SequenceButton = button();
+    LoopCheck = new QCheckBox(this);
     LoopCheck->setChecked(List().Loop);
     StatusLabel = new QLabel(this);
-    StatusLabel->setAccessibleName(tr("顺序发送状态"));
+    RetranslateUi();
     // Its line is kept from the start, so that the table does not jump when it first speaks.
     StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().height());
 
@@ -184,6 +178,46 @@ void CCommandPanel::Reload(int current)
         Table->clearSelection();
     Reloading = false;
     UpdateButtons();
+}
+
+void CCommandPanel::RetranslateUi()
+{
+    Table->setHorizontalHeaderLabels({tr("快捷键"), tr("名称"), tr("内容"), tr("格式"), tr("结尾"), tr("延时(ms)")});
+    Table->setAccessibleName(tr("命令列表"));
+    Table->setAccessibleDescription(
+        tr("双击或按回车发送一条命令；勾选的命令参与按顺序发送；前九条可用 Ctrl+1 至 Ctrl+9 发送"));
+    AddButton->setText(tr("添加"));
+    EditButton->setText(tr("编辑"));
+    EditButton->setToolTip(tr("编辑选中的命令"));
+    DeleteButton->setText(tr("删除"));
+    DeleteButton->setToolTip(tr("删除选中的命令"));
+    UpButton->setText(tr("上移"));
+    UpButton->setToolTip(tr("把选中的命令上移一行"));
+    DownButton->setText(tr("下移"));
+    DownButton->setToolTip(tr("把选中的命令下移一行"));
+    SendButton->setText(tr("发送"));
+    SendButton->setToolTip(tr("发送选中的命令"));
+    ShowSequenceButton(Sequence->IsRunning());
+    LoopCheck->setText(tr("循环"));
+    LoopCheck->setToolTip(tr("发送完最后一条后从第一条重新开始，直到停止"));
+    StatusLabel->setAccessibleName(tr("顺序发送状态"));
+    UpdateButtons();
+}
+
+void CCommandPanel::ShowSequenceButton(bool running)
+{
+    SequenceButton->setText(running ? tr("停止") : tr("按顺序发送"));
+    SequenceButton->setToolTip(running ? tr("停止按顺序发送") : tr("按各自的延时依次发送勾选的命令"));
+}
+
+void CCommandPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        // The rows' texts ("文本", "无").
+        Reload(CurrentRow());
+    }
+    QWidget::changeEvent(event);
 }
 
 void CCommandPanel::UpdateButtons()
@@ -305,8 +339,7 @@ void CCommandPanel::StartSequence()
         return;
     }
     Sequence->Start(std::move(steps), LoopCheck->isChecked());
-    SequenceButton->setText(tr("停止"));
-    SequenceButton->setToolTip(tr("停止按顺序发送"));
+    ShowSequenceButton(true);
     StatusLabel->setText(tr("按顺序发送中"));
 }
 
@@ -329,8 +362,7 @@ void CCommandPanel::OnStepSent(int index, int round)
 
 void CCommandPanel::OnSequenceEnded(bool stopped)
 {
-    SequenceButton->setText(tr("按顺序发送"));
-    SequenceButton->setToolTip(tr("按各自的延时依次发送勾选的命令"));
+    ShowSequenceButton(false);
     if (!Link.IsOpen())
         StatusLabel->setText(tr("串口已关闭，按顺序发送已停止"));
     else

@@ -33,42 +33,35 @@ CFindBar::CFindBar(CEditEx& pane, QWidget* parent)
     , PaneAlive(&pane)
     , Search(pane.GetText())
 {
-    setAccessibleName(tr("查找栏"));
     setAutoFillBackground(true);
 
-    auto* label = new QLabel(tr("查找(&N)："), this);
+    auto* label = new QLabel(this);
+    FindLabel = label;
     TextEdit = new QLineEdit(this);
-    TextEdit->setAccessibleName(tr("查找内容"));
-    TextEdit->setPlaceholderText(tr("在接收区中查找"));
     TextEdit->setClearButtonEnabled(true);
     TextEdit->setMaximumWidth(360);
     label->setBuddy(TextEdit);
 
-    CaseBox = new QCheckBox(tr("区分大小写"), this);
-    CaseBox->setAccessibleName(tr("区分大小写"));
+    CaseBox = new QCheckBox(this);
 
-    auto button = [this](const QString& text, const QString& name, const QString& tip) {
+    auto button = [this] {
         auto* b = new QToolButton(this);
-        b->setText(text);
-        b->setAccessibleName(name);
-        b->setToolTip(tip);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);
         return b;
     };
-    PreviousButton = button(tr("上一个"), tr("查找上一个"), tr("查找上一个 (Shift+F3)"));
+    PreviousButton = button();
     PreviousButton->setArrowType(Qt::UpArrow);
     PreviousButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    NextButton = button(tr("下一个"), tr("查找下一个"), tr("查找下一个 (F3)"));
+    NextButton = button();
     NextButton->setArrowType(Qt::DownArrow);
     NextButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     ResultLabel = new QLabel(this);
-    ResultLabel->setAccessibleName(tr("查找结果"));
     ResultLabel->setMinimumWidth(ResultLabel->fontMetrics().horizontalAdvance(QStringLiteral("000000 / 000000")));
 
-    CloseButton = button(QString(), tr("关闭查找栏"), tr("关闭 (Esc)"));
+    CloseButton = button();
     CloseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
 
     auto* layout = new QHBoxLayout(this);
@@ -100,6 +93,7 @@ CFindBar::CFindBar(CEditEx& pane, QWidget* parent)
     connect(NextButton, &QToolButton::clicked, this, &CFindBar::FindNext);
     connect(CloseButton, &QToolButton::clicked, this, &CFindBar::Close);
     connect(&Pane, &CEditEx::textChanged, this, &CFindBar::OnPaneTextChanged);
+    RetranslateUi();
 }
 
 CFindBar::~CFindBar()
@@ -242,6 +236,34 @@ bool CFindBar::HoldsPane() const
 {
     return IsOpen() && Current >= 0 && Current >= Pane.GetText().First() && SelectionStart() == Current
            && Pane.SelectionEnd() - Pane.SelectionStart() == Search.Length();
+}
+
+void CFindBar::RetranslateUi()
+{
+    setAccessibleName(tr("查找栏"));
+    FindLabel->setText(tr("查找(&N)："));
+    TextEdit->setAccessibleName(tr("查找内容"));
+    TextEdit->setPlaceholderText(tr("在接收区中查找"));
+    CaseBox->setText(tr("区分大小写"));
+    CaseBox->setAccessibleName(tr("区分大小写"));
+    PreviousButton->setText(tr("上一个"));
+    PreviousButton->setAccessibleName(tr("查找上一个"));
+    PreviousButton->setToolTip(tr("查找上一个 (Shift+F3)"));
+    NextButton->setText(tr("下一个"));
+    NextButton->setAccessibleName(tr("查找下一个"));
+    NextButton->setToolTip(tr("查找下一个 (F3)"));
+    ResultLabel->setAccessibleName(tr("查找结果"));
+    CloseButton->setAccessibleName(tr("关闭查找栏"));
+    CloseButton->setToolTip(tr("关闭 (Esc)"));
+}
+
+void CFindBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        ShowResult();
+    }
+    QWidget::changeEvent(event);
 }
 
 QString CFindBar::ResultText() const

@@ -111,7 +111,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     FindBar->hide();
     Saver = std::make_unique<CPaneSaver>(*ReceivePane, this);
     LineHistory = new CSendLineHistory(*SendEdit, *HistoryList, this);
-    PeriodicCheck = new QCheckBox(tr("定时发送"), this);
+    PeriodicCheck = new QCheckBox(this);
     PeriodicPeriod = new QSpinBox(this);
     PeriodicSkipped = new QLabel(this);
     PeriodicSend = new CPeriodicSend(
@@ -128,8 +128,6 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
-    HistoryList->setAccessibleName(tr("发送历史"));
-    QueuePanel->setAccessibleName(tr("发送字符串等待队列"));
     Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SpareFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     SpareFrame->hide();
@@ -141,13 +139,9 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
 
     connect(SendButton, &QPushButton::clicked, this, &CQuillonView::OnSend);
     connect(HistoryList, &QListWidget::itemSelectionChanged, this, &CQuillonView::OnHistorySelChange);
-    PeriodicCheck->setToolTip(tr("勾选后按间隔反复发送输入框中的内容"));
     PeriodicPeriod->setRange(CAppConfig::MinPeriodicInterval, CAppConfig::MaxPeriodicInterval);
     PeriodicPeriod->setSuffix(QStringLiteral(" ms"));
     PeriodicPeriod->setAccelerated(true);
-    PeriodicPeriod->setAccessibleName(tr("定时发送间隔（毫秒）"));
-    PeriodicPeriod->setToolTip(tr("定时发送的间隔，10 至 3600000 毫秒"));
-    PeriodicSkipped->setAccessibleName(tr("定时发送跳过次数"));
     connect(PeriodicCheck, &QCheckBox::toggled, this, &CQuillonView::OnPeriodicToggled);
     connect(PeriodicPeriod, &QSpinBox::valueChanged, this, [this](int ms) {
         Config.SetPeriodicInterval(ms);
@@ -163,9 +157,42 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
         if (Initialized)
             LayoutControls(SplitterOffset);
     });
+    RetranslateUi();
 }
 
 CQuillonView::~CQuillonView() = default;
+
+void CQuillonView::RetranslateUi()
+{
+    PeriodicCheck->setText(tr("定时发送"));
+    HistoryList->setAccessibleName(tr("发送历史"));
+    QueuePanel->setAccessibleName(tr("发送字符串等待队列"));
+    PeriodicCheck->setToolTip(tr("勾选后按间隔反复发送输入框中的内容"));
+    PeriodicPeriod->setAccessibleName(tr("定时发送间隔（毫秒）"));
+    PeriodicPeriod->setToolTip(tr("定时发送的间隔，10 至 3600000 毫秒"));
+    PeriodicSkipped->setAccessibleName(tr("定时发送跳过次数"));
+    if (!PeriodicSkipped->text().isEmpty())
+        ShowPeriodicSkipped(PeriodicSend->GetSkipped());
+    SetHexSend(HexSend);
+    for (int row = 0; row < HistoryList->count(); ++row) {
+        QListWidgetItem* item = HistoryList->item(row);
+        const QString text = item->data(Qt::UserRole).toString();
+        if (text.size() > HistoryShownLength)
+            item->setToolTip(tr("共 %1 个字符").arg(CountText(text.size())));
+    }
+    QueuePanel->update();
+    if (Initialized) {
+        InputGroup->setTitle(tr("输入"));
+        SendButton->setText(tr("发送"));
+    }
+}
+
+void CQuillonView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QWidget::changeEvent(event);
+}
 
 void CQuillonView::OnInitialUpdate()
 {
