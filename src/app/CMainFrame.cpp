@@ -298,9 +298,32 @@ void CMainFrame::RetranslateUi()
     if (CommandDock) {
         CommandDock->setWindowTitle(tr("命令列表"));
         CommandDock->setAccessibleName(tr("命令列表"));
+        RetranslateDockButtons();
     }
     LineControls->Retranslate();
     LineStatus->Retranslate();
+}
+
+void CMainFrame::RetranslateDockButtons()
+{
+    // Qt names its dock's title buttons once, as it makes them; these are its
+    // own texts, from its own translation.
+    const char* const context = "QDockWidget";
+    const struct
+    {
+        const char* Object;
+        const char* Name;
+        const char* Description;
+    } buttons[] = {
+        {"qt_dockwidget_floatbutton", "Float", "Undocks and re-attaches the dock widget"},
+        {"qt_dockwidget_closebutton", "Close", "Closes the dock widget"},
+    };
+    for (const auto& button : buttons) {
+        if (auto* widget = CommandDock->findChild<QWidget*>(QString::fromLatin1(button.Object))) {
+            widget->setAccessibleName(QCoreApplication::translate(context, button.Name));
+            widget->setAccessibleDescription(QCoreApplication::translate(context, button.Description));
+        }
+    }
 }
 
 void CMainFrame::changeEvent(QEvent* event)

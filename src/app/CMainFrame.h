@@ -112,6 +112,7 @@ private:
     QMenu* AddMenu(QWidget* parent, const char* title);
     void SetSourceText(QAction* action, const char* text);
     void RetranslateUi();
+    void RetranslateDockButtons();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
