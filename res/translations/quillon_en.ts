@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>内容</source>
-        <translation>Content</translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>格式</source>
@@ -306,7 +306,7 @@
     </message>
     <message>
         <source>内容</source>
-        <translation>Content</translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>十六进制（如 01 03 00 0A）</source>
@@ -330,7 +330,7 @@
     </message>
     <message>
         <source>内容：</source>
-        <translation>Content:</translation>
+        <translation>Data:</translation>
     </message>
     <message>
         <source>结尾：</source>
@@ -342,7 +342,7 @@
     </message>
     <message>
         <source>命令没有要发送的内容：请填写内容或选择结尾。</source>
-        <translation>The command has nothing to send: enter a content or choose an ending.</translation>
+        <translation>The command has nothing to send: enter its data or choose an ending.</translation>
     </message>
     <message>
         <source>无法保存命令</source>
@@ -1252,11 +1252,11 @@
     </message>
     <message>
         <source>请输入十六进制字节：</source>
-        <translation>Enter hex bytes:</translation>
+        <translation>Hex bytes to send:</translation>
     </message>
     <message>
         <source>请输入要发送的字符：</source>
-        <translation>Enter the text to send:</translation>
+        <translation>Text to send:</translation>
     </message>
     <message>
         <source>例如 01 03 00 0A</source>
