@@ -294,7 +294,9 @@ void CMainFrame::RetranslateUi()
     SetIdleText(IdleNote);
     if (!NoticePane->isHidden())
         SetStartNotice(Config.GetStartNotice());
-    ShowPortLine(Session->IsOpen());
+    // Empty until the port's state is first known.
+    if (!PortPane->text().isEmpty())
+        ShowPortLine(Session->IsOpen());
     if (CommandDock) {
         CommandDock->setWindowTitle(tr("命令列表"));
         CommandDock->setAccessibleName(tr("命令列表"));
