@@ -1394,11 +1394,11 @@
     <name>CommSetting</name>
     <message>
         <source>未填写波特率</source>
-        <translation>No baud rate given</translation>
+        <translation>no baud rate given</translation>
     </message>
     <message>
         <source>波特率“%1”不是 1 到 %2 之间的整数</source>
-        <translation>The baud rate “%1” is not a whole number from 1 to %2</translation>
+        <translation>the baud rate “%1” is not a whole number from 1 to %2</translation>
     </message>
     <message>
         <source>无</source>

@@ -291,7 +291,14 @@ void CMainFrame::RetranslateUi()
         }
     }
     ToolBar->setWindowTitle(tr("工具栏"));
+    // Why the port is closed is said again; other news stays as it was said.
+    const bool showingPortNote = !IdleNote.isEmpty() && IdleNote == Session->GetPortNote();
+    Session->RetranslateNote();
+    if (showingPortNote)
+        IdleNote = Session->GetPortNote();
     SetIdleText(IdleNote);
+    if (CommSettingDlg)
+        CommSettingDlg->SetNoteText(Session->GetPortNote());
     if (!NoticePane->isHidden())
         SetStartNotice(Config.GetStartNotice());
     // Empty until the port's state is first known.

@@ -13,6 +13,7 @@
 #include "app/CQtTranslations.h"
 #include "app/CQuillonApp.h"
 #include "app/CUiLanguage.h"
+#include "app/CUserMessageEvent.h"
 #include "config/CAppConfig.h"
 #include "dialogs/CDlgCommSetting.h"
 #include "plot/CPlotWindow.h"
@@ -145,6 +146,7 @@ private slots:
     void startsInChineseWithoutALanguageInItsSettings();
     void everyTextFollowsTheChoiceAndComesBackTheSame();
     void aDialogOpenedAfterTheChoiceIsInItsLanguage();
+    void whyThePortIsClosedIsSaidAgain();
     void theChoiceIsSavedOnlyWhenNotChinese();
 #endif
 
@@ -290,6 +292,35 @@ void TestLanguage::aDialogOpenedAfterTheChoiceIsInItsLanguage()
     QVERIFY2(Chinese(english).isEmpty(), qPrintable(Chinese(english).join(u'\n')));
     Choose(CMainFrame::ID_VIEW_LANGUAGE_CHINESE);
     QCOMPARE(CommSettingDialogTexts(), chinese);
+}
+
+void TestLanguage::whyThePortIsClosedIsSaidAgain()
+{
+    CAppConfig& config = *App.GetConfig();
+    const CommSetting stored = config.GetCommSetting();
+    CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 0);
+    Settle(Frame);
+    CommSetting noRate = stored;
+    noRate.BaudRate = QStringLiteral("fast");
+    config.SetCommSetting(noRate);
+    CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);
+    Settle(Frame);
+    QVERIFY(!App.GetCommLink()->IsOpen());
+    const QString chinese = Frame->GetIdleText();
+    QVERIFY2(chinese.startsWith(QStringLiteral("无法打开 ")), qPrintable(chinese));
+
+    Choose(CMainFrame::ID_VIEW_LANGUAGE_ENGLISH);
+    QCOMPARE(Frame->GetIdleText(),
+             QStringLiteral("Cannot open %1: the baud rate \u201cfast\u201d is not a whole number "
+                            "from 1 to 2147483647")
+                 .arg(stored.Port));
+    Choose(CMainFrame::ID_VIEW_LANGUAGE_CHINESE);
+    QCOMPARE(Frame->GetIdleText(), chinese);
+
+    config.SetCommSetting(stored);
+    CUserMessageEvent::Post(Frame, WM_PORT_OPEN_CLOSE, 0, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App.GetCommLink()->IsOpen(), 20000);
+    Settle(Frame);
 }
 
 void TestLanguage::theChoiceIsSavedOnlyWhenNotChinese()
