@@ -5,6 +5,7 @@
 #include "app/CUiLanguage.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -81,10 +82,42 @@ class TestTranslations : public QObject
     Q_OBJECT
 
 private slots:
+    void noChineseTextBypassesTranslation();
     void everySourceTextHasEnglish();
     void translationsKeepPlaceholdersAndShortcuts();
     void builtTranslationIsCarriedInside();
 };
+
+void TestTranslations::noChineseTextBypassesTranslation()
+{
+    // A Chinese text made a QString directly never reaches lupdate: wrap it
+    // in tr() (QT_TR_NOOP in a table). The command line is answered before
+    // the settings, and with them the language, are read; the language menu
+    // reads the same in both languages.
+    static const QRegularExpression direct(QStringLiteral(
+        "(QStringLiteral|fromUtf8)\\(\\s*u?\"[^\"]*[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    const QStringList exempt{QStringLiteral("CCommandLine.cpp"), QStringLiteral("\"界面语言 / Language\"")};
+    QStringList found;
+    for (const QString& folder : QStringLiteral(QUILLON_TS_SOURCE_DIRS).split(u';')) {
+        QDirIterator files(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.endsWith(exempt[0]))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            int number = 0;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine());
+                ++number;
+                if (line.contains(direct) && !line.contains(exempt[1]))
+                    found.append(QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(line.trimmed()));
+            }
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
 
 void TestTranslations::everySourceTextHasEnglish()
 {
