@@ -1528,7 +1528,7 @@
     </message>
     <message>
         <source>即 %1</source>
-        <translation>= %1</translation>
+        <translation>i.e. %1</translation>
     </message>
     <message>
         <source>，</source>
