@@ -11,11 +11,10 @@
 
 namespace
 {
-QAction* MakeAction(QWidget* frame, const QString& text, int command, const QString& prompt)
+QAction* MakeAction(QWidget* frame, int command)
 {
-    auto* action = new QAction(text, frame);
+    auto* action = new QAction(frame);
     action->setData(command);
-    action->setStatusTip(prompt);
     action->setEnabled(false);
     return action;
 }
@@ -30,18 +29,17 @@ CLineControls::CLineControls(CPortSession& session, QWidget* frame, QMenu* tools
     : QObject(frame)
     , Session(session)
 {
-    DtrAction = MakeAction(frame, QStringLiteral("DTR"), ID_TOOLS_DTR, QStringLiteral("升高或降低 DTR 线"));
-    RtsAction = MakeAction(frame, QStringLiteral("RTS"), ID_TOOLS_RTS, QStringLiteral("升高或降低 RTS 线"));
-    BreakAction =
-        MakeAction(frame, QStringLiteral("发送 Break"), ID_TOOLS_SEND_BREAK, QStringLiteral("发送 250 毫秒的 Break"));
-    ResetAction = MakeAction(frame, QStringLiteral("复位设备"), ID_TOOLS_RESET_DEVICE,
-                             QStringLiteral("DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"));
+    DtrAction = MakeAction(frame, ID_TOOLS_DTR);
+    RtsAction = MakeAction(frame, ID_TOOLS_RTS);
+    BreakAction = MakeAction(frame, ID_TOOLS_SEND_BREAK);
+    ResetAction = MakeAction(frame, ID_TOOLS_RESET_DEVICE);
+    DtrAction->setText(QStringLiteral("DTR"));
+    RtsAction->setText(QStringLiteral("RTS"));
     for (QAction* action : {DtrAction, RtsAction}) {
         action->setCheckable(true);
         action->setChecked(false);
     }
-    DtrAction->setToolTip(QStringLiteral("DTR 线"));
-    RtsAction->setToolTip(QStringLiteral("RTS 线"));
+    Retranslate();
 
     // triggered, not toggled: ticking an item to show the line is no request.
     connect(DtrAction, &QAction::triggered, this, [this](bool raise) {
@@ -81,6 +79,18 @@ CLineControls::CLineControls(CPortSession& session, QWidget* frame, QMenu* tools
 
     connect(&session, &CPortSession::stateChanged, this, &CLineControls::OnStateChanged);
     connect(&session, &CPortSession::outputLinesChanged, this, &CLineControls::OnOutputLines);
+}
+
+void CLineControls::Retranslate()
+{
+    DtrAction->setStatusTip(tr("升高或降低 DTR 线"));
+    RtsAction->setStatusTip(tr("升高或降低 RTS 线"));
+    BreakAction->setText(tr("发送 Break"));
+    BreakAction->setStatusTip(tr("发送 250 毫秒的 Break"));
+    ResetAction->setText(tr("复位设备"));
+    ResetAction->setStatusTip(tr("DTR 和 RTS 降低 100 毫秒后再升高，复位带自动复位电路的板子"));
+    DtrAction->setToolTip(tr("DTR 线"));
+    RtsAction->setToolTip(tr("RTS 线"));
 }
 
 void CLineControls::OnStateChanged(bool open)

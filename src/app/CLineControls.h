@@ -27,6 +27,9 @@ public:
     QAction* GetBreakAction() const { return BreakAction; }
     QAction* GetResetAction() const { return ResetAction; }
 
+    // Sets the texts in the language installed.
+    void Retranslate();
+
 private:
     void OnStateChanged(bool open);
     void OnOutputLines(const SerialOutputLines& lines);

@@ -22,23 +22,23 @@ struct LineName
 };
 
 const LineName LineNames[4] = {
-    {"CTS", "清除发送"},
-    {"DSR", "数据设备就绪"},
-    {"DCD", "载波检测"},
-    {"RI", "振铃指示"},
+    {"CTS", QT_TRANSLATE_NOOP("CLineStatus", "清除发送")},
+    {"DSR", QT_TRANSLATE_NOOP("CLineStatus", "数据设备就绪")},
+    {"DCD", QT_TRANSLATE_NOOP("CLineStatus", "载波检测")},
+    {"RI", QT_TRANSLATE_NOOP("CLineStatus", "振铃指示")},
 };
 
 QString LevelText(LineLevel level)
 {
     switch (level) {
     case LineLevel::High:
-        return QStringLiteral("开");
+        return CLineStatus::tr("开");
     case LineLevel::Low:
-        return QStringLiteral("关");
+        return CLineStatus::tr("关");
     case LineLevel::Unknown:
         break;
     }
-    return QStringLiteral("未知");
+    return CLineStatus::tr("未知");
 }
 
 // On is a filled mark on green, off a hollow one, unknown a question mark in
@@ -53,7 +53,7 @@ void ShowLine(QLabel* pane, int line, LineLevel level)
                                                   : QStringLiteral("color: gray;"));
     pane->setAccessibleName(QStringLiteral("%1 %2").arg(name, LevelText(level)));
     pane->setToolTip(
-        QStringLiteral("%1（%2）：%3").arg(name, QString::fromUtf8(LineNames[line].Long), LevelText(level)));
+        CLineStatus::tr("%1（%2）：%3").arg(name, CLineStatus::tr(LineNames[line].Long), LevelText(level)));
 }
 
 SerialByteCounts Since(const SerialByteCounts& now, const SerialByteCounts& zero)
@@ -85,17 +85,14 @@ CLineStatus::CLineStatus(CPortSession& session, QWidget* frame, QStatusBar* stat
     CountsPane->setObjectName(QStringLiteral("CountsPane"));
     CountsPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     CountsPane->setContentsMargins(3, 0, 3, 0);
-    CountsPane->setToolTip(QStringLiteral("收发的字节数；单击清零"));
-    CountsPane->setAccessibleDescription(QStringLiteral("自打开串口以来收发的字节数；单击清零"));
     CountsPane->setCursor(Qt::PointingHandCursor);
     CountsPane->installEventFilter(this);
     statusBar->addPermanentWidget(CountsPane);
     // Shown from the first open on.
     CountsPane->hide();
 
-    ResetAction = new QAction(QStringLiteral("计数清零"), frame);
+    ResetAction = new QAction(frame);
     ResetAction->setData(int(ID_EDIT_RESET_COUNTERS));
-    ResetAction->setStatusTip(QStringLiteral("将状态栏的收发字节数清零"));
     connect(ResetAction, &QAction::triggered, this, &CLineStatus::ResetCounts);
     editMenu->addSeparator();
     editMenu->addAction(ResetAction);
@@ -106,12 +103,27 @@ CLineStatus::CLineStatus(CPortSession& session, QWidget* frame, QStatusBar* stat
 
     connect(&session, &CPortSession::stateChanged, this, &CLineStatus::OnStateChanged);
     connect(&session, &CPortSession::inputLinesChanged, this, &CLineStatus::ShowInputLines);
+    Retranslate();
+}
+
+void CLineStatus::Retranslate()
+{
+    CountsPane->setToolTip(tr("收发的字节数；单击清零"));
+    CountsPane->setAccessibleDescription(tr("自打开串口以来收发的字节数；单击清零"));
+    ResetAction->setText(tr("计数清零"));
+    ResetAction->setStatusTip(tr("将状态栏的收发字节数清零"));
+    ShowInputLines(ShownLines);
+    if (!CountsPane->text().isEmpty()) {
+        const QString text = CountsText(Shown);
+        CountsPane->setText(text);
+        CountsPane->setAccessibleName(text);
+    }
 }
 
 QString CLineStatus::CountsText(const SerialByteCounts& counts)
 {
     const QLocale locale(QLocale::Chinese, QLocale::China);
-    return QStringLiteral("收 %1  发 %2")
+    return tr("收 %1  发 %2")
         .arg(locale.toString(qulonglong(counts.Received)), locale.toString(qulonglong(counts.Sent)));
 }
 
@@ -136,6 +148,7 @@ void CLineStatus::OnStateChanged(bool open)
 
 void CLineStatus::ShowInputLines(const SerialInputLines& lines)
 {
+    ShownLines = lines;
     const LineLevel levels[] = {lines.Cts, lines.Dsr, lines.Dcd, lines.Ri};
     for (int i = 0; i < 4; ++i)
         ShowLine(LinePanes[i], i, levels[i]);

@@ -30,6 +30,9 @@ public:
     QLabel* GetCountsPane() const { return CountsPane; }
     QAction* GetResetAction() const { return ResetAction; }
 
+    // Sets the texts in the language installed.
+    void Retranslate();
+
     // "收 1,234  发 56".
     static QString CountsText(const SerialByteCounts& counts);
 
@@ -51,5 +54,6 @@ private:
     // The counts at the last reset; shown are those since.
     SerialByteCounts Zero;
     SerialByteCounts Shown;
+    SerialInputLines ShownLines;
     bool Open = false;
 };

@@ -52,29 +52,52 @@ struct CommandText
 };
 
 const CommandText CommandTexts[] = {
-    {CMainFrame::ID_COMM_SETTING, "配置串口", "配置串口", ":/icons/comm_setting.png"},
-    {CMainFrame::ID_EDIT_COPY, "复制选定内容并将其放到剪贴板上", "复制", ":/icons/copy.png"},
-    {CMainFrame::ID_EDIT_SELECT_ALL, "选定整个文档", "全选", ":/icons/select_all.png"},
-    {CMainFrame::ID_APP_ABOUT, "显示程序信息、版本号和版权", "关于", ":/icons/about.png"},
-    {CMainFrame::ID_APP_EXIT, "退出应用程序；提示保存文档", "退出", nullptr},
-    {CMainFrame::ID_VIEW_TOOLBAR, "显示或隐藏工具栏", "切换工具栏", nullptr},
-    {CMainFrame::ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "切换状态栏", nullptr},
+    {CMainFrame::ID_COMM_SETTING, QT_TRANSLATE_NOOP("CMainFrame", "配置串口"),
+     QT_TRANSLATE_NOOP("CMainFrame", "配置串口"), ":/icons/comm_setting.png"},
+    {CMainFrame::ID_EDIT_COPY, QT_TRANSLATE_NOOP("CMainFrame", "复制选定内容并将其放到剪贴板上"),
+     QT_TRANSLATE_NOOP("CMainFrame", "复制"), ":/icons/copy.png"},
+    {CMainFrame::ID_EDIT_SELECT_ALL, QT_TRANSLATE_NOOP("CMainFrame", "选定整个文档"),
+     QT_TRANSLATE_NOOP("CMainFrame", "全选"), ":/icons/select_all.png"},
+    {CMainFrame::ID_APP_ABOUT, QT_TRANSLATE_NOOP("CMainFrame", "显示程序信息、版本号和版权"),
+     QT_TRANSLATE_NOOP("CMainFrame", "关于"), ":/icons/about.png"},
+    {CMainFrame::ID_APP_EXIT, QT_TRANSLATE_NOOP("CMainFrame", "退出应用程序；提示保存文档"),
+     QT_TRANSLATE_NOOP("CMainFrame", "退出"), nullptr},
+    {CMainFrame::ID_VIEW_TOOLBAR, QT_TRANSLATE_NOOP("CMainFrame", "显示或隐藏工具栏"),
+     QT_TRANSLATE_NOOP("CMainFrame", "切换工具栏"), nullptr},
+    {CMainFrame::ID_VIEW_STATUS_BAR, QT_TRANSLATE_NOOP("CMainFrame", "显示或隐藏状态栏"),
+     QT_TRANSLATE_NOOP("CMainFrame", "切换状态栏"), nullptr},
     {CMainFrame::ID_CLEAR_RECEIVE, nullptr, nullptr, ":/icons/clear_receive.png"},
     {CMainFrame::ID_OPTIONS, nullptr, nullptr, ":/icons/options.png"},
-    {CMainFrame::ID_EDIT_FIND, "在接收区中查找文字", "查找", nullptr},
-    {CMainFrame::ID_VIEW_ZOOM_IN, "放大接收区的字体", "放大", nullptr},
-    {CMainFrame::ID_VIEW_ZOOM_OUT, "缩小接收区的字体", "缩小", nullptr},
-    {CMainFrame::ID_VIEW_ZOOM_RESET, "接收区的字体恢复默认大小", "恢复默认大小", nullptr},
-    {CMainFrame::ID_SAVE_RECEIVE, "将接收区显示的文字保存到文件", "保存接收区", nullptr},
-    {CMainFrame::ID_SAVE_SELECTION, "将接收区中选定的文字保存到文件", "保存选中内容", nullptr},
-    {CMainFrame::ID_EDIT_REPEAT, "查找下一个匹配", "查找下一个", nullptr},
-    {CMainFrame::ID_EDIT_FIND_PREVIOUS, "查找上一个匹配", "查找上一个", nullptr},
-    {CMainFrame::ID_VIEW_PLOT, "在另一个窗口中画出接收行里的数值", "实时曲线", nullptr},
-    {CMainFrame::ID_FILE_SEND_RAW, "把文件的内容原样发送到串口", nullptr, nullptr},
-    {CMainFrame::ID_FILE_SEND_XMODEM, "用 XMODEM 协议（128 字节数据块）发送文件", nullptr, nullptr},
-    {CMainFrame::ID_FILE_SEND_XMODEM_1K, "用 XMODEM-1K 协议（1024 字节数据块）发送文件", nullptr, nullptr},
-    {CMainFrame::ID_FILE_SEND_YMODEM, "用 YMODEM 协议发送文件，连同文件名和大小", nullptr, nullptr},
-    {CMainFrame::ID_FILE_SEND_CANCEL, "停止正在发送的文件", nullptr, nullptr},
+    {CMainFrame::ID_EDIT_FIND, QT_TRANSLATE_NOOP("CMainFrame", "在接收区中查找文字"),
+     QT_TRANSLATE_NOOP("CMainFrame", "查找"), nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_IN, QT_TRANSLATE_NOOP("CMainFrame", "放大接收区的字体"),
+     QT_TRANSLATE_NOOP("CMainFrame", "放大"), nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_OUT, QT_TRANSLATE_NOOP("CMainFrame", "缩小接收区的字体"),
+     QT_TRANSLATE_NOOP("CMainFrame", "缩小"), nullptr},
+    {CMainFrame::ID_VIEW_ZOOM_RESET, QT_TRANSLATE_NOOP("CMainFrame", "接收区的字体恢复默认大小"),
+     QT_TRANSLATE_NOOP("CMainFrame", "恢复默认大小"), nullptr},
+    {CMainFrame::ID_SAVE_RECEIVE, QT_TRANSLATE_NOOP("CMainFrame", "将接收区显示的文字保存到文件"),
+     QT_TRANSLATE_NOOP("CMainFrame", "保存接收区"), nullptr},
+    {CMainFrame::ID_SAVE_SELECTION, QT_TRANSLATE_NOOP("CMainFrame", "将接收区中选定的文字保存到文件"),
+     QT_TRANSLATE_NOOP("CMainFrame", "保存选中内容"), nullptr},
+    {CMainFrame::ID_EDIT_REPEAT, QT_TRANSLATE_NOOP("CMainFrame", "查找下一个匹配"),
+     QT_TRANSLATE_NOOP("CMainFrame", "查找下一个"), nullptr},
+    {CMainFrame::ID_EDIT_FIND_PREVIOUS, QT_TRANSLATE_NOOP("CMainFrame", "查找上一个匹配"),
+     QT_TRANSLATE_NOOP("CMainFrame", "查找上一个"), nullptr},
+    {CMainFrame::ID_VIEW_PLOT, QT_TRANSLATE_NOOP("CMainFrame", "在另一个窗口中画出接收行里的数值"),
+     QT_TRANSLATE_NOOP("CMainFrame", "实时曲线"), nullptr},
+    {CMainFrame::ID_FILE_SEND_RAW, QT_TRANSLATE_NOOP("CMainFrame", "把文件的内容原样发送到串口"), nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_XMODEM, QT_TRANSLATE_NOOP("CMainFrame", "用 XMODEM 协议（128 字节数据块）发送文件"),
+     nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_XMODEM_1K,
+     QT_TRANSLATE_NOOP("CMainFrame", "用 XMODEM-1K 协议（1024 字节数据块）发送文件"), nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_YMODEM, QT_TRANSLATE_NOOP("CMainFrame", "用 YMODEM 协议发送文件，连同文件名和大小"),
+     nullptr, nullptr},
+    {CMainFrame::ID_FILE_SEND_CANCEL, QT_TRANSLATE_NOOP("CMainFrame", "停止正在发送的文件"), nullptr, nullptr},
+    {CMainFrame::ID_VIEW_LANGUAGE_CHINESE, QT_TRANSLATE_NOOP("CMainFrame", "以简体中文显示菜单、对话框和消息"), nullptr,
+     nullptr},
+    {CMainFrame::ID_VIEW_LANGUAGE_ENGLISH, QT_TRANSLATE_NOOP("CMainFrame", "以英文显示菜单、对话框和消息"), nullptr,
+     nullptr},
 };
 
 struct FileSendCommand
@@ -98,6 +121,10 @@ const CommandText* FindCommandText(int command)
     }
     return nullptr;
 }
+
+// The source text of a menu or an action, which it shows translated into
+// the language of the moment.
+const char* const SourceTextProperty = "quillonSourceText";
 
 // Marks a toolbar button whose command has no tooltip of its own, so that
 // Qt's fallback (the action's text) is not shown either.
@@ -137,8 +164,6 @@ int CommandOfKey(const QKeyEvent& key)
         return CMainFrame::ID_EDIT_FIND_PREVIOUS;
     return 0;
 }
-
-const QString IdleText = QStringLiteral("就绪");
 
 Qt::DockWidgetArea AreaOf(PanelSide side)
 {
@@ -198,6 +223,7 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     CreateToolBar();
     CreateStatusBar();
     LineControls = new CLineControls(*Session, this, ToolsMenu, ToolBar);
+    RetranslateUi();
     setMinimumSize(MinTrackWidth, MinTrackHeight);
 
     // Keys are looked at before the focused control sees them, as the
@@ -216,15 +242,12 @@ CMainFrame::~CMainFrame()
         CommandDock->disconnect(this);
 }
 
-QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int command)
+QAction* CMainFrame::AddCommand(QMenu* menu, const char* text, int command)
 {
-    auto* action = new QAction(text, this);
+    auto* action = new QAction(this);
     action->setData(command);
+    SetSourceText(action, text);
     if (const CommandText* texts = FindCommandText(command)) {
-        if (texts->Prompt)
-            action->setStatusTip(QString::fromUtf8(texts->Prompt));
-        if (texts->Tip)
-            action->setToolTip(QString::fromUtf8(texts->Tip));
         if (texts->Icon)
             action->setIcon(QIcon(QString::fromLatin1(texts->Icon)));
     }
@@ -235,49 +258,133 @@ QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, int command)
     return action;
 }
 
+void CMainFrame::SetSourceText(QAction* action, const char* text)
+{
+    if (!text)
+        return;
+    action->setProperty(SourceTextProperty, QByteArray(text));
+    action->setText(tr(text));
+}
+
+QMenu* CMainFrame::AddMenu(QWidget* parent, const char* title)
+{
+    auto* menu = new QMenu(parent);
+    SetSourceText(menu->menuAction(), title);
+    if (auto* bar = qobject_cast<QMenuBar*>(parent))
+        bar->addMenu(menu);
+    else
+        static_cast<QMenu*>(parent)->addMenu(menu);
+    return menu;
+}
+
+void CMainFrame::RetranslateUi()
+{
+    for (QAction* action : findChildren<QAction*>()) {
+        const QByteArray source = action->property(SourceTextProperty).toByteArray();
+        if (!source.isEmpty())
+            action->setText(tr(source.constData()));
+        if (const CommandText* texts = FindCommandText(action->data().toInt()); texts && !action->menu()) {
+            if (texts->Prompt)
+                action->setStatusTip(tr(texts->Prompt));
+            if (texts->Tip)
+                action->setToolTip(tr(texts->Tip));
+        }
+    }
+    ToolBar->setWindowTitle(tr("工具栏"));
+    // Why the port is closed is said again; other news stays as it was said.
+    const bool showingPortNote = !IdleNote.isEmpty() && IdleNote == Session->GetPortNote();
+    Session->RetranslateNote();
+    if (showingPortNote)
+        IdleNote = Session->GetPortNote();
+    SetIdleText(IdleNote);
+    if (CommSettingDlg)
+        CommSettingDlg->SetNoteText(Session->GetPortNote());
+    if (!NoticePane->isHidden())
+        SetStartNotice(Config.GetStartNotice());
+    // Empty until the port's state is first known.
+    if (!PortPane->text().isEmpty())
+        ShowPortLine(Session->IsOpen());
+    if (CommandDock) {
+        CommandDock->setWindowTitle(tr("命令列表"));
+        CommandDock->setAccessibleName(tr("命令列表"));
+        RetranslateDockButtons();
+    }
+    LineControls->Retranslate();
+    LineStatus->Retranslate();
+}
+
+void CMainFrame::RetranslateDockButtons()
+{
+    // Qt names its dock's title buttons once, as it makes them; these are its
+    // own texts, from its own translation.
+    const char* const context = "QDockWidget";
+    const struct
+    {
+        const char* Object;
+        const char* Name;
+        const char* Description;
+    } buttons[] = {
+        {"qt_dockwidget_floatbutton", "Float", "Undocks and re-attaches the dock widget"},
+        {"qt_dockwidget_closebutton", "Close", "Closes the dock widget"},
+    };
+    for (const auto& button : buttons) {
+        if (auto* widget = CommandDock->findChild<QWidget*>(QString::fromLatin1(button.Object))) {
+            widget->setAccessibleName(QCoreApplication::translate(context, button.Name));
+            widget->setAccessibleDescription(QCoreApplication::translate(context, button.Description));
+        }
+    }
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QMainWindow::changeEvent(event);
+}
+
 void CMainFrame::CreateMenus()
 {
     QMenuBar* bar = menuBar();
 
-    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    QMenu* file = AddMenu(bar, QT_TR_NOOP("文件(&F)"));
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
-    AddCommand(file, QStringLiteral("配置串口\tCtrl+P"), ID_COMM_SETTING);
+    AddCommand(file, QT_TR_NOOP("配置串口\tCtrl+P"), ID_COMM_SETTING);
     file->addSeparator();
-    AddCommand(file, QStringLiteral("保存接收区...\tCtrl+S"), ID_SAVE_RECEIVE);
-    AddCommand(file, QStringLiteral("保存选中内容..."), ID_SAVE_SELECTION);
+    AddCommand(file, QT_TR_NOOP("保存接收区...\tCtrl+S"), ID_SAVE_RECEIVE);
+    AddCommand(file, QT_TR_NOOP("保存选中内容..."), ID_SAVE_SELECTION);
     file->addSeparator();
-    AddCommand(file, QStringLiteral("发送文件..."), ID_FILE_SEND_RAW);
-    AddCommand(file, QStringLiteral("XMODEM 发送..."), ID_FILE_SEND_XMODEM);
-    AddCommand(file, QStringLiteral("XMODEM-1K 发送..."), ID_FILE_SEND_XMODEM_1K);
-    AddCommand(file, QStringLiteral("YMODEM 发送..."), ID_FILE_SEND_YMODEM);
-    AddCommand(file, QStringLiteral("取消文件发送"), ID_FILE_SEND_CANCEL);
+    AddCommand(file, QT_TR_NOOP("发送文件..."), ID_FILE_SEND_RAW);
+    AddCommand(file, QT_TR_NOOP("XMODEM 发送..."), ID_FILE_SEND_XMODEM);
+    AddCommand(file, QT_TR_NOOP("XMODEM-1K 发送..."), ID_FILE_SEND_XMODEM_1K);
+    AddCommand(file, QT_TR_NOOP("YMODEM 发送..."), ID_FILE_SEND_YMODEM);
+    AddCommand(file, QT_TR_NOOP("取消文件发送"), ID_FILE_SEND_CANCEL);
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateFileCommands);
     file->addSeparator();
-    AddCommand(file, QStringLiteral("退出(&X)"), ID_APP_EXIT);
+    AddCommand(file, QT_TR_NOOP("退出(&X)"), ID_APP_EXIT);
 
-    EditMenu = bar->addMenu(QStringLiteral("编辑(&E)"));
-    AddCommand(EditMenu, QStringLiteral("复制(&C)\tCtrl+C"), ID_EDIT_COPY);
-    AddCommand(EditMenu, QStringLiteral("全选"), ID_EDIT_SELECT_ALL);
-    AddCommand(EditMenu, QStringLiteral("清空接收"), ID_CLEAR_RECEIVE);
+    EditMenu = AddMenu(bar, QT_TR_NOOP("编辑(&E)"));
+    AddCommand(EditMenu, QT_TR_NOOP("复制(&C)\tCtrl+C"), ID_EDIT_COPY);
+    AddCommand(EditMenu, QT_TR_NOOP("全选"), ID_EDIT_SELECT_ALL);
+    AddCommand(EditMenu, QT_TR_NOOP("清空接收"), ID_CLEAR_RECEIVE);
     EditMenu->addSeparator();
-    AddCommand(EditMenu, QStringLiteral("清空发送"), ID_CLEAR_SEND);
+    AddCommand(EditMenu, QT_TR_NOOP("清空发送"), ID_CLEAR_SEND);
     EditMenu->addSeparator();
-    AddCommand(EditMenu, QStringLiteral("查找...\tCtrl+F"), ID_EDIT_FIND);
-    AddCommand(EditMenu, QStringLiteral("查找下一个\tF3"), ID_EDIT_REPEAT);
-    AddCommand(EditMenu, QStringLiteral("查找上一个\tShift+F3"), ID_EDIT_FIND_PREVIOUS);
+    AddCommand(EditMenu, QT_TR_NOOP("查找...\tCtrl+F"), ID_EDIT_FIND);
+    AddCommand(EditMenu, QT_TR_NOOP("查找下一个\tF3"), ID_EDIT_REPEAT);
+    AddCommand(EditMenu, QT_TR_NOOP("查找上一个\tShift+F3"), ID_EDIT_FIND_PREVIOUS);
     connect(EditMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateEditCommands);
 
-    ViewMenu = bar->addMenu(QStringLiteral("视图(&V)"));
-    AddCommand(ViewMenu, QStringLiteral("工具栏(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
-    AddCommand(ViewMenu, QStringLiteral("状态栏(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
-    QAction* commandList = AddCommand(ViewMenu, QStringLiteral("命令列表"), ID_VIEW_COMMAND_LIST);
+    ViewMenu = AddMenu(bar, QT_TR_NOOP("视图(&V)"));
+    AddCommand(ViewMenu, QT_TR_NOOP("工具栏(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
+    AddCommand(ViewMenu, QT_TR_NOOP("状态栏(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
+    QAction* commandList = AddCommand(ViewMenu, QT_TR_NOOP("命令列表"), ID_VIEW_COMMAND_LIST);
     commandList->setCheckable(true);
     commandList->setEnabled(false);
     ViewMenu->addSeparator();
-    AddCommand(ViewMenu, QStringLiteral("十六进制显示"), ID_VIEW_HEX_DISPLAY)->setCheckable(true);
-    AddCommand(ViewMenu, QStringLiteral("显示时间戳"), ID_VIEW_TIMESTAMPS)->setCheckable(true);
-    AddCommand(ViewMenu, QStringLiteral("显示发送数据"), ID_VIEW_SHOW_SENT)->setCheckable(true);
-    QMenu* encodings = ViewMenu->addMenu(QStringLiteral("字符编码"));
+    AddCommand(ViewMenu, QT_TR_NOOP("十六进制显示"), ID_VIEW_HEX_DISPLAY)->setCheckable(true);
+    AddCommand(ViewMenu, QT_TR_NOOP("显示时间戳"), ID_VIEW_TIMESTAMPS)->setCheckable(true);
+    AddCommand(ViewMenu, QT_TR_NOOP("显示发送数据"), ID_VIEW_SHOW_SENT)->setCheckable(true);
+    QMenu* encodings = AddMenu(ViewMenu, QT_TR_NOOP("字符编码"));
     auto* encodingGroup = new QActionGroup(this);
     encodingGroup->setExclusive(true);
     const struct
@@ -286,7 +393,7 @@ void CMainFrame::CreateMenus()
         int Command;
         TextEncoding Encoding;
     } encodingItems[] = {
-        {"字节 (Latin-1)", ID_ENCODING_LATIN1, TextEncoding::Latin1},
+        {QT_TR_NOOP("字节 (Latin-1)"), ID_ENCODING_LATIN1, TextEncoding::Latin1},
         {"UTF-8", ID_ENCODING_UTF8, TextEncoding::Utf8},
         {"GB18030", ID_ENCODING_GB18030, TextEncoding::Gb18030},
     };
@@ -294,35 +401,51 @@ void CMainFrame::CreateMenus()
         // GB18030 only where Qt can convert it (Qt built with ICU).
         if (!IsEncodingAvailable(item.Encoding))
             continue;
-        QAction* action = AddCommand(encodings, QString::fromUtf8(item.Text), item.Command);
+        QAction* action = AddCommand(encodings, item.Text, item.Command);
         action->setCheckable(true);
         encodingGroup->addAction(action);
     }
     GetAction(ID_ENCODING_LATIN1)->setChecked(true);
-    QMenu* ansi = ViewMenu->addMenu(QStringLiteral("ANSI 控制序列"));
+    QMenu* ansi = AddMenu(ViewMenu, QT_TR_NOOP("ANSI 控制序列"));
     auto* ansiGroup = new QActionGroup(this);
     ansiGroup->setExclusive(true);
-    for (const auto& [text, command] : {std::pair{"原样显示", ID_ANSI_RAW}, std::pair{"显示颜色", ID_ANSI_COLOUR},
-                                        std::pair{"去除", ID_ANSI_STRIP}}) {
-        QAction* action = AddCommand(ansi, QString::fromUtf8(text), command);
+    for (const auto& [text, command] :
+         {std::pair{QT_TR_NOOP("原样显示"), ID_ANSI_RAW}, std::pair{QT_TR_NOOP("显示颜色"), ID_ANSI_COLOUR},
+          std::pair{QT_TR_NOOP("去除"), ID_ANSI_STRIP}}) {
+        QAction* action = AddCommand(ansi, text, command);
         action->setCheckable(true);
         ansiGroup->addAction(action);
     }
     GetAction(ID_ANSI_RAW)->setChecked(true);
     ViewMenu->addSeparator();
-    AddCommand(ViewMenu, QStringLiteral("放大\tCtrl++"), ID_VIEW_ZOOM_IN);
-    AddCommand(ViewMenu, QStringLiteral("缩小\tCtrl+-"), ID_VIEW_ZOOM_OUT);
-    AddCommand(ViewMenu, QStringLiteral("恢复默认大小\tCtrl+0"), ID_VIEW_ZOOM_RESET);
+    AddCommand(ViewMenu, QT_TR_NOOP("放大\tCtrl++"), ID_VIEW_ZOOM_IN);
+    AddCommand(ViewMenu, QT_TR_NOOP("缩小\tCtrl+-"), ID_VIEW_ZOOM_OUT);
+    AddCommand(ViewMenu, QT_TR_NOOP("恢复默认大小\tCtrl+0"), ID_VIEW_ZOOM_RESET);
     ViewMenu->addSeparator();
-    AddCommand(ViewMenu, QStringLiteral("实时曲线"), ID_VIEW_PLOT)->setCheckable(true);
+    AddCommand(ViewMenu, QT_TR_NOOP("实时曲线"), ID_VIEW_PLOT)->setCheckable(true);
+    ViewMenu->addSeparator();
+    // The same in either language, so that a user who reads only one of
+    // them finds it.
+    QMenu* languages = ViewMenu->addMenu(QStringLiteral("界面语言 / Language"));
+    auto* languageGroup = new QActionGroup(this);
+    languageGroup->setExclusive(true);
+    for (const auto& [text, command] :
+         {std::pair{"简体中文", ID_VIEW_LANGUAGE_CHINESE}, std::pair{"English", ID_VIEW_LANGUAGE_ENGLISH}}) {
+        QAction* action = AddCommand(languages, nullptr, command);
+        action->setText(QString::fromUtf8(text));
+        action->setCheckable(true);
+        languageGroup->addAction(action);
+    }
+    GetAction(Config.GetLanguage() == UiLanguage::English ? ID_VIEW_LANGUAGE_ENGLISH : ID_VIEW_LANGUAGE_CHINESE)
+        ->setChecked(true);
     connect(ViewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateViewCommands);
 
-    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
-    AddCommand(ToolsMenu, QStringLiteral("选项(&O)"), ID_OPTIONS);
-    AddCommand(ToolsMenu, QStringLiteral("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
+    ToolsMenu = AddMenu(bar, QT_TR_NOOP("工具(&T)"));
+    AddCommand(ToolsMenu, QT_TR_NOOP("选项(&O)"), ID_OPTIONS);
+    AddCommand(ToolsMenu, QT_TR_NOOP("十六进制发送"), ID_TOOLS_HEX_SEND)->setCheckable(true);
 
-    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    AddCommand(help, QStringLiteral("关于 Quillon(&A)..."), ID_APP_ABOUT);
+    QMenu* help = AddMenu(bar, QT_TR_NOOP("帮助(&H)"));
+    AddCommand(help, QT_TR_NOOP("关于 Quillon(&A)..."), ID_APP_ABOUT);
 
     UpdateEditCommands();
     UpdateFileCommands();
@@ -330,7 +453,7 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::CreateToolBar()
 {
-    ToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    ToolBar = new QToolBar(tr("工具栏"), this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setIconSize(QSize(16, 15));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -363,7 +486,7 @@ void CMainFrame::CreateToolBar()
 void CMainFrame::CreateStatusBar()
 {
     StatusBar = statusBar();
-    IdlePane = new QLabel(IdleText, StatusBar);
+    IdlePane = new QLabel(tr("就绪"), StatusBar);
     // A long note is cut at the pane's end (its whole text is the tooltip)
     // rather than pushing the port line out of sight.
     IdlePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -464,9 +587,9 @@ void CMainFrame::OnDisplayOptionChanged()
 
 void CMainFrame::SetCommandPanel(CCommandPanel* panel)
 {
-    CommandDock = new QDockWidget(QStringLiteral("命令列表"), this);
+    CommandDock = new QDockWidget(tr("命令列表"), this);
     CommandDock->setObjectName(QStringLiteral("CommandDock"));
-    CommandDock->setAccessibleName(QStringLiteral("命令列表"));
+    CommandDock->setAccessibleName(tr("命令列表"));
     // Beside or below the pane, never a window of its own that could end up
     // off screen.
     CommandDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
@@ -581,7 +704,8 @@ QString CMainFrame::GetIdleText() const
 
 void CMainFrame::SetIdleText(const QString& text)
 {
-    IdlePane->setText(text.isEmpty() ? IdleText : text);
+    IdleNote = text;
+    IdlePane->setText(text.isEmpty() ? tr("就绪") : text);
     IdlePane->setToolTip(text);
 }
 
@@ -639,7 +763,7 @@ void CMainFrame::UpdateFileCommands()
 void CMainFrame::ChooseAndSendFile(CFileTransfer::Kind kind)
 {
     const QString kindName = CFileTransfer::KindName(kind);
-    const QString caption = kindName.isEmpty() ? QStringLiteral("发送文件") : kindName + QStringLiteral(" 发送");
+    const QString caption = kindName.isEmpty() ? tr("发送文件") : tr("%1 发送").arg(kindName);
     const QString path = QFileDialog::getOpenFileName(this, caption, FileFolder);
     if (path.isEmpty())
         return;
@@ -652,7 +776,7 @@ bool CMainFrame::SendFile(CFileTransfer::Kind kind, const QString& path)
     QString error;
     if (Session->StartFileSend(kind, path, error))
         return true;
-    QMessageBox::warning(this, QStringLiteral("无法发送文件"), error);
+    QMessageBox::warning(this, tr("无法发送文件"), error);
     return false;
 }
 
@@ -680,8 +804,7 @@ void CMainFrame::ShowTransferFinished(bool delivered, const QString& message)
         return;
     // Shown once the code that ended the transfer has returned.
     QMetaObject::invokeMethod(
-        this, [this, message] { QMessageBox::warning(this, QStringLiteral("文件发送中止"), message); },
-        Qt::QueuedConnection);
+        this, [this, message] { QMessageBox::warning(this, tr("文件发送中止"), message); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::UpdateViewCommands()
@@ -792,6 +915,10 @@ void CMainFrame::OnCommand(int command)
     case ID_APP_ABOUT:
         OnAbout();
         break;
+    case ID_VIEW_LANGUAGE_CHINESE:
+    case ID_VIEW_LANGUAGE_ENGLISH:
+        OnLanguage(command == ID_VIEW_LANGUAGE_ENGLISH ? UiLanguage::English : UiLanguage::Chinese);
+        break;
     case ID_FILE_SEND_CANCEL:
         Session->GetTransfer().Cancel();
         break;
@@ -856,7 +983,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     // The window goes with the status bar; a terminal it was started from
     // keeps the line.
-    const QString text = QStringLiteral("程序退出，%1 条未发送完的字符串已丢弃").arg(dropped);
+    const QString text = tr("程序退出，%1 条未发送完的字符串已丢弃").arg(dropped);
     SetIdleText(text);
     std::fprintf(stderr, "quillon: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -926,13 +1053,18 @@ void CMainFrame::OnShowCommSetting()
 void CMainFrame::ShowPortState(bool open)
 {
     UpdateFileCommands();
-    const QString& state = open ? SharedText::Connected : SharedText::NotConnected;
-    SetStatusText(QStringLiteral("%1  %2").arg(Config.GetPortSummary(), state));
+    ShowPortLine(open);
 
     if (CommSettingDlg)
         CUserMessageEvent::Post(CommSettingDlg, WM_PORT_STATE_CHANGED, 0, open ? 1 : 0);
     else if (!open)
         CUserMessageEvent::Post(this, WM_SHOW_COMM_SETTING);
+}
+
+void CMainFrame::ShowPortLine(bool open)
+{
+    const QString state = open ? SharedText::Connected() : SharedText::NotConnected();
+    SetStatusText(QStringLiteral("%1  %2").arg(Config.GetPortSummary(), state));
 }
 
 void CMainFrame::ShowPortReopened(const QString& port)
@@ -942,7 +1074,7 @@ void CMainFrame::ShowPortReopened(const QString& port)
         if (box->property(SerialErrorProperty).toBool())
             box->done(QMessageBox::Ok);
     }
-    SetIdleText(QStringLiteral("%1 的设备已重新接入，串口已自动打开").arg(port));
+    SetIdleText(tr("%1 的设备已重新接入，串口已自动打开").arg(port));
 }
 
 void CMainFrame::OnSerialError(const QString& operation, long systemCode)
@@ -957,6 +1089,15 @@ void CMainFrame::OnOptions()
 {
     CDlgOptions dialog(Config, this);
     dialog.exec();
+}
+
+void CMainFrame::OnLanguage(UiLanguage language)
+{
+    GetAction(language == UiLanguage::English ? ID_VIEW_LANGUAGE_ENGLISH : ID_VIEW_LANGUAGE_CHINESE)->setChecked(true);
+    if (language == Config.GetLanguage())
+        return;
+    Config.SetLanguage(language);
+    emit languageChosen(language);
 }
 
 void CMainFrame::OnAbout()

@@ -2,6 +2,7 @@
 
 #include "app/CRxRingBuffer.h"
 #include "app/CommandIds.h"
+#include "config/UiLanguage.h"
 #include "transfer/CFileTransfer.h"
 
 #include <QMainWindow>
@@ -89,8 +90,15 @@ public:
     // do once a file is chosen); a file that cannot be sent gets a message.
     bool SendFile(CFileTransfer::Kind kind, const QString& path);
 
+signals:
+    // The user chose the language of the program's texts in the View menu;
+    // the settings already hold it.
+    void languageChosen(UiLanguage language);
+
 protected:
     bool event(QEvent* event) override;
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
     // The program ends with the window: the port closes, and strings not yet
     // sent whole are counted in pane 0 and on standard error.
     void closeEvent(QCloseEvent* event) override;
@@ -98,7 +106,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddCommand(QMenu* menu, const QString& text, int command);
+    // text is a source text, shown translated (null: the caller sets one).
+    QAction* AddCommand(QMenu* menu, const char* text, int command);
+    // A menu titled with a source text, added to a menu bar or a menu.
+    QMenu* AddMenu(QWidget* parent, const char* title);
+    void SetSourceText(QAction* action, const char* text);
+    void RetranslateUi();
+    void RetranslateDockButtons();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
@@ -127,12 +141,15 @@ private:
     void OnSerialError(const QString& operation, long systemCode);
     void OnOptions();
     void OnAbout();
+    void OnLanguage(UiLanguage language);
     // The port line in pane 1; the settings dialog is told, or opened when
     // the port is closed and none is showing.
     void ShowPortState(bool open);
     // Pane 0 and the showing settings dialog tell why the port is closed.
     void ShowPortNote(const QString& note);
     void ShowPortReopened(const QString& port);
+    // Pane 1: the port's settings and whether it is open.
+    void ShowPortLine(bool open);
 
     CAppConfig& Config;
     CCommLink& Link;
@@ -145,6 +162,8 @@ private:
     QToolBar* ToolBar = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* IdlePane = nullptr;
+    // Pane 0's news; empty while it shows "就绪".
+    QString IdleNote;
     QLabel* PortPane = nullptr;
     CTransferBar* TransferBar = nullptr;
     // Where the last file to send was chosen.

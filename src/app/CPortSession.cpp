@@ -17,7 +17,7 @@ namespace
 {
 QString LostNote(const QString& port)
 {
-    return QStringLiteral("%1 的设备已断开，重新接入后将自动打开").arg(port);
+    return CPortSession::tr("%1 的设备已断开，重新接入后将自动打开").arg(port);
 }
 }  // namespace
 
@@ -41,7 +41,7 @@ CPortSession::~CPortSession()
     Owner.Detach(Window);
     // Quietly: nobody is left to be told.
     Transfer->blockSignals(true);
-    Transfer->Abort(QStringLiteral("程序退出"));
+    Transfer->Abort(tr("程序退出"));
 }
 
 void CPortSession::SetView(CQuillonView* view)
@@ -70,13 +70,14 @@ bool CPortSession::IsWaitingForDevice() const
 
 bool CPortSession::OpenPort()
 {
-    OpenRefusal.clear();
+    OpenRefusal = nullptr;
     if (Link.IsOpen())
         return false;
     CommParams params;
-    if (!Config.GetCommParams(params, &OpenRefusal)) {
+    if (!Config.GetCommParams(params)) {
         // A rate that is none is never handed to the port.
-        OpenRefusal = QStringLiteral("无法打开 %1：%2").arg(Config.GetCommSetting().Port, OpenRefusal);
+        const CommSetting setting = Config.GetCommSetting();
+        OpenRefusal = [setting] { return tr("无法打开 %1：%2").arg(setting.Port, BaudRateProblem(setting.BaudRate)); };
         return false;
     }
     Owner.Attach(Window);
@@ -95,22 +96,27 @@ void CPortSession::OnPortOpenClose(qintptr lParam)
         ExpectOpen = open;
         if (open)
             StopReopen();
-        QString note;
+        NoteText note;
         // While the device is away (a send asks to open the port), its
         // absence is the loss already told, not news of its own.
-        if (!open)
-            note = IsWaitingForDevice()     ? LostNote(ReopenSetting.Port)
-                   : !OpenRefusal.isEmpty() ? OpenRefusal
-                                            : OpenFailureText(Config.GetCommSetting().Port, Link.GetOpenFailure());
+        if (!open) {
+            const QString port = IsWaitingForDevice() ? ReopenSetting.Port : Config.GetCommSetting().Port;
+            const SerialOpenFailure failure = Link.GetOpenFailure();
+            note = IsWaitingForDevice() ? NoteText([port] { return LostNote(port); })
+                   : OpenRefusal        ? OpenRefusal
+                                        : NoteText([port, failure] { return OpenFailureText(port, failure); });
+        }
         SetPortNote(note);
         if (open)
             ResumeSending();
         if (openedNow && open)
             emit opened();
     } else {
-        Transfer->Abort(QStringLiteral("串口已关闭"));
+        Transfer->Abort(tr("串口已关闭"));
         const std::size_t dropped = CloseForExit();
-        SetPortNote(dropped > 0 ? QStringLiteral("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped) : QString());
+        SetPortNote(dropped > 0
+                        ? NoteText([dropped] { return tr("串口已关闭，%1 条未发送完的字符串已丢弃").arg(dropped); })
+                        : NoteText());
         ShowLines({});
         emit closed();
     }
@@ -139,11 +145,11 @@ void CPortSession::OnPortStateChanged()
     if (!open && ExpectOpen) {
         // Nobody asked for this close: the device went away.
         ExpectOpen = false;
-        Transfer->Abort(QStringLiteral("串口的设备已断开"));
+        Transfer->Abort(tr("串口的设备已断开"));
         StartReopen();
     }
     if (!open) {
-        Transfer->Abort(QStringLiteral("串口已关闭"));
+        Transfer->Abort(tr("串口已关闭"));
         ShowLines({});
     }
     emit stateChanged(open);
@@ -197,17 +203,25 @@ std::uint32_t CPortSession::GetBaudRate() const
     return Link.GetBaudRate();
 }
 
-void CPortSession::SetPortNote(const QString& note)
+void CPortSession::SetPortNote(NoteText text)
 {
-    PortNote = note;
-    emit noteChanged(note);
+    PortNoteText = std::move(text);
+    PortNote = PortNoteText ? PortNoteText() : QString();
+    emit noteChanged(PortNote);
+}
+
+void CPortSession::RetranslateNote()
+{
+    if (PortNoteText)
+        PortNote = PortNoteText();
 }
 
 void CPortSession::StartReopen()
 {
     ReopenSetting = Config.GetCommSetting();
     ReopenTimer->start();
-    SetPortNote(LostNote(ReopenSetting.Port));
+    const QString port = ReopenSetting.Port;
+    SetPortNote([port] { return LostNote(port); });
     emit lost(ReopenSetting.Port);
 }
 
@@ -336,7 +350,7 @@ void CPortSession::PassToTransfer()
 bool CPortSession::StartFileSend(CFileTransfer::Kind kind, const QString& path, QString& error)
 {
     if (!Link.IsOpen()) {
-        error = QStringLiteral("串口未打开，无法发送文件。");
+        error = tr("串口未打开，无法发送文件。");
         return false;
     }
     CommParams params;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,9 @@ public:
     bool IsWaitingForDevice() const;
     // Why the port is closed when the user did not close it; empty otherwise.
     const QString& GetPortNote() const { return PortNote; }
+    // Says the note again in the language installed; noteChanged is not
+    // emitted, as its text is the same news.
+    void RetranslateNote();
 
 signals:
     // The port's state, as the window shows it.
@@ -136,7 +140,9 @@ private:
     bool OpenPort();
     // The port is open again: strings waiting for it go out.
     void ResumeSending();
-    void SetPortNote(const QString& note);
+    // The note as made by text, which makes it again in another language.
+    using NoteText = std::function<QString()>;
+    void SetPortNote(NoteText text);
     // Emits the line signals for what differs from the lines shown so far.
     void ShowLines(const SerialLines& lines);
     void StartReopen();
@@ -164,9 +170,10 @@ private:
     std::vector<SentEcho> RxSent;
 
     QString PortNote;
+    NoteText PortNoteText;
     // Why the last OpenPort did not hand the settings to the port; empty
     // when it did.
-    QString OpenRefusal;
+    NoteText OpenRefusal;
     SerialLines Lines;
     // The port was opened on request and not closed by the user since: when
     // it turns up closed, its device went away.

@@ -4,6 +4,7 @@
 #include "app/CFrameSerialOwner.h"
 #include "app/CMainFrame.h"
 #include "app/CQtTranslations.h"
+#include "app/CUiLanguage.h"
 #include "config/CAppConfig.h"
 #include "config/SettingsFolder.h"
 #include "config/SharedText.h"
@@ -31,6 +32,7 @@ CQuillonApp::CQuillonApp(int& argc, char** argv, QString appFolder)
     : QApplication(argc, argv)
     , SerialOwner(std::make_unique<CFrameSerialOwner>())
     , QtTranslations(std::make_unique<CQtTranslations>())
+    , Language(std::make_unique<CUiLanguage>(*QtTranslations))
     , AppFolder(appFolder.isEmpty() ? GetSettingsFolder() : std::move(appFolder))
 {
     InitResources();
@@ -65,6 +67,7 @@ bool CQuillonApp::InitInstance()
     // The frame posts itself the open request as it is built; the event loop
     // carries it out once the window is up.
     auto* frame = new CMainFrame(*Config, *CommLink, *SerialOwner);
+    connect(frame, &CMainFrame::languageChosen, this, [this](UiLanguage language) { Language->SetLanguage(language); });
     SetMainWnd(frame);
     // A settings file refused at start, or held by another run.
     frame->SetStartNotice(Config->GetStartNotice());
@@ -134,6 +137,7 @@ void CQuillonApp::CreateServices()
     LogFile = std::make_unique<CLogFile>(AppFolder);
     LogFile->Init();
     Config = std::make_unique<CAppConfig>(AppFolder + QStringLiteral("/config.xml"));
+    Language->SetLanguage(Config->GetLanguage());
     CommLink = std::make_unique<CCommLink>();
     Capture = std::make_unique<CReceiveCapture>(*Config, LogFile->GetLogFilePath());
 }

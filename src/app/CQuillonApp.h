@@ -16,6 +16,7 @@ class CFrameSerialOwner;
 class CLogFile;
 class CQtTranslations;
 class CReceiveCapture;
+class CUiLanguage;
 
 // The one application object: owns the log, the settings and the serial
 // connection, builds the main window, handing each window the services it
@@ -67,6 +68,9 @@ public:
     CFrameSerialOwner& GetSerialOwner() { return *SerialOwner; }
     // Qt's own texts, in the language of the program's.
     CQtTranslations& GetQtTranslations() { return *QtTranslations; }
+    // The language of the program's texts: Chinese until CreateServices
+    // has read the settings, then theirs.
+    CUiLanguage& GetUiLanguage() { return *Language; }
 
     // SIGTERM, SIGHUP or SIGINT: leaves as the user would, by closing the
     // dialogs and the main window, so that the event loop ends and
@@ -80,6 +84,7 @@ private:
     void SaveSettings();
 
     std::unique_ptr<CQtTranslations> QtTranslations;
+    std::unique_ptr<CUiLanguage> Language;
     std::unique_ptr<CLogFile> LogFile;
     std::unique_ptr<CAppConfig> Config;
     std::unique_ptr<CCommLink> CommLink;

@@ -18,14 +18,12 @@ CTransferBar::CTransferBar(QWidget* parent)
     FileLabel = new QLabel(this);
     Progress = new QProgressBar(this);
     Figures = new QLabel(this);
-    CancelButton = new QPushButton(QStringLiteral("取消"), this);
+    CancelButton = new QPushButton(this);
 
     Progress->setRange(0, 1000);
     Progress->setFixedWidth(ProgressWidth);
     Progress->setTextVisible(true);
-    Progress->setAccessibleName(QStringLiteral("文件发送进度"));
-    CancelButton->setAccessibleName(QStringLiteral("取消文件发送"));
-    CancelButton->setToolTip(QStringLiteral("停止发送文件"));
+    RetranslateUi();
     CancelButton->setAutoDefault(false);
     CancelButton->installEventFilter(this);
 
@@ -38,6 +36,21 @@ CTransferBar::CTransferBar(QWidget* parent)
     layout->addWidget(CancelButton);
 
     connect(CancelButton, &QPushButton::clicked, this, &CTransferBar::cancelRequested);
+}
+
+void CTransferBar::RetranslateUi()
+{
+    CancelButton->setText(tr("取消"));
+    Progress->setAccessibleName(tr("文件发送进度"));
+    CancelButton->setAccessibleName(tr("取消文件发送"));
+    CancelButton->setToolTip(tr("停止发送文件"));
+}
+
+void CTransferBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QWidget::changeEvent(event);
 }
 
 void CTransferBar::ShowProgress(const CFileTransfer& transfer)
@@ -53,16 +66,16 @@ void CTransferBar::ShowProgress(const CFileTransfer& transfer)
 
     QString figures;
     if (transfer.IsWaitingForReceiver()) {
-        figures = QStringLiteral("等待接收方请求数据…");
+        figures = tr("等待接收方请求数据…");
     } else {
         figures = QStringLiteral("%1 / %2").arg(TransferText::Size(done), TransferText::Size(total));
         if (const auto rate = transfer.GetRate())
             figures += QStringLiteral("  %1").arg(TransferText::Rate(*rate));
         if (const auto left = transfer.GetTimeLeft())
-            figures += QStringLiteral("  剩余 %1").arg(TransferText::Clock(left->count()));
+            figures += tr("  剩余 %1").arg(TransferText::Clock(left->count()));
     }
     Figures->setText(figures);
-    Progress->setAccessibleDescription(QStringLiteral("%1，%2").arg(FileLabel->text(), figures));
+    Progress->setAccessibleDescription(tr("%1，%2").arg(FileLabel->text(), figures));
 }
 
 bool CTransferBar::eventFilter(QObject* watched, QEvent* event)

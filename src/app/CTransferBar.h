@@ -32,8 +32,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void RetranslateUi();
     QLabel* FileLabel = nullptr;
     QProgressBar* Progress = nullptr;
     QLabel* Figures = nullptr;

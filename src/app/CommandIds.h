@@ -42,6 +42,9 @@ enum CommandId : int
     ID_TOOLS_RESET_DEVICE = 32863,
     ID_EDIT_RESET_COUNTERS = 32864,
     ID_VIEW_SHOW_SENT = 32870,
+    // The language of the program's texts.
+    ID_VIEW_LANGUAGE_CHINESE = 32880,
+    ID_VIEW_LANGUAGE_ENGLISH = 32881,
     ID_EDIT_COPY = 57634,
     ID_EDIT_FIND = 57636,
     ID_EDIT_REPEAT = 57640,  // find next

@@ -1,5 +1,7 @@
 #include "app/SerialErrorText.h"
 
+#include <QCoreApplication>
+
 #include <system_error>
 
 QString SerialErrorText(const QString& operation, long systemCode)
@@ -11,6 +13,8 @@ QString SerialErrorText(const QString& operation, long systemCode)
     const QString message =
         QString::fromLocal8Bit(std::system_category().message(static_cast<int>(systemCode))).trimmed();
     if (message.isEmpty())
-        return QStringLiteral("%1（系统错误 %2）").arg(operation, QString::number(systemCode));
-    return QStringLiteral("%1（系统错误 %2：%3）").arg(operation, QString::number(systemCode), message);
+        return QCoreApplication::translate("SerialErrorText", "%1（系统错误 %2）")
+            .arg(operation, QString::number(systemCode));
+    return QCoreApplication::translate("SerialErrorText", "%1（系统错误 %2：%3）")
+        .arg(operation, QString::number(systemCode), message);
 }

@@ -8,6 +8,7 @@
 #include "config/SharedText.h"
 #include "config/TextCompare.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,7 @@ const QString HexSendName = QStringLiteral("HexSend");
 const QString PaneFontSizeName = QStringLiteral("PaneFontSize");
 const QString ClearAfterSendName = QStringLiteral("ClearAfterSend");
 const QString PeriodicIntervalName = QStringLiteral("PeriodicInterval");
+const QString LanguageName = QStringLiteral("Language");
 
 constexpr int MaxSavedSendStrings = 50;
 constexpr int MaxSendId = 100;
@@ -266,6 +268,7 @@ void CAppConfig::Load()
         const QString ansi = CXmlWrapper::GetAttribute(optionsItem, AnsiSequencesName);
         if (!ansi.trimmed().isEmpty())
             AnsiSequences = ansi;
+        Language = UiLanguageFromName(CXmlWrapper::GetAttribute(optionsItem, LanguageName));
     }
 
     const QDomNode send = FindChildPastNotes(root, SendName);
@@ -317,39 +320,47 @@ QString CAppConfig::GetStartNotice() const
     QStringList notices;
     const bool heldElsewhere = Lock->GetState() == CSettingsLock::State::HeldElsewhere;
     if (heldElsewhere) {
-        QString holder = QStringLiteral("另一个 Quillon");
+        QString holder = QCoreApplication::translate("CAppConfig", "另一个 Quillon");
         if (Lock->GetHolderPid() > 0) {
             const QString& host = Lock->GetHolderHost();
             holder += host.isEmpty() || host == QSysInfo::machineHostName()
-                          ? QStringLiteral("（进程 %1）").arg(Lock->GetHolderPid())
-                          : QStringLiteral("（计算机 %1 上的进程 %2）").arg(host).arg(Lock->GetHolderPid());
+                          ? QCoreApplication::translate("CAppConfig", "（进程 %1）").arg(Lock->GetHolderPid())
+                          : QCoreApplication::translate("CAppConfig", "（计算机 %1 上的进程 %2）")
+                                .arg(host)
+                                .arg(Lock->GetHolderPid());
         }
-        notices.append(QStringLiteral("设置为只读：%1正在使用 %2，本次的更改不会保存").arg(holder, file));
+        notices.append(QCoreApplication::translate("CAppConfig", "设置为只读：%1正在使用 %2，本次的更改不会保存")
+                           .arg(holder, file));
     }
     if (Loaded == LoadOutcome::Refused) {
         if (!RefusedCopyPath.isEmpty()) {
-            notices.append(QStringLiteral("无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置")
-                               .arg(file, QDir::toNativeSeparators(RefusedCopyPath)));
+            notices.append(
+                QCoreApplication::translate("CAppConfig", "无法读取设置文件 %1，已改名保存为 %2；本次使用默认设置")
+                    .arg(file, QDir::toNativeSeparators(RefusedCopyPath)));
         } else if (heldElsewhere) {
-            notices.append(QStringLiteral("无法读取设置文件 %1，本次使用默认设置").arg(file));
+            notices.append(
+                QCoreApplication::translate("CAppConfig", "无法读取设置文件 %1，本次使用默认设置").arg(file));
         } else {
             notices.append(
-                QStringLiteral("无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存")
+                QCoreApplication::translate(
+                    "CAppConfig", "无法读取设置文件 %1，也无法改名保存；本次使用默认设置，设置为只读，更改不会保存")
                     .arg(file));
         }
     }
     if (CommandsLeftOut > 0) {
-        QString notice = QStringLiteral("命令列表有 %1 条命令超出上限（最多 %2 条，名称最多 %3 个字符，内容最多 %4 "
-                                        "个字符），未载入")
+        QString notice = QCoreApplication::translate(
+                             "CAppConfig", "命令列表有 %1 条命令超出上限（最多 %2 条，名称最多 %3 个字符，内容最多 %4 "
+                                           "个字符），未载入")
                              .arg(CommandsLeftOut)
                              .arg(CCommandList::MaxCommands)
                              .arg(CCommandList::MaxNameLength)
                              .arg(CCommandList::MaxTextLength);
         if (!CommandsCopyPath.isEmpty())
-            notice += QStringLiteral("，原文件已另存为 %1").arg(QDir::toNativeSeparators(CommandsCopyPath));
+            notice += QCoreApplication::translate("CAppConfig", "，原文件已另存为 %1")
+                          .arg(QDir::toNativeSeparators(CommandsCopyPath));
         notices.append(notice);
     }
-    return notices.join(QStringLiteral("；"));
+    return notices.join(QCoreApplication::translate("CAppConfig", "；"));
 }
 
 void CAppConfig::BuildDocument(qsizetype first)
@@ -407,6 +418,8 @@ void CAppConfig::BuildDocument(qsizetype first)
         doc.SetAttribute(optionsItem, ClearAfterSendName, SharedText::True);
     if (PeriodicInterval != DefaultPeriodicInterval)
         doc.SetAttribute(optionsItem, PeriodicIntervalName, PeriodicInterval);
+    if (Language != UiLanguage::Chinese)
+        doc.SetAttribute(optionsItem, LanguageName, UiLanguageName(Language));
     doc.AppendChild(options, optionsItem);
 
     QDomNode send = doc.CreateNode(SendName, CXmlWrapper::ElementNode);
@@ -435,7 +448,7 @@ ConfigSaveResult CAppConfig::Save()
     const auto fail = [&](const QString& reason) {
         Document.reset();
         result.Result = ConfigSaveResult::Outcome::Failed;
-        result.Reason = QStringLiteral("无法保存设置到 %1：%2").arg(file, reason);
+        result.Reason = QCoreApplication::translate("CAppConfig", "无法保存设置到 %1：%2").arg(file, reason);
         return result;
     };
 
@@ -446,7 +459,7 @@ ConfigSaveResult CAppConfig::Save()
     const qsizetype newest = count > MaxSavedSendStrings ? count - MaxSavedSendStrings : 0;
     BuildDocument(newest);
     if (!Document)
-        return fail(QStringLiteral("无法建立文档"));
+        return fail(QCoreApplication::translate("CAppConfig", "无法建立文档"));
     QDomNode send = Document->FindChild(Document->GetRoot(), SendName);
     // An entry that could not be kept even alone (a pasted line of millions
     // of characters) is left out by itself first; leaving out older ones for
@@ -480,7 +493,7 @@ ConfigSaveResult CAppConfig::Save()
         if (CXmlWrapper::IsLoadable(bytes))
             break;
         if (first == count)
-            return fail(QStringLiteral("内容超出启动时可读取的上限"));
+            return fail(QCoreApplication::translate("CAppConfig", "内容超出启动时可读取的上限"));
         // Leave out as many of the oldest as make up the excess; the IDs
         // then counted again never lengthen the entries that stay.
         qint64 excess = bytes.size() - CXmlWrapper::MaxFileSize;

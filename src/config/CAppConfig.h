@@ -3,6 +3,7 @@
 #include "config/CCommandList.h"
 #include "config/CommSetting.h"
 #include "config/LineEnding.h"
+#include "config/UiLanguage.h"
 #include "plot/PlotSettings.h"
 #include "serial/CommParams.h"
 
@@ -123,6 +124,11 @@ public:
     int GetPeriodicInterval() const { return PeriodicInterval; }
     void SetPeriodicInterval(int ms);
 
+    // The language of the program's texts; stored only when it is not
+    // Chinese, the language of a file without it.
+    UiLanguage GetLanguage() const { return Language; }
+    void SetLanguage(UiLanguage language) { Language = language; }
+
     // The saved commands and their panel.
     CCommandList& GetCommandList() { return Commands; }
     const CCommandList& GetCommandList() const { return Commands; }
@@ -184,6 +190,7 @@ private:
     int PaneFontSize = DefaultPaneFontSize;
     QString AnsiSequences = DefaultAnsiSequences();
     bool ClearAfterSend = false;
+    UiLanguage Language = UiLanguage::Chinese;
     int PeriodicInterval = DefaultPeriodicInterval;
     CCommandList Commands;
     int CommandsLeftOut = 0;

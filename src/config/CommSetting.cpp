@@ -3,6 +3,7 @@
 #include "config/TextCompare.h"
 #include "serial/CommParams.h"
 
+#include <QCoreApplication>
 #include <array>
 
 namespace
@@ -88,8 +89,10 @@ QString BaudRateProblem(const QString& text)
     if (StrToBaudRate(text) != 0)
         return {};
     if (text.trimmed().isEmpty())
-        return QStringLiteral("未填写波特率");
-    return QStringLiteral("波特率“%1”不是 1 到 %2 之间的整数").arg(text.trimmed()).arg(CommParams::MaxBaudRate);
+        return QCoreApplication::translate("CommSetting", "未填写波特率");
+    return QCoreApplication::translate("CommSetting", "波特率“%1”不是 1 到 %2 之间的整数")
+        .arg(text.trimmed())
+        .arg(CommParams::MaxBaudRate);
 }
 
 QString FlowControlName(FlowControl flow)
@@ -111,7 +114,7 @@ QString FlowControlText(FlowControl flow)
 {
     switch (flow) {
     case FlowControl::None:
-        return QStringLiteral("无");
+        return QCoreApplication::translate("CommSetting", "无");
     case FlowControl::RtsCts:
         return QStringLiteral("RTS/CTS");
     case FlowControl::XonXoff:
@@ -122,11 +125,10 @@ QString FlowControlText(FlowControl flow)
     return {};
 }
 
-const QStringList& FlowControlList()
+QStringList FlowControlList()
 {
-    static const QStringList list = {FlowControlText(FlowControl::None), FlowControlText(FlowControl::RtsCts),
-                                     FlowControlText(FlowControl::XonXoff)};
-    return list;
+    return {FlowControlText(FlowControl::None), FlowControlText(FlowControl::RtsCts),
+            FlowControlText(FlowControl::XonXoff)};
 }
 
 FlowControl StrToFlowControl(const QString& text)

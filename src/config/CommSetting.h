@@ -41,7 +41,7 @@ QString FlowControlName(FlowControl flow);
 // The texts the settings dialog's flow list shows: "无", "RTS/CTS",
 // "XON/XOFF"; empty for Untouched.
 QString FlowControlText(FlowControl flow);
-const QStringList& FlowControlList();
+QStringList FlowControlList();
 // A name above in any letter case, with blanks around it; Untouched for any
 // other text.
 FlowControl StrToFlowControl(const QString& text);

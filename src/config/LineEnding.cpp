@@ -2,6 +2,8 @@
 
 #include "config/TextCompare.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace
@@ -15,7 +17,7 @@ struct EndingNames
 };
 
 constexpr std::array<EndingNames, 4> Endings{{
-    {LineEnding::None, "None", "无", ""},
+    {LineEnding::None, "None", QT_TRANSLATE_NOOP("LineEnding", "无"), ""},
     {LineEnding::Cr, "CR", "CR", "\r"},
     {LineEnding::Lf, "LF", "LF", "\n"},
     {LineEnding::CrLf, "CRLF", "CR+LF", "\r\n"},
@@ -52,5 +54,5 @@ std::optional<LineEnding> LineEndingFromName(const QString& name)
 
 QString LineEndingLabel(LineEnding ending)
 {
-    return QString::fromUtf8(NamesOf(ending).Shown);
+    return QCoreApplication::translate("LineEnding", NamesOf(ending).Shown);
 }

@@ -48,7 +48,7 @@ CDlgAbout::CDlgAbout(QWidget* parent)
 
     setWindowTitle(SharedText::AboutCaption);
     LinkLabel->setText(ContactAddress);
-    ConfirmButton->setText(SharedText::Confirm);
+    ConfirmButton->setText(SharedText::Confirm());
 
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
@@ -105,6 +105,6 @@ void CDlgAbout::paintEvent(QPaintEvent* event)
 
     painter.setFont(MakeDialogFont(13, QFont::Normal));
     painter.setPen(Qt::black);
-    painter.drawText(QRect(100, 25, w - 100, 13), flags, SharedText::Version);
+    painter.drawText(QRect(100, 25, w - 100, 13), flags, SharedText::Version());
     painter.drawText(QRect(100, 38, w - 100, 13), flags, RightsLine);
 }

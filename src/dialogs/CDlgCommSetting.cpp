@@ -240,16 +240,16 @@ void CDlgCommSetting::ShowNote()
 
 void CDlgCommSetting::SetTexts()
 {
-    setWindowTitle(SharedText::CommSettingCaption);
+    setWindowTitle(SharedText::CommSettingCaption());
     ConnectionGroup->setTitle(QString());
-    SerialRadio->setText(QStringLiteral("串口"));
+    SerialRadio->setText(tr("串口"));
     NetworkRadio->setText(QStringLiteral("Telnet"));
     ParameterGroup->setTitle(QString());
-    const QString labels[] = {QStringLiteral("端口 ："),  QStringLiteral("波特率："), QStringLiteral("数据位："),
-                              QStringLiteral("校验位："), QStringLiteral("停止位："), QStringLiteral("流控：")};
+    const QString labels[] = {tr("端口 ："),  tr("波特率："), tr("数据位："),
+                              tr("校验位："), tr("停止位："), tr("流控：")};
     for (int i = 0; i < 6; ++i)
         Labels[i]->setText(labels[i]);
-    ExitButton->setText(QStringLiteral("退出"));
+    ExitButton->setText(tr("退出"));
 
     SerialRadio->setChecked(true);
     // Nothing reads the connection type and there is no network connection.
@@ -393,7 +393,7 @@ void CDlgCommSetting::OnOpenClose()
         const QString stopBits = ChosenEntry(StopBitsCombo);
         if (port.isEmpty() || dataBits.isEmpty() || parity.isEmpty() || stopBits.isEmpty()) {
             QMessageBox::critical(this, SharedText::ProductName,
-                                  QStringLiteral("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
+                                  tr("参数无效：请在端口、波特率、数据位、校验位和停止位中各选一项。"));
             return;
         }
         // The rate box takes any rate typed into it. One that is no rate is
@@ -423,7 +423,7 @@ void CDlgCommSetting::OnPortStateChanged(bool open)
 
 void CDlgCommSetting::ShowPortState(bool open)
 {
-    OpenCloseButton->setText(open ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+    OpenCloseButton->setText(open ? tr("关闭串口") : tr("打开串口"));
     for (QComboBox* combo : {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo,
                              StopBitsCombo, FlowControlCombo})
         combo->setEnabled(!open);
@@ -478,6 +478,5 @@ void CDlgCommSetting::paintEvent(QPaintEvent* event)
     painter.setFont(MakeDialogFont(13, QFont::Normal));
     painter.setPen(QColor(0, 0, 128));
     painter.drawText(QRect(QPoint(30, 13), QPoint(w - 11, 25)),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     QStringLiteral("设置串口的参数"));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, tr("设置串口的参数"));
 }

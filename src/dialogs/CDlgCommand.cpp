@@ -25,20 +25,20 @@ CDlgCommand::CDlgCommand(const SavedCommand& command, TextEncoding encoding, boo
     , Encoding(encoding)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowTitle(adding ? QStringLiteral("添加命令") : QStringLiteral("编辑命令"));
+    setWindowTitle(adding ? tr("添加命令") : tr("编辑命令"));
 
     NameEdit = new QLineEdit(command.Name, this);
     NameEdit->setMaxLength(CCommandList::MaxNameLength);
-    NameEdit->setPlaceholderText(QStringLiteral("可不填"));
-    NameEdit->setAccessibleName(QStringLiteral("名称"));
+    NameEdit->setPlaceholderText(tr("可不填"));
+    NameEdit->setAccessibleName(tr("名称"));
     TextEdit = new QLineEdit(command.Text, this);
     TextEdit->setMaxLength(CCommandList::MaxTextLength);
     TextEdit->setMinimumWidth(320);
-    TextEdit->setAccessibleName(QStringLiteral("内容"));
-    HexCheck = new QCheckBox(QStringLiteral("十六进制（如 01 03 00 0A）"), this);
+    TextEdit->setAccessibleName(tr("内容"));
+    HexCheck = new QCheckBox(tr("十六进制（如 01 03 00 0A）"), this);
     HexCheck->setChecked(command.Hex);
     EndingList = new QComboBox(this);
-    EndingList->setAccessibleName(QStringLiteral("结尾"));
+    EndingList->setAccessibleName(tr("结尾"));
     for (LineEnding ending : Endings) {
         EndingList->addItem(LineEndingLabel(ending), int(ending));
         if (ending == command.Ending)
@@ -48,18 +48,18 @@ CDlgCommand::CDlgCommand(const SavedCommand& command, TextEncoding encoding, boo
     DelayBox->setRange(0, CCommandList::MaxDelay);
     DelayBox->setSuffix(QStringLiteral(" ms"));
     DelayBox->setValue(command.Delay);
-    DelayBox->setAccessibleName(QStringLiteral("延时（毫秒）"));
-    DelayBox->setToolTip(QStringLiteral("按顺序发送时，距上一条发送后等待的时间"));
+    DelayBox->setAccessibleName(tr("延时（毫秒）"));
+    DelayBox->setToolTip(tr("按顺序发送时，距上一条发送后等待的时间"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("名称："), NameEdit);
-    form->addRow(QStringLiteral("内容："), TextEdit);
+    form->addRow(tr("名称："), NameEdit);
+    form->addRow(tr("内容："), TextEdit);
     form->addRow(QString(), HexCheck);
-    form->addRow(QStringLiteral("结尾："), EndingList);
-    form->addRow(QStringLiteral("延时："), DelayBox);
+    form->addRow(tr("结尾："), EndingList);
+    form->addRow(tr("延时："), DelayBox);
 
-    ConfirmButton = new QPushButton(SharedText::Confirm, this);
-    CancelButton = new QPushButton(SharedText::Cancel, this);
+    ConfirmButton = new QPushButton(SharedText::Confirm(), this);
+    CancelButton = new QPushButton(SharedText::Cancel(), this);
     for (QPushButton* button : {ConfirmButton, CancelButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -97,9 +97,9 @@ void CDlgCommand::OnConfirm()
     QByteArray bytes;
     QString error;
     if (CSendEncoder::EncodeLine(command.Text, command.Hex, Encoding, command.Ending, bytes, error) && bytes.isEmpty())
-        error = QStringLiteral("命令没有要发送的内容：请填写内容或选择结尾。");
+        error = tr("命令没有要发送的内容：请填写内容或选择结尾。");
     if (!error.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("无法保存命令"), error);
+        QMessageBox::warning(this, tr("无法保存命令"), error);
         TextEdit->setFocus();
         return;
     }

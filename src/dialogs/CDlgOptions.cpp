@@ -41,11 +41,11 @@ CDlgOptions::CDlgOptions(CAppConfig& config, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Both endings share the first row.
     auto* endingRow = new QWidget(this);
-    SendEndingList = NewEndingList(QStringLiteral("发送结尾"), Config.GetSendEnding(), endingRow);
-    HexEndingList = NewEndingList(QStringLiteral("十六进制结尾"), Config.GetHexEnding(), endingRow);
-    auto* sendLabel = new QLabel(QStringLiteral("发送结尾："), endingRow);
+    SendEndingList = NewEndingList(tr("发送结尾"), Config.GetSendEnding(), endingRow);
+    HexEndingList = NewEndingList(tr("十六进制结尾"), Config.GetHexEnding(), endingRow);
+    auto* sendLabel = new QLabel(tr("发送结尾："), endingRow);
     sendLabel->setBuddy(SendEndingList);
-    auto* hexLabel = new QLabel(QStringLiteral("十六进制结尾："), endingRow);
+    auto* hexLabel = new QLabel(tr("十六进制结尾："), endingRow);
     hexLabel->setBuddy(HexEndingList);
     auto* endingLayout = new QHBoxLayout(endingRow);
     endingLayout->setContentsMargins(0, 0, 0, 0);
@@ -55,8 +55,8 @@ CDlgOptions::CDlgOptions(CAppConfig& config, QWidget* parent)
     endingLayout->addWidget(hexLabel);
     endingLayout->addWidget(HexEndingList);
     endingLayout->addStretch();
-    LogReceivedCheck = new QCheckBox(QStringLiteral("记录接收数据到日志文件"), this);
-    ClearAfterSendCheck = new QCheckBox(QStringLiteral("发送后清空"), this);
+    LogReceivedCheck = new QCheckBox(tr("记录接收数据到日志文件"), this);
+    ClearAfterSendCheck = new QCheckBox(tr("发送后清空"), this);
     ConfirmButton = new QPushButton(this);
     CancelButton = new QPushButton(this);
     for (QPushButton* button : {ConfirmButton, CancelButton}) {
@@ -68,9 +68,9 @@ CDlgOptions::CDlgOptions(CAppConfig& config, QWidget* parent)
 
     LayOutRows({endingRow, LogReceivedCheck, ClearAfterSendCheck});
 
-    setWindowTitle(SharedText::OptionsCaption);
-    ConfirmButton->setText(SharedText::Confirm);
-    CancelButton->setText(SharedText::Cancel);
+    setWindowTitle(SharedText::OptionsCaption());
+    ConfirmButton->setText(SharedText::Confirm());
+    CancelButton->setText(SharedText::Cancel());
 
     LogReceivedCheck->setChecked(Config.GetLogReceived());
     ClearAfterSendCheck->setChecked(Config.GetClearAfterSend());

@@ -1,5 +1,6 @@
 #include "dialogs/SystemPortList.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace
@@ -50,10 +51,10 @@ QString FormatPortDescription(const SystemPortInfo& port)
                          .arg(port.VendorId, 4, 16, QLatin1Char('0'))
                          .arg(port.ProductId, 4, 16, QLatin1Char('0')));
     if (const QString serial = Clean(port.SerialNumber); !serial.isEmpty())
-        parts.append(QStringLiteral("序列号 %1").arg(serial));
+        parts.append(QCoreApplication::translate("SystemPortList", "序列号 %1").arg(serial));
     if (const QString target = Clean(port.LinkTarget); !target.isEmpty())
-        parts.append(QStringLiteral("即 %1").arg(target));
-    return parts.join(QStringLiteral("，"));
+        parts.append(QCoreApplication::translate("SystemPortList", "即 %1").arg(target));
+    return parts.join(QCoreApplication::translate("SystemPortList", "，"));
 }
 
 void ReadDeviceInstanceId(const QString& instanceId, SystemPortInfo& port)

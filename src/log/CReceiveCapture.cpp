@@ -13,11 +13,11 @@ QString CaptureFailureText(CCaptureFile::Failure failure, const QString& path)
     const QString file = QDir::toNativeSeparators(path);
     switch (failure) {
     case CCaptureFile::Failure::CannotCreate:
-        return QStringLiteral("无法创建日志文件 %1，已停止记录接收数据").arg(file);
+        return CReceiveCapture::tr("无法创建日志文件 %1，已停止记录接收数据").arg(file);
     case CCaptureFile::Failure::CannotWrite:
-        return QStringLiteral("写入日志文件 %1 失败（磁盘已满或设备出错），已停止记录接收数据").arg(file);
+        return CReceiveCapture::tr("写入日志文件 %1 失败（磁盘已满或设备出错），已停止记录接收数据").arg(file);
     case CCaptureFile::Failure::DiskTooSlow:
-        return QStringLiteral("日志文件 %1 的写入跟不上接收速度，已停止记录接收数据").arg(file);
+        return CReceiveCapture::tr("日志文件 %1 的写入跟不上接收速度，已停止记录接收数据").arg(file);
     case CCaptureFile::Failure::None:
         break;
     }

@@ -91,8 +91,8 @@ QString ValueText(double value)
 QString XText(PlotSettings::Axis axis, double x)
 {
     if (axis == PlotSettings::Axis::Index)
-        return QStringLiteral("序号 %1").arg(ValueText(std::round(x)));
-    return QStringLiteral("时间 %1 秒").arg(QString::number(x, 'f', 3));
+        return CPlotCanvas::tr("序号 %1").arg(ValueText(std::round(x)));
+    return CPlotCanvas::tr("时间 %1 秒").arg(QString::number(x, 'f', 3));
 }
 
 const std::array<QRgb, CPlotSeriesStore::MaxSeries> Palette = {
@@ -110,9 +110,25 @@ CPlotCanvas::CPlotCanvas(const CPlotSeriesStore& store, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(240, 160);
-    setAccessibleName(QStringLiteral("曲线图"));
-    setAccessibleDescription(
-        QStringLiteral("滚轮缩放横轴，按住 Ctrl 或 Shift 缩放纵轴；拖动平移；双击或 Home 键回到跟随最新数据"));
+    RetranslateUi();
+}
+
+void CPlotCanvas::RetranslateUi()
+{
+    setAccessibleName(tr("曲线图"));
+    setAccessibleDescription(tr("滚轮缩放横轴，按住 Ctrl 或 Shift 缩放纵轴；拖动平移；双击或 Home 键回到跟随最新数据"));
+}
+
+void CPlotCanvas::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        // The axis title and the cursor's text are drawn in it.
+        if (!CursorText.isEmpty())
+            RefreshCursorText();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 QColor CPlotCanvas::SeriesColor(int series)
@@ -336,7 +352,7 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
         painter.drawStaticText(QPointF(x - label.size().width() / 2, plot.bottom() + 4), label);
     }
     painter.setPen(text);
-    const QStaticText& title = Label(XAxis == Axis::Index ? QStringLiteral("序号") : QStringLiteral("时间 (秒)"));
+    const QStaticText& title = Label(XAxis == Axis::Index ? tr("序号") : tr("时间 (秒)"));
     painter.drawStaticText(QPointF(plot.right() - title.size().width(), plot.bottom() + 6 + metrics.height()), title);
     painter.setPen(colours.color(QPalette::Mid));
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
@@ -345,7 +361,7 @@ void CPlotCanvas::Paint(QPainter& painter, const QRect& area, bool forImage) con
     double last = 0.0;
     if (!Store.XRange(XAxis, first, last)) {
         painter.setPen(colours.color(QPalette::PlaceholderText));
-        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("等待含数字的行…"));
+        painter.drawText(plot, Qt::AlignCenter, tr("等待含数字的行…"));
         return;
     }
     painter.save();
@@ -691,7 +707,7 @@ void CPlotCanvas::RefreshCursorText()
             if (IsSeriesVisible(s) && Store.Nearest(s, XAxis, x, point) && point.X >= Shown.X0 && point.X <= Shown.X1)
                 parts << QStringLiteral("%1 %2").arg(Store.Name(s), ValueText(point.Y));
         }
-        text = parts.join(QStringLiteral("，"));
+        text = parts.join(tr("，"));
     }
     if (text == CursorText)
         return;

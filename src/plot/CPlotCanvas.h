@@ -69,6 +69,8 @@ signals:
     void cursorTextChanged(const QString& text);
 
 protected:
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -79,6 +81,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void RetranslateUi();
     // The ranges to show: X as following or as the user left it, Y fitted.
     View CurrentView() const;
     void FitY(View& view) const;

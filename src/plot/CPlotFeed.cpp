@@ -1,5 +1,7 @@
 #include "plot/CPlotFeed.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 CPlotFeed::CPlotFeed(int history)
@@ -118,7 +120,7 @@ int CPlotFeed::SeriesFor(const PlotField& field)
     if (known && *known != -2)
         return *known;
 
-    const QString name = field.Label.empty() ? QStringLiteral("值%1").arg(field.Position)
+    const QString name = field.Label.empty() ? QCoreApplication::translate("CPlotFeed", "值%1").arg(field.Position)
                                              : QString::fromUtf8(field.Label.data(), qsizetype(field.Label.size()));
     // A label already taken by a series of another kind ("值1" spelled out
     // and a bare first number) shares it.

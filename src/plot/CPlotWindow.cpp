@@ -58,9 +58,8 @@ CPlotWindow::CPlotWindow(const PlotSettings& settings, QWidget* parent)
     , Feed(settings.Normalized().History)
     , ExportFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
 {
-    setWindowTitle(QStringLiteral("实时曲线"));
-    setAccessibleName(QStringLiteral("实时曲线"));
     CreateControls();
+    RetranslateUi();
     FrameTimer = new QTimer(this);
     FrameTimer->setInterval(1000 / FramesPerSecond);
     connect(FrameTimer, &QTimer::timeout, this, &CPlotWindow::OnFrame);
@@ -75,36 +74,29 @@ void CPlotWindow::CreateControls()
 {
     Canvas = new CPlotCanvas(Feed.Store(), this);
 
-    PauseButton = new QPushButton(QStringLiteral("暂停"), this);
+    PauseButton = new QPushButton(this);
     PauseButton->setCheckable(true);
-    PauseButton->setAccessibleName(QStringLiteral("暂停"));
-    PauseButton->setToolTip(QStringLiteral("画面停住，数据照常记录"));
     connect(PauseButton, &QPushButton::toggled, this, &CPlotWindow::SetPaused);
 
-    FollowButton = new QPushButton(QStringLiteral("跟随最新"), this);
-    FollowButton->setAccessibleName(QStringLiteral("跟随最新"));
-    FollowButton->setToolTip(QStringLiteral("回到显示全部记录并跟随最新数据（双击曲线或按 Home 键同样）"));
+    FollowButton = new QPushButton(this);
     FollowButton->setEnabled(false);
     connect(FollowButton, &QPushButton::clicked, Canvas, &CPlotCanvas::ResetView);
     connect(Canvas, &CPlotCanvas::followingChanged, this,
             [this](bool following) { FollowButton->setEnabled(!following || Paused); });
 
-    auto* axisLabel = new QLabel(QStringLiteral("横轴"), this);
+    auto* axisLabel = new QLabel(this);
+    AxisLabel = axisLabel;
     AxisBox = new QComboBox(this);
-    AxisBox->addItem(QStringLiteral("序号"));
-    AxisBox->addItem(QStringLiteral("到达时间"));
-    AxisBox->setAccessibleName(QStringLiteral("横轴"));
+    AxisBox->addItems({QString(), QString()});
     axisLabel->setBuddy(AxisBox);
     connect(AxisBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { Canvas->SetAxis(index == 1 ? PlotSettings::Axis::Time : PlotSettings::Axis::Index); });
 
-    AutoScaleBox = new QCheckBox(QStringLiteral("自动纵轴"), this);
-    AutoScaleBox->setAccessibleName(QStringLiteral("自动纵轴"));
+    AutoScaleBox = new QCheckBox(this);
     YMinEdit = new QLineEdit(this);
     YMaxEdit = new QLineEdit(this);
-    auto* yToLabel = new QLabel(QStringLiteral("至"), this);
-    YMinEdit->setAccessibleName(QStringLiteral("纵轴下限"));
-    YMaxEdit->setAccessibleName(QStringLiteral("纵轴上限"));
+    auto* yToLabel = new QLabel(this);
+    YToLabel = yToLabel;
     for (QLineEdit* edit : {YMinEdit, YMaxEdit}) {
         edit->setMaximumWidth(90);
         connect(edit, &QLineEdit::editingFinished, this, &CPlotWindow::OnYRangeEdited);
@@ -128,46 +120,37 @@ void CPlotWindow::CreateControls()
         YMaxEdit->setEnabled(true);
     });
 
-    auto* historyLabel = new QLabel(QStringLiteral("每条保留"), this);
+    auto* historyLabel = new QLabel(this);
+    HistoryLabel = historyLabel;
     HistoryBox = new QSpinBox(this);
     HistoryBox->setRange(PlotSettings::MinHistory, PlotSettings::MaxHistory);
     HistoryBox->setSingleStep(1000);
     HistoryBox->setGroupSeparatorShown(true);
-    HistoryBox->setSuffix(QStringLiteral(" 点"));
     HistoryBox->setKeyboardTracking(false);
-    HistoryBox->setAccessibleName(QStringLiteral("每条曲线保留的点数"));
     historyLabel->setBuddy(HistoryBox);
     connect(HistoryBox, &QSpinBox::valueChanged, this, [this](int points) {
         Feed.Store().SetHistory(points);
         Canvas->update();
     });
 
-    ClearButton = new QPushButton(QStringLiteral("清除"), this);
-    ClearButton->setAccessibleName(QStringLiteral("清除全部曲线"));
+    ClearButton = new QPushButton(this);
     connect(ClearButton, &QPushButton::clicked, this, &CPlotWindow::Clear);
-    CsvButton = new QPushButton(QStringLiteral("导出 CSV…"), this);
-    CsvButton->setAccessibleName(QStringLiteral("导出 CSV"));
+    CsvButton = new QPushButton(this);
     connect(CsvButton, &QPushButton::clicked, this, [this]() { ChooseAndExport(true); });
-    PngButton = new QPushButton(QStringLiteral("导出 PNG…"), this);
-    PngButton->setAccessibleName(QStringLiteral("导出 PNG"));
+    PngButton = new QPushButton(this);
     connect(PngButton, &QPushButton::clicked, this, [this]() { ChooseAndExport(false); });
 
     Legend = new QListWidget(this);
-    Legend->setAccessibleName(QStringLiteral("图例"));
-    Legend->setAccessibleDescription(QStringLiteral("勾选的曲线才画出；空格键切换"));
     Legend->setMaximumWidth(190);
     Legend->setMinimumWidth(120);
     connect(Legend, &QListWidget::itemChanged, this, &CPlotWindow::OnLegendItemChanged);
 
     CursorLabel = new QLabel(this);
-    CursorLabel->setAccessibleName(QStringLiteral("光标处的值"));
     CursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     CursorLabel->setMinimumWidth(100);
     connect(Canvas, &CPlotCanvas::cursorTextChanged, CursorLabel, &QLabel::setText);
     StatusLabel = new QLabel(this);
-    StatusLabel->setAccessibleName(QStringLiteral("接收统计"));
     Notice = new QLabel(this);
-    Notice->setAccessibleName(QStringLiteral("提示"));
     Notice->setWordWrap(true);
     Notice->setStyleSheet(QStringLiteral("color: #a33;"));
     Notice->hide();
@@ -262,6 +245,53 @@ void CPlotWindow::OnFrame()
     }
 }
 
+void CPlotWindow::RetranslateUi()
+{
+    setWindowTitle(tr("实时曲线"));
+    setAccessibleName(tr("实时曲线"));
+    PauseButton->setText(tr("暂停"));
+    PauseButton->setAccessibleName(tr("暂停"));
+    PauseButton->setToolTip(tr("画面停住，数据照常记录"));
+    FollowButton->setText(Paused ? tr("显示全部") : tr("跟随最新"));
+    FollowButton->setAccessibleName(tr("跟随最新"));
+    FollowButton->setToolTip(tr("回到显示全部记录并跟随最新数据（双击曲线或按 Home 键同样）"));
+    AxisLabel->setText(tr("横轴"));
+    AxisBox->setItemText(0, tr("序号"));
+    AxisBox->setItemText(1, tr("到达时间"));
+    AxisBox->setAccessibleName(tr("横轴"));
+    AutoScaleBox->setText(tr("自动纵轴"));
+    AutoScaleBox->setAccessibleName(tr("自动纵轴"));
+    YToLabel->setText(tr("至"));
+    YMinEdit->setAccessibleName(tr("纵轴下限"));
+    YMaxEdit->setAccessibleName(tr("纵轴上限"));
+    HistoryLabel->setText(tr("每条保留"));
+    HistoryBox->setSuffix(tr(" 点"));
+    HistoryBox->setAccessibleName(tr("每条曲线保留的点数"));
+    ClearButton->setText(tr("清除"));
+    ClearButton->setAccessibleName(tr("清除全部曲线"));
+    CsvButton->setText(tr("导出 CSV…"));
+    CsvButton->setAccessibleName(tr("导出 CSV"));
+    PngButton->setText(tr("导出 PNG…"));
+    PngButton->setAccessibleName(tr("导出 PNG"));
+    Legend->setAccessibleName(tr("图例"));
+    Legend->setAccessibleDescription(tr("勾选的曲线才画出；空格键切换"));
+    const CPlotSeriesStore& store = Feed.Store();
+    for (int s = 0; s < Legend->count(); ++s)
+        Legend->item(s)->setToolTip(tr("勾选则画出“%1”").arg(store.Name(s)));
+    CursorLabel->setAccessibleName(tr("光标处的值"));
+    StatusLabel->setAccessibleName(tr("接收统计"));
+    Notice->setAccessibleName(tr("提示"));
+}
+
+void CPlotWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        UpdateStatus();
+    }
+    QWidget::changeEvent(event);
+}
+
 void CPlotWindow::SyncLegend()
 {
     const CPlotSeriesStore& store = Feed.Store();
@@ -270,7 +300,7 @@ void CPlotWindow::SyncLegend()
         auto* item = new QListWidgetItem(Swatch(CPlotCanvas::SeriesColor(s)), store.Name(s), Legend);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Canvas->IsSeriesVisible(s) ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(QStringLiteral("勾选则画出“%1”").arg(store.Name(s)));
+        item->setToolTip(tr("勾选则画出“%1”").arg(store.Name(s)));
     }
 }
 
@@ -283,13 +313,12 @@ void CPlotWindow::UpdateStatus()
 {
     const CPlotFeed::Counters& count = Feed.GetCounters();
     const QLocale locale;
-    QString text =
-        QStringLiteral("%1 行，%2 行含数字").arg(locale.toString(count.Lines), locale.toString(count.NumericLines));
+    QString text = tr("%1 行，%2 行含数字").arg(locale.toString(count.Lines), locale.toString(count.NumericLines));
     if (count.LongLines > 0)
-        text += QStringLiteral("，%1 行过长未读").arg(locale.toString(count.LongLines));
+        text += tr("，%1 行过长未读").arg(locale.toString(count.LongLines));
     StatusLabel->setText(text);
     if (count.DroppedValues > 0) {
-        Notice->setText(QStringLiteral("曲线已达 %1 条上限：另有 %2 个数值未画出（最先的一个属于“%3”）。")
+        Notice->setText(tr("曲线已达 %1 条上限：另有 %2 个数值未画出（最先的一个属于“%3”）。")
                             .arg(CPlotSeriesStore::MaxSeries)
                             .arg(locale.toString(count.DroppedValues), count.FirstDropped));
         Notice->show();
@@ -309,7 +338,7 @@ void CPlotWindow::SetPaused(bool paused)
     }
     Canvas->SetFrozen(paused);
     FollowButton->setEnabled(paused || !Canvas->IsFollowing());
-    FollowButton->setText(paused ? QStringLiteral("显示全部") : QStringLiteral("跟随最新"));
+    FollowButton->setText(paused ? tr("显示全部") : tr("跟随最新"));
     if (!paused)
         Received();
 }
@@ -408,19 +437,16 @@ bool CPlotWindow::ExportPng(const QString& path, QString* error) const
 void CPlotWindow::ChooseAndExport(bool csv)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString suggested =
-        QDir(ExportFolder).filePath(QStringLiteral("实时曲线-%1.%2").arg(stamp, csv ? u"csv" : u"png"));
-    const QString path = csv ? QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), suggested,
-                                                            QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"))
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("导出 PNG"), suggested,
-                                                            QStringLiteral("PNG 图像 (*.png);;所有文件 (*)"));
+    const QString suggested = QDir(ExportFolder).filePath(tr("实时曲线-%1.%2").arg(stamp, csv ? u"csv" : u"png"));
+    const QString path =
+        csv ? QFileDialog::getSaveFileName(this, tr("导出 CSV"), suggested, tr("CSV 文件 (*.csv);;所有文件 (*)"))
+            : QFileDialog::getSaveFileName(this, tr("导出 PNG"), suggested, tr("PNG 图像 (*.png);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     ExportFolder = QFileInfo(path).absolutePath();
     QString error;
     if (!(csv ? ExportCsv(path, &error) : ExportPng(path, &error)))
-        QMessageBox::warning(this, QStringLiteral("导出失败"),
-                             QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), error));
+        QMessageBox::warning(this, tr("导出失败"), tr("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), error));
 }
 
 void CPlotWindow::showEvent(QShowEvent* event)

@@ -69,11 +69,14 @@ signals:
     void closed();
 
 protected:
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
+    void RetranslateUi();
     void OnFrame();
     void SyncLegend();
     void UpdateStatus();
@@ -97,6 +100,9 @@ private:
     QPushButton* CsvButton = nullptr;
     QPushButton* PngButton = nullptr;
     QLabel* CursorLabel = nullptr;
+    QLabel* AxisLabel = nullptr;
+    QLabel* YToLabel = nullptr;
+    QLabel* HistoryLabel = nullptr;
     QLabel* StatusLabel = nullptr;
     QLabel* Notice = nullptr;
     QTimer* FrameTimer = nullptr;

@@ -26,16 +26,16 @@ QString FailureReason(CXmodemSender::Failure failure)
 {
     switch (failure) {
     case CXmodemSender::Failure::ReceiverCancelled:
-        return QStringLiteral("接收方取消了传输");
+        return CFileTransfer::tr("接收方取消了传输");
     case CXmodemSender::Failure::NoReceiver:
-        return QStringLiteral("接收方在 %1 秒内没有请求数据")
+        return CFileTransfer::tr("接收方在 %1 秒内没有请求数据")
             .arg(std::chrono::seconds(CXmodemSender::StartTimeout).count());
     case CXmodemSender::Failure::TooManyRetries:
-        return QStringLiteral("同一数据块重发 %1 次仍未被接收方确认").arg(CXmodemSender::RetryLimit);
+        return CFileTransfer::tr("同一数据块重发 %1 次仍未被接收方确认").arg(CXmodemSender::RetryLimit);
     case CXmodemSender::Failure::ReadFailed:
-        return QStringLiteral("读取文件失败");
+        return CFileTransfer::tr("读取文件失败");
     case CXmodemSender::Failure::Cancelled:
-        return QStringLiteral("已取消");
+        return CFileTransfer::tr("已取消");
     case CXmodemSender::Failure::None:
         break;
     }
@@ -104,7 +104,7 @@ QString CFileTransfer::KindName(Kind kind)
 
 QString CFileTransfer::Action() const
 {
-    return Current == Kind::Raw ? QStringLiteral("文件发送") : KindName(Current) + QStringLiteral(" 发送");
+    return Current == Kind::Raw ? tr("文件发送") : tr("%1 发送").arg(KindName(Current));
 }
 
 QString CFileTransfer::GetFileName() const
@@ -116,29 +116,29 @@ bool CFileTransfer::Start(Kind kind, const QString& path, std::uint32_t baudRate
 {
     error.clear();
     if (Running) {
-        error = QStringLiteral("正在发送文件“%1”，请等它完成或取消后再发送。").arg(GetFileName());
+        error = tr("正在发送文件“%1”，请等它完成或取消后再发送。").arg(GetFileName());
         return false;
     }
     const QFileInfo info(path);
     const QString shown = ShownPath(info.absoluteFilePath());
     if (path.isEmpty() || !info.exists()) {
-        error = QStringLiteral("文件“%1”不存在，没有发送任何内容。").arg(shown);
+        error = tr("文件“%1”不存在，没有发送任何内容。").arg(shown);
         return false;
     }
     if (info.isDir()) {
-        error = QStringLiteral("“%1”是文件夹，不是文件，没有发送任何内容。").arg(shown);
+        error = tr("“%1”是文件夹，不是文件，没有发送任何内容。").arg(shown);
         return false;
     }
     if (!info.isFile()) {
-        error = QStringLiteral("“%1”不是普通文件，没有发送任何内容。").arg(shown);
+        error = tr("“%1”不是普通文件，没有发送任何内容。").arg(shown);
         return false;
     }
     File.close();
     File.setFileName(info.absoluteFilePath());
     bool denied = false;
     if (!OpenFile(File, denied)) {
-        const QString why = denied ? QStringLiteral("没有读取它的权限") : File.errorString();
-        error = QStringLiteral("无法读取文件“%1”：%2。没有发送任何内容。").arg(shown, why);
+        const QString why = denied ? tr("没有读取它的权限") : File.errorString();
+        error = tr("无法读取文件“%1”：%2。没有发送任何内容。").arg(shown, why);
         return false;
     }
 
@@ -228,7 +228,7 @@ void CFileTransfer::RawStep(Clock::time_point now)
         if (File.read(chunk.data(), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
             Queued -= Engine.DiscardPendingWrites();
             Written = Queued - std::min<std::uint64_t>(Engine.GetPendingWriteBytes(), Queued);
-            Finish(false, QStringLiteral("%1中止：读取文件“%2”失败（文件在发送中被改动或无法再读取）。%3")
+            Finish(false, tr("%1中止：读取文件“%2”失败（文件在发送中被改动或无法再读取）。%3")
                               .arg(Action(), ShownPath(Path), HowFar()));
             return;
         }
@@ -240,7 +240,7 @@ void CFileTransfer::RawStep(Clock::time_point now)
         NoteProgress(now, true);
         const double seconds = std::chrono::duration<double>(now - StartTime).count();
         Finish(true,
-               QStringLiteral("%1完成：%2，%3 字节，用时 %4。")
+               tr("%1完成：%2，%3 字节，用时 %4。")
                    .arg(Action(), GetFileName(), TransferText::ByteCount(Total), TransferText::Duration(seconds)));
         return;
     }
@@ -298,12 +298,12 @@ void CFileTransfer::CheckOutcome()
         NoteProgress(now, true);
         const double seconds = std::chrono::duration<double>(now - StartTime).count();
         Finish(true,
-               QStringLiteral("%1完成：%2，%3 字节，用时 %4。")
+               tr("%1完成：%2，%3 字节，用时 %4。")
                    .arg(Action(), GetFileName(), TransferText::ByteCount(Total), TransferText::Duration(seconds)));
         return;
     }
     case CXmodemSender::Outcome::Failed:
-        Finish(false, QStringLiteral("%1中止：%2。%3").arg(Action(), FailureReason(Machine->GetFailure()), HowFar()));
+        Finish(false, tr("%1中止：%2。%3").arg(Action(), FailureReason(Machine->GetFailure()), HowFar()));
         return;
     }
 }
@@ -321,7 +321,7 @@ void CFileTransfer::Cancel()
         Queued -= std::min<std::uint64_t>(dropped, Queued);
         Written = Queued - std::min<std::uint64_t>(Engine.GetPendingWriteBytes(), Queued);
     }
-    Finish(false, QStringLiteral("%1已取消。%2").arg(Action(), HowFar()));
+    Finish(false, tr("%1已取消。%2").arg(Action(), HowFar()));
 }
 
 void CFileTransfer::Abort(const QString& reason)
@@ -334,7 +334,7 @@ void CFileTransfer::Abort(const QString& reason)
         Queued -= std::min<std::uint64_t>(dropped, Queued);
         Written = Queued - std::min<std::uint64_t>(Engine.GetPendingWriteBytes(), Queued);
     }
-    Finish(false, QStringLiteral("%1中止：%2。%3").arg(Action(), reason, HowFar()));
+    Finish(false, tr("%1中止：%2。%3").arg(Action(), reason, HowFar()));
 }
 
 QString CFileTransfer::HowFar() const
@@ -343,8 +343,8 @@ QString CFileTransfer::HowFar() const
     const QString total = TransferText::ByteCount(Total);
     const QString name = GetFileName();
     if (Machine)
-        return QStringLiteral("“%1”已被接收方确认 %2 / %3 字节。").arg(name, done, total);
-    return QStringLiteral("“%1”已发送 %2 / %3 字节。").arg(name, done, total);
+        return tr("“%1”已被接收方确认 %2 / %3 字节。").arg(name, done, total);
+    return tr("“%1”已发送 %2 / %3 字节。").arg(name, done, total);
 }
 
 void CFileTransfer::NoteProgress(Clock::time_point now, bool force)

@@ -1,5 +1,6 @@
 #include "transfer/TransferText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -36,11 +37,15 @@ QString Duration(double seconds)
 {
     seconds = std::max(0.0, seconds);
     if (seconds < 60)
-        return QStringLiteral("%1 秒").arg(seconds, 0, 'f', 1);
+        return QCoreApplication::translate("TransferText", "%1 秒").arg(seconds, 0, 'f', 1);
     const auto whole = static_cast<long long>(std::llround(seconds));
     if (whole < 3600)
-        return QStringLiteral("%1 分 %2 秒").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 小时 %2 分").arg(whole / 3600).arg(whole % 3600 / 60, 2, 10, QLatin1Char('0'));
+        return QCoreApplication::translate("TransferText", "%1 分 %2 秒")
+            .arg(whole / 60)
+            .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return QCoreApplication::translate("TransferText", "%1 小时 %2 分")
+        .arg(whole / 3600)
+        .arg(whole % 3600 / 60, 2, 10, QLatin1Char('0'));
 }
 
 QString Clock(std::int64_t seconds)

@@ -42,11 +42,6 @@ CCommandPanel::CCommandPanel(CAppConfig& config, CCommLink& link, CQuillonView& 
     connect(Sequence, &CCommandSequence::finished, this, [this] { OnSequenceEnded(false); });
 
     Table = new QTableWidget(0, ColumnCount, this);
-    Table->setHorizontalHeaderLabels({QStringLiteral("快捷键"), QStringLiteral("名称"), QStringLiteral("内容"),
-                                      QStringLiteral("格式"), QStringLiteral("结尾"), QStringLiteral("延时(ms)")});
-    Table->setAccessibleName(QStringLiteral("命令列表"));
-    Table->setAccessibleDescription(
-        QStringLiteral("双击或按回车发送一条命令；勾选的命令参与按顺序发送；前九条可用 Ctrl+1 至 Ctrl+9 发送"));
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -57,24 +52,22 @@ CCommandPanel::CCommandPanel(CAppConfig& config, CCommLink& link, CQuillonView& 
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
     Table->installEventFilter(this);
 
-    auto button = [this](const QString& text, const QString& tip) {
-        auto* pushButton = new QPushButton(text, this);
+    auto button = [this] {
+        auto* pushButton = new QPushButton(this);
         pushButton->setAutoDefault(false);
-        pushButton->setToolTip(tip);
         return pushButton;
     };
-    AddButton = button(QStringLiteral("添加"), QStringLiteral("添加一条命令"));
-    EditButton = button(QStringLiteral("编辑"), QStringLiteral("编辑选中的命令"));
-    DeleteButton = button(QStringLiteral("删除"), QStringLiteral("删除选中的命令"));
-    UpButton = button(QStringLiteral("上移"), QStringLiteral("把选中的命令上移一行"));
-    DownButton = button(QStringLiteral("下移"), QStringLiteral("把选中的命令下移一行"));
-    SendButton = button(QStringLiteral("发送"), QStringLiteral("发送选中的命令"));
-    SequenceButton = button(QStringLiteral("按顺序发送"), QStringLiteral("按各自的延时依次发送勾选的命令"));
-    LoopCheck = new QCheckBox(QStringLiteral("循环"), this);
-    LoopCheck->setToolTip(QStringLiteral("发送完最后一条后从第一条重新开始，直到停止"));
+    AddButton = button();
+    EditButton = button();
+    DeleteButton = button();
+    UpButton = button();
+    DownButton = button();
+    SendButton = button();
+    SequenceButton = button();
+    LoopCheck = new QCheckBox(this);
     LoopCheck->setChecked(List().Loop);
     StatusLabel = new QLabel(this);
-    StatusLabel->setAccessibleName(QStringLiteral("顺序发送状态"));
+    RetranslateUi();
     // Its line is kept from the start, so that the table does not jump when it first speaks.
     StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().height());
 
@@ -162,11 +155,11 @@ void CCommandPanel::Reload(int current)
         auto* key = new QTableWidgetItem(row < KeyedCommands ? QStringLiteral("Ctrl+%1").arg(row + 1) : QString());
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         key->setCheckState(command.Ticked ? Qt::Checked : Qt::Unchecked);
-        key->setToolTip(QStringLiteral("勾选后参与按顺序发送"));
+        key->setToolTip(tr("勾选后参与按顺序发送"));
         const QString texts[] = {
             command.Name,
             command.Text,
-            command.Hex ? QStringLiteral("HEX") : QStringLiteral("文本"),
+            command.Hex ? QStringLiteral("HEX") : tr("文本"),
             LineEndingLabel(command.Ending),
             QString::number(command.Delay),
         };
@@ -174,8 +167,7 @@ void CCommandPanel::Reload(int current)
         for (int column = ColumnName; column < ColumnCount; ++column) {
             auto* item = new QTableWidgetItem(texts[column - ColumnName]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setToolTip(command.Name.isEmpty() ? command.Text
-                                                    : QStringLiteral("%1：%2").arg(command.Name, command.Text));
+            item->setToolTip(command.Name.isEmpty() ? command.Text : tr("%1：%2").arg(command.Name, command.Text));
             Table->setItem(row, column, item);
         }
     }
@@ -188,13 +180,53 @@ void CCommandPanel::Reload(int current)
     UpdateButtons();
 }
 
+void CCommandPanel::RetranslateUi()
+{
+    Table->setHorizontalHeaderLabels({tr("快捷键"), tr("名称"), tr("内容"), tr("格式"), tr("结尾"), tr("延时(ms)")});
+    Table->setAccessibleName(tr("命令列表"));
+    Table->setAccessibleDescription(
+        tr("双击或按回车发送一条命令；勾选的命令参与按顺序发送；前九条可用 Ctrl+1 至 Ctrl+9 发送"));
+    AddButton->setText(tr("添加"));
+    EditButton->setText(tr("编辑"));
+    EditButton->setToolTip(tr("编辑选中的命令"));
+    DeleteButton->setText(tr("删除"));
+    DeleteButton->setToolTip(tr("删除选中的命令"));
+    UpButton->setText(tr("上移"));
+    UpButton->setToolTip(tr("把选中的命令上移一行"));
+    DownButton->setText(tr("下移"));
+    DownButton->setToolTip(tr("把选中的命令下移一行"));
+    SendButton->setText(tr("发送"));
+    SendButton->setToolTip(tr("发送选中的命令"));
+    ShowSequenceButton(Sequence->IsRunning());
+    LoopCheck->setText(tr("循环"));
+    LoopCheck->setToolTip(tr("发送完最后一条后从第一条重新开始，直到停止"));
+    StatusLabel->setAccessibleName(tr("顺序发送状态"));
+    UpdateButtons();
+}
+
+void CCommandPanel::ShowSequenceButton(bool running)
+{
+    SequenceButton->setText(running ? tr("停止") : tr("按顺序发送"));
+    SequenceButton->setToolTip(running ? tr("停止按顺序发送") : tr("按各自的延时依次发送勾选的命令"));
+}
+
+void CCommandPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        // The rows' texts ("文本", "无").
+        Reload(CurrentRow());
+    }
+    QWidget::changeEvent(event);
+}
+
 void CCommandPanel::UpdateButtons()
 {
     const int row = CurrentRow();
     const bool selected = row >= 0;
     AddButton->setEnabled(!List().IsFull());
-    AddButton->setToolTip(List().IsFull() ? QStringLiteral("命令列表已满（最多 %1 条）").arg(CCommandList::MaxCommands)
-                                          : QStringLiteral("添加一条命令"));
+    AddButton->setToolTip(List().IsFull() ? tr("命令列表已满（最多 %1 条）").arg(CCommandList::MaxCommands)
+                                          : tr("添加一条命令"));
     EditButton->setEnabled(selected);
     DeleteButton->setEnabled(selected);
     UpButton->setEnabled(selected && row > 0);
@@ -242,7 +274,7 @@ void CCommandPanel::DeleteCommand(int index)
     if (index < 0 || index >= List().Count())
         return;
     const QString name = ShownName(List().GetCommands()[index]);
-    QMessageBox ask(QMessageBox::Question, QStringLiteral("删除命令"), QStringLiteral("删除命令“%1”？").arg(name),
+    QMessageBox ask(QMessageBox::Question, tr("删除命令"), tr("删除命令“%1”？").arg(name),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     ask.setDefaultButton(QMessageBox::Cancel);
     if (ask.exec() != QMessageBox::Ok)
@@ -270,8 +302,7 @@ void CCommandPanel::SendCommandAt(int index)
     QString error;
     if (!CSendEncoder::EncodeLine(command.Text, command.Hex, View.GetDisplayMode().Encoding, command.Ending, bytes,
                                   error)) {
-        QMessageBox::warning(this, QStringLiteral("无法发送"),
-                             QStringLiteral("命令“%1”：%2").arg(ShownName(command), error));
+        QMessageBox::warning(this, tr("无法发送"), tr("命令“%1”：%2").arg(ShownName(command), error));
         return;
     }
     View.QueueBytes(command.Text + QString::fromLatin1(LineEndingBytes(command.Ending)), std::move(bytes));
@@ -295,8 +326,8 @@ void CCommandPanel::StartSequence()
         QString error;
         if (!CSendEncoder::EncodeLine(command.Text, command.Hex, View.GetDisplayMode().Encoding, command.Ending,
                                       step.Bytes, error)) {
-            QMessageBox::warning(this, QStringLiteral("无法按顺序发送"),
-                                 QStringLiteral("第 %1 条命令“%2”：%3").arg(index + 1).arg(ShownName(command), error));
+            QMessageBox::warning(this, tr("无法按顺序发送"),
+                                 tr("第 %1 条命令“%2”：%3").arg(index + 1).arg(ShownName(command), error));
             return;
         }
         step.Delay = command.Delay;
@@ -304,13 +335,12 @@ void CCommandPanel::StartSequence()
         steps.append(std::move(step));
     }
     if (steps.isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("按顺序发送"), QStringLiteral("没有勾选的命令。"));
+        QMessageBox::information(this, tr("按顺序发送"), tr("没有勾选的命令。"));
         return;
     }
     Sequence->Start(std::move(steps), LoopCheck->isChecked());
-    SequenceButton->setText(QStringLiteral("停止"));
-    SequenceButton->setToolTip(QStringLiteral("停止按顺序发送"));
-    StatusLabel->setText(QStringLiteral("按顺序发送中"));
+    ShowSequenceButton(true);
+    StatusLabel->setText(tr("按顺序发送中"));
 }
 
 void CCommandPanel::StopSequence()
@@ -326,18 +356,17 @@ bool CCommandPanel::IsSequenceRunning() const
 
 void CCommandPanel::OnStepSent(int index, int round)
 {
-    StatusLabel->setText(LoopCheck->isChecked() ? QStringLiteral("第 %1 轮：已发送第 %2 条").arg(round).arg(index + 1)
-                                                : QStringLiteral("已发送第 %1 条").arg(index + 1));
+    StatusLabel->setText(LoopCheck->isChecked() ? tr("第 %1 轮：已发送第 %2 条").arg(round).arg(index + 1)
+                                                : tr("已发送第 %1 条").arg(index + 1));
 }
 
 void CCommandPanel::OnSequenceEnded(bool stopped)
 {
-    SequenceButton->setText(QStringLiteral("按顺序发送"));
-    SequenceButton->setToolTip(QStringLiteral("按各自的延时依次发送勾选的命令"));
+    ShowSequenceButton(false);
     if (!Link.IsOpen())
-        StatusLabel->setText(QStringLiteral("串口已关闭，按顺序发送已停止"));
+        StatusLabel->setText(tr("串口已关闭，按顺序发送已停止"));
     else
-        StatusLabel->setText(stopped ? QStringLiteral("按顺序发送已停止") : QStringLiteral("按顺序发送已完成"));
+        StatusLabel->setText(stopped ? tr("按顺序发送已停止") : tr("按顺序发送已完成"));
 }
 
 void CCommandPanel::SetWide(bool wide)

@@ -72,8 +72,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void RetranslateUi();
+    // "按顺序发送", or "停止" while the sequence runs.
+    void ShowSequenceButton(bool running);
     CCommandList& List();
     void Reload(int current);
     int CurrentRow() const;

@@ -576,10 +576,10 @@ void CEditEx::FillContextMenu(QMenu& menu)
         action->setData(command);
         action->setEnabled(enabled);
     };
-    add(QStringLiteral("复制"), CmdCopy, start != end);
-    add(QStringLiteral("全选"), CmdSelectAll, length > 0 && !(start == 0 && end == length));
+    add(tr("复制"), CmdCopy, start != end);
+    add(tr("全选"), CmdSelectAll, length > 0 && !(start == 0 && end == length));
     menu.addSeparator();
-    add(QStringLiteral("清除所有"), CmdClearAll, length > 0);
+    add(tr("清除所有"), CmdClearAll, length > 0);
 }
 
 bool CEditEx::OnCommand(int command)

@@ -33,43 +33,35 @@ CFindBar::CFindBar(CEditEx& pane, QWidget* parent)
     , PaneAlive(&pane)
     , Search(pane.GetText())
 {
-    setAccessibleName(QStringLiteral("查找栏"));
     setAutoFillBackground(true);
 
-    auto* label = new QLabel(QStringLiteral("查找(&N)："), this);
+    auto* label = new QLabel(this);
+    FindLabel = label;
     TextEdit = new QLineEdit(this);
-    TextEdit->setAccessibleName(QStringLiteral("查找内容"));
-    TextEdit->setPlaceholderText(QStringLiteral("在接收区中查找"));
     TextEdit->setClearButtonEnabled(true);
     TextEdit->setMaximumWidth(360);
     label->setBuddy(TextEdit);
 
-    CaseBox = new QCheckBox(QStringLiteral("区分大小写"), this);
-    CaseBox->setAccessibleName(QStringLiteral("区分大小写"));
+    CaseBox = new QCheckBox(this);
 
-    auto button = [this](const QString& text, const QString& name, const QString& tip) {
+    auto button = [this] {
         auto* b = new QToolButton(this);
-        b->setText(text);
-        b->setAccessibleName(name);
-        b->setToolTip(tip);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);
         return b;
     };
-    PreviousButton =
-        button(QStringLiteral("上一个"), QStringLiteral("查找上一个"), QStringLiteral("查找上一个 (Shift+F3)"));
+    PreviousButton = button();
     PreviousButton->setArrowType(Qt::UpArrow);
     PreviousButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    NextButton = button(QStringLiteral("下一个"), QStringLiteral("查找下一个"), QStringLiteral("查找下一个 (F3)"));
+    NextButton = button();
     NextButton->setArrowType(Qt::DownArrow);
     NextButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     ResultLabel = new QLabel(this);
-    ResultLabel->setAccessibleName(QStringLiteral("查找结果"));
     ResultLabel->setMinimumWidth(ResultLabel->fontMetrics().horizontalAdvance(QStringLiteral("000000 / 000000")));
 
-    CloseButton = button(QString(), QStringLiteral("关闭查找栏"), QStringLiteral("关闭 (Esc)"));
+    CloseButton = button();
     CloseButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
 
     auto* layout = new QHBoxLayout(this);
@@ -101,6 +93,7 @@ CFindBar::CFindBar(CEditEx& pane, QWidget* parent)
     connect(NextButton, &QToolButton::clicked, this, &CFindBar::FindNext);
     connect(CloseButton, &QToolButton::clicked, this, &CFindBar::Close);
     connect(&Pane, &CEditEx::textChanged, this, &CFindBar::OnPaneTextChanged);
+    RetranslateUi();
 }
 
 CFindBar::~CFindBar()
@@ -245,18 +238,46 @@ bool CFindBar::HoldsPane() const
            && Pane.SelectionEnd() - Pane.SelectionStart() == Search.Length();
 }
 
+void CFindBar::RetranslateUi()
+{
+    setAccessibleName(tr("查找栏"));
+    FindLabel->setText(tr("查找(&N)："));
+    TextEdit->setAccessibleName(tr("查找内容"));
+    TextEdit->setPlaceholderText(tr("在接收区中查找"));
+    CaseBox->setText(tr("区分大小写"));
+    CaseBox->setAccessibleName(tr("区分大小写"));
+    PreviousButton->setText(tr("上一个"));
+    PreviousButton->setAccessibleName(tr("查找上一个"));
+    PreviousButton->setToolTip(tr("查找上一个 (Shift+F3)"));
+    NextButton->setText(tr("下一个"));
+    NextButton->setAccessibleName(tr("查找下一个"));
+    NextButton->setToolTip(tr("查找下一个 (F3)"));
+    ResultLabel->setAccessibleName(tr("查找结果"));
+    CloseButton->setAccessibleName(tr("关闭查找栏"));
+    CloseButton->setToolTip(tr("关闭 (Esc)"));
+}
+
+void CFindBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+        ShowResult();
+    }
+    QWidget::changeEvent(event);
+}
+
 QString CFindBar::ResultText() const
 {
     switch (Search.GetStatus()) {
     case CPaneSearch::Status::Off:
         return QString();
     case CPaneSearch::Status::ControlCharacter:
-        return QStringLiteral("不能查找控制字符");
+        return tr("不能查找控制字符");
     case CPaneSearch::Status::Searching:
         break;
     }
     if (Search.Count() == 0)
-        return QStringLiteral("未找到");
+        return tr("未找到");
     const qint64 index = Current >= 0 ? Search.IndexOf(Current) : -1;
     const QString count = QString::number(Search.Count());
     return index >= 0 ? QStringLiteral("%1 / %2").arg(index + 1).arg(count) : QStringLiteral("? / %1").arg(count);

@@ -61,9 +61,12 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void RetranslateUi();
     // Searches the whole pane for the bar's text as it now is.
     void Restart();
     // A search waits while the text is typed, so that keys typed faster
@@ -87,6 +90,7 @@ private:
     QToolButton* PreviousButton = nullptr;
     QToolButton* NextButton = nullptr;
     QLabel* ResultLabel = nullptr;
+    QLabel* FindLabel = nullptr;
     QToolButton* CloseButton = nullptr;
     QTimer* RestartTimer = nullptr;
 };

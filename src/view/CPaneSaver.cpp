@@ -2,6 +2,7 @@
 
 #include "view/CEditEx.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -54,14 +55,15 @@ bool CPaneSaver::SaveAll()
 {
     // Received text only: the lines of sent text and the breaks they made are
     // left out.
-    return Save(Pane.ReceivedText(), QStringLiteral("保存接收区"), QStringLiteral("receive"));
+    return Save(Pane.ReceivedText(), QCoreApplication::translate("CPaneSaver", "保存接收区"), QStringLiteral("receive"));
 }
 
 bool CPaneSaver::SaveSelection()
 {
     if (!Pane.hasSelection())
         return false;
-    return Save(Pane.SelectedText(), QStringLiteral("保存选中内容"), QStringLiteral("selection"));
+    return Save(Pane.SelectedText(), QCoreApplication::translate("CPaneSaver", "保存选中内容"),
+                QStringLiteral("selection"));
 }
 
 bool CPaneSaver::Save(const QString& text, const QString& caption, const QString& baseName)
@@ -70,7 +72,8 @@ bool CPaneSaver::Save(const QString& text, const QString& caption, const QString
     // meanwhile drops old lines and the selection.
     const QString name = QStringLiteral("%1_%2.txt")
                              .arg(baseName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-    QFileDialog dialog(Parent, caption, QDir(Folder).filePath(name), QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    QFileDialog dialog(Parent, caption, QDir(Folder).filePath(name),
+                       QCoreApplication::translate("CPaneSaver", "文本文件 (*.txt);;所有文件 (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -80,8 +83,9 @@ bool CPaneSaver::Save(const QString& text, const QString& caption, const QString
 
     QString error;
     if (!Write(text, path, error)) {
-        QMessageBox::warning(Parent, QStringLiteral("无法保存"),
-                             QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), error));
+        QMessageBox::warning(
+            Parent, QCoreApplication::translate("CPaneSaver", "无法保存"),
+            QCoreApplication::translate("CPaneSaver", "无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     return true;

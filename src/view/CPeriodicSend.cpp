@@ -24,7 +24,7 @@ bool CPeriodicSend::Start(int periodMs, QString& error)
     LastWrite = 0;
     emit skippedChanged(Skipped);
     if (!Link.IsOpen()) {
-        error = QStringLiteral("串口未打开。");
+        error = tr("串口未打开。");
         return false;
     }
     if (!SendOnce(error))

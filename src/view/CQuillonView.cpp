@@ -111,7 +111,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     FindBar->hide();
     Saver = std::make_unique<CPaneSaver>(*ReceivePane, this);
     LineHistory = new CSendLineHistory(*SendEdit, *HistoryList, this);
-    PeriodicCheck = new QCheckBox(QStringLiteral("定时发送"), this);
+    PeriodicCheck = new QCheckBox(this);
     PeriodicPeriod = new QSpinBox(this);
     PeriodicSkipped = new QLabel(this);
     PeriodicSend = new CPeriodicSend(
@@ -128,8 +128,6 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     ReceivePane->SetLimits(PaneLines, CEditEx::DefaultMaxCharacters);
 
     HistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
-    HistoryList->setAccessibleName(QStringLiteral("发送历史"));
-    QueuePanel->setAccessibleName(QStringLiteral("发送字符串等待队列"));
     Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SpareFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     SpareFrame->hide();
@@ -141,13 +139,9 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
 
     connect(SendButton, &QPushButton::clicked, this, &CQuillonView::OnSend);
     connect(HistoryList, &QListWidget::itemSelectionChanged, this, &CQuillonView::OnHistorySelChange);
-    PeriodicCheck->setToolTip(QStringLiteral("勾选后按间隔反复发送输入框中的内容"));
     PeriodicPeriod->setRange(CAppConfig::MinPeriodicInterval, CAppConfig::MaxPeriodicInterval);
     PeriodicPeriod->setSuffix(QStringLiteral(" ms"));
     PeriodicPeriod->setAccelerated(true);
-    PeriodicPeriod->setAccessibleName(QStringLiteral("定时发送间隔（毫秒）"));
-    PeriodicPeriod->setToolTip(QStringLiteral("定时发送的间隔，10 至 3600000 毫秒"));
-    PeriodicSkipped->setAccessibleName(QStringLiteral("定时发送跳过次数"));
     connect(PeriodicCheck, &QCheckBox::toggled, this, &CQuillonView::OnPeriodicToggled);
     connect(PeriodicPeriod, &QSpinBox::valueChanged, this, [this](int ms) {
         Config.SetPeriodicInterval(ms);
@@ -163,9 +157,42 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
         if (Initialized)
             LayoutControls(SplitterOffset);
     });
+    RetranslateUi();
 }
 
 CQuillonView::~CQuillonView() = default;
+
+void CQuillonView::RetranslateUi()
+{
+    PeriodicCheck->setText(tr("定时发送"));
+    HistoryList->setAccessibleName(tr("发送历史"));
+    QueuePanel->setAccessibleName(tr("发送字符串等待队列"));
+    PeriodicCheck->setToolTip(tr("勾选后按间隔反复发送输入框中的内容"));
+    PeriodicPeriod->setAccessibleName(tr("定时发送间隔（毫秒）"));
+    PeriodicPeriod->setToolTip(tr("定时发送的间隔，10 至 3600000 毫秒"));
+    PeriodicSkipped->setAccessibleName(tr("定时发送跳过次数"));
+    if (!PeriodicSkipped->text().isEmpty())
+        ShowPeriodicSkipped(PeriodicSend->GetSkipped());
+    SetHexSend(HexSend);
+    for (int row = 0; row < HistoryList->count(); ++row) {
+        QListWidgetItem* item = HistoryList->item(row);
+        const QString text = item->data(Qt::UserRole).toString();
+        if (text.size() > HistoryShownLength)
+            item->setToolTip(tr("共 %1 个字符").arg(CountText(text.size())));
+    }
+    QueuePanel->update();
+    if (Initialized) {
+        InputGroup->setTitle(tr("输入"));
+        SendButton->setText(tr("发送"));
+    }
+}
+
+void CQuillonView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateUi();
+    QWidget::changeEvent(event);
+}
 
 void CQuillonView::OnInitialUpdate()
 {
@@ -180,8 +207,8 @@ void CQuillonView::OnInitialUpdate()
     Splitter->MaxPos = 800;
     LayoutControls(SplitterOffset);
 
-    InputGroup->setTitle(QStringLiteral("输入"));
-    SendButton->setText(QStringLiteral("发送"));
+    InputGroup->setTitle(tr("输入"));
+    SendButton->setText(tr("发送"));
     SetHexSend(HexSend);
 
     PeriodicPeriod->setValue(Config.GetPeriodicInterval());
@@ -333,9 +360,9 @@ void CQuillonView::SetDisplayMode(const ReceiveDisplayMode& mode)
 void CQuillonView::SetHexSend(bool on)
 {
     HexSend = on;
-    Prompt->setText(on ? QStringLiteral("请输入十六进制字节：") : QStringLiteral("请输入要发送的字符："));
-    SendEdit->setPlaceholderText(on ? QStringLiteral("例如 01 03 00 0A") : QString());
-    SendEdit->setAccessibleName(on ? QStringLiteral("要发送的十六进制字节") : QStringLiteral("要发送的字符"));
+    Prompt->setText(on ? tr("请输入十六进制字节：") : tr("请输入要发送的字符："));
+    SendEdit->setPlaceholderText(on ? tr("例如 01 03 00 0A") : QString());
+    SendEdit->setAccessibleName(on ? tr("要发送的十六进制字节") : tr("要发送的字符"));
 }
 
 ReceiveDisplayMode CQuillonView::GetDisplayMode() const
@@ -409,7 +436,7 @@ void CQuillonView::OnSend()
     QString error;
     if (!EncodeSendLine(text, bytes, error)) {
         // Nothing is remembered or queued; the text stays for correcting.
-        QMessageBox::warning(this, QStringLiteral("无法发送"), error);
+        QMessageBox::warning(this, tr("无法发送"), error);
         return;
     }
     if (!text.isEmpty()) {
@@ -439,7 +466,7 @@ void CQuillonView::OnPeriodicToggled(bool on)
     QString error;
     if (!PeriodicSend->Start(PeriodicPeriod->value(), error)) {
         PeriodicCheck->setChecked(false);
-        QMessageBox::warning(this, QStringLiteral("无法定时发送"), error);
+        QMessageBox::warning(this, tr("无法定时发送"), error);
     }
 }
 
@@ -447,17 +474,17 @@ void CQuillonView::OnPeriodicStopped(const QString& error)
 {
     PeriodicCheck->setChecked(false);
     if (!error.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("定时发送已停止"), error);
+        QMessageBox::warning(this, tr("定时发送已停止"), error);
 }
 
 void CQuillonView::ShowPeriodicSkipped(qint64 skipped)
 {
     // Also where the label has no room: in the box's tooltip.
-    const QString text = QStringLiteral("已跳过 %1 次").arg(skipped);
+    const QString text = tr("已跳过 %1 次").arg(skipped);
     PeriodicSkipped->setText(text);
-    PeriodicSkipped->setToolTip(QStringLiteral("上一次定时发送尚未写完时，本次发送被跳过"));
+    PeriodicSkipped->setToolTip(tr("上一次定时发送尚未写完时，本次发送被跳过"));
     PeriodicCheck->setAccessibleDescription(text);
-    PeriodicCheck->setToolTip(QStringLiteral("勾选后按间隔反复发送输入框中的内容（%1）").arg(text));
+    PeriodicCheck->setToolTip(tr("勾选后按间隔反复发送输入框中的内容（%1）").arg(text));
 }
 
 void CQuillonView::QueueBytes(const QString& shown, QByteArray bytes)
@@ -478,7 +505,7 @@ void CQuillonView::AppendHistoryEntry(const QString& text)
     auto* item = new QListWidgetItem(TextPreview(text, HistoryShownLength));
     item->setData(Qt::UserRole, text);
     if (text.size() > HistoryShownLength)
-        item->setToolTip(QStringLiteral("共 %1 个字符").arg(CountText(text.size())));
+        item->setToolTip(tr("共 %1 个字符").arg(CountText(text.size())));
     HistoryList->addItem(item);
 }
 
@@ -497,11 +524,11 @@ void CQuillonView::OnHistorySelChange()
 
 void CQuillonView::FillContextMenu(QMenu& menu)
 {
-    QAction* setting = menu.addAction(SharedText::CommSettingCaption, this,
+    QAction* setting = menu.addAction(SharedText::CommSettingCaption(), this,
                                       [this] { CUserMessageEvent::Post(window(), WM_SHOW_COMM_SETTING); });
     setting->setData(ID_COMM_SETTING);
     menu.addSeparator();
-    QAction* clear = menu.addAction(SharedText::ClearSend, this, &CQuillonView::OnClearSend);
+    QAction* clear = menu.addAction(SharedText::ClearSend(), this, &CQuillonView::OnClearSend);
     clear->setData(ID_CLEAR_SEND);
 }
 

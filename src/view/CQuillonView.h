@@ -216,8 +216,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Shows the texts anew in the language installed.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void RetranslateUi();
     void OnViewTick();
     void AppendHistoryEntry(const QString& text);
     void OnSplitterMoved(int delta);

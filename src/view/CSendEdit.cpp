@@ -62,10 +62,9 @@ bool CSendEdit::InsertText(const QString& inserted)
         line = current.left(start) + inserted + current.mid(end);
     }
     if (line.size() > MaxLength) {
-        QMessageBox::warning(
-            this, QStringLiteral("无法粘贴"),
-            QStringLiteral("粘贴后发送行将有 %1 个字符，超过了发送行的上限 %2 个字符。未粘贴任何内容。")
-                .arg(CountText(line.size()), CountText(MaxLength)));
+        QMessageBox::warning(this, tr("无法粘贴"),
+                             tr("粘贴后发送行将有 %1 个字符，超过了发送行的上限 %2 个字符。未粘贴任何内容。")
+                                 .arg(CountText(line.size()), CountText(MaxLength)));
         return false;
     }
     if (line.size() > EditableLength) {
@@ -92,7 +91,7 @@ void CSendEdit::Hold(const QString& text)
     // setText, unlike clear, leaves no undo step that would bring the long
     // text back into the edit; the empty text it reports releases nothing.
     setText(QString());
-    const QString summary = QStringLiteral("长行，共 %1 个字符，按 Enter 发送，按退格键清除：“%2”")
+    const QString summary = tr("长行，共 %1 个字符，按 Enter 发送，按退格键清除：“%2”")
                                 .arg(CountText(text.size()), TextPreview(text, SummaryLength));
     setPlaceholderText(summary);
     setToolTip(summary);

@@ -1,5 +1,6 @@
 #include "view/CSendEncoder.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 
 namespace
@@ -30,7 +31,7 @@ QString DescribeCharacter(const QString& text, qsizetype at)
                               : text[at].unicode();
     const QString shown = QChar::isPrint(code) ? QString::fromUcs4(&code, 1) : QString();
     const QString number = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
-    return shown.isEmpty() ? number : QStringLiteral("“%1” (%2)").arg(shown, number);
+    return shown.isEmpty() ? number : QCoreApplication::translate("CSendEncoder", "“%1” (%2)").arg(shown, number);
 }
 
 }  // namespace
@@ -44,8 +45,9 @@ bool CSendEncoder::Encode(const QString& text, TextEncoding encoding, QByteArray
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
             if (c > 0xFF) {
-                error = QStringLiteral("第 %1 个字符 %2 不是单字节字符，无法按 字节 (Latin-1) 编码发送。"
-                                       "请在“视图”菜单的“字符编码”中选择 UTF-8 或 GB18030。")
+                error = QCoreApplication::translate("CSendEncoder",
+                                                    "第 %1 个字符 %2 不是单字节字符，无法按 字节 (Latin-1) 编码发送。"
+                                                    "请在“视图”菜单的“字符编码”中选择 UTF-8 或 GB18030。")
                             .arg(i + 1)
                             .arg(DescribeCharacter(text, i));
                 bytes.clear();
@@ -81,21 +83,24 @@ bool CSendEncoder::ParseHex(const QString& text, QByteArray& bytes, QString& err
             continue;
         }
         if (high >= 0) {
-            error = QStringLiteral("第 %1 个字符处的十六进制数“%2”只有一位，每个字节需要两位十六进制数字。")
+            error = QCoreApplication::translate(
+                        "CSendEncoder", "第 %1 个字符处的十六进制数“%2”只有一位，每个字节需要两位十六进制数字。")
                         .arg(highAt + 1)
                         .arg(text[highAt]);
             break;
         }
         if (!IsHexSeparator(c)) {
-            error = QStringLiteral("第 %1 个字符 %2 不是十六进制数字。十六进制发送只接受 0-9、A-F，"
-                                   "字节之间可用空格或逗号分隔。")
+            error = QCoreApplication::translate("CSendEncoder",
+                                                "第 %1 个字符 %2 不是十六进制数字。十六进制发送只接受 0-9、A-F，"
+                                                "字节之间可用空格或逗号分隔。")
                         .arg(i + 1)
                         .arg(DescribeCharacter(text, i));
             break;
         }
     }
     if (error.isEmpty() && high >= 0)
-        error = QStringLiteral("第 %1 个字符处的十六进制数“%2”只有一位，每个字节需要两位十六进制数字。")
+        error = QCoreApplication::translate("CSendEncoder",
+                                            "第 %1 个字符处的十六进制数“%2”只有一位，每个字节需要两位十六进制数字。")
                     .arg(highAt + 1)
                     .arg(text[highAt]);
     if (!error.isEmpty()) {

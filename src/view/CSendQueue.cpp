@@ -2,6 +2,7 @@
 
 #include "view/TextPreview.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -112,12 +113,12 @@ QImage CSendQueue::Render(const QSize& size)
     painter.setBackground(Qt::white);
 
     painter.setFont(PanelFont(15, QFont::Bold));
-    DrawTextAt(painter, x0, t + 15, QStringLiteral("发送字符串等待队列"));
+    DrawTextAt(painter, x0, t + 15, QCoreApplication::translate("CSendQueue", "发送字符串等待队列"));
     painter.drawLine(x0, t + 30, r - 5 - 1, t + 30);
 
     painter.setFont(PanelFont(14, QFont::Normal));
     painter.setPen(QColor(128, 0, 0));
-    const QString waiting = QStringLiteral("等待中");
+    const QString waiting = QCoreApplication::translate("CSendQueue", "等待中");
     // A row cut by the bottom edge leaves the frame whole.
     painter.setClipRect(1, 1, size.width() - 2, size.height() - 2);
     int y = t + 45;

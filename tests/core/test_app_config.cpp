@@ -636,6 +636,45 @@ TEST_F(ConfigFile, PaneFontSizeRoundTrip)
     }
 }
 
+// The language of the program's texts: Chinese unless the file says "en",
+// written only when it is not Chinese; an unknown name falls back to Chinese
+// whatever the system's locale.
+TEST_F(ConfigFile, LanguageIsChineseUnlessTheFileSaysEnglish)
+{
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLanguage(), UiLanguage::Chinese);
+        config.SetLanguage(UiLanguage::Chinese);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+    {
+        CAppConfig config(Path());
+        config.SetLanguage(UiLanguage::English);
+    }
+    EXPECT_EQ(Read(), Declaration
+                          + "<Application><SerialPort><Item ID=\"1\" Port=\"COM1\" BaudRate=\"9600\" DataBits=\"8\""
+                            " Parity=\"None\" StopBits=\"1\"/></SerialPort><Options><Item ID=\"1\" EnterChar=\"True\""
+                            " Language=\"en\"/></Options><Send/></Application>");
+    {
+        CAppConfig config(Path());
+        EXPECT_EQ(config.GetLanguage(), UiLanguage::English);
+        config.SetLanguage(UiLanguage::Chinese);
+    }
+    EXPECT_EQ(Read(), DefaultFile);
+
+    const std::pair<const char*, UiLanguage> values[] = {
+        {"en", UiLanguage::English},    {"EN", UiLanguage::English}, {" en ", UiLanguage::English},
+        {"zh_CN", UiLanguage::Chinese}, {"fr", UiLanguage::Chinese}, {"english", UiLanguage::Chinese},
+        {"", UiLanguage::Chinese},
+    };
+    for (const auto& [text, language] : values) {
+        SCOPED_TRACE(text);
+        Write(QByteArray("<Application><Options><Item EnterChar=\"True\" Language=\"") + text
+              + "\"/></Options></Application>");
+        EXPECT_EQ(CAppConfig(Path()).GetLanguage(), language);
+    }
+}
+
 TEST_F(ConfigFile, RoundTripKeepsEveryCharacter)
 {
     const QStringList strings = {

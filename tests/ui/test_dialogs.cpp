@@ -338,7 +338,7 @@ void TestCommSettingDialog::layoutTextsAndLists()
     CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
     // One row taller for the flow list; all else where it was.
     QCOMPARE(dialog.size(), QSize(415, 308));
-    QCOMPARE(dialog.windowTitle(), SharedText::CommSettingCaption);
+    QCOMPARE(dialog.windowTitle(), SharedText::CommSettingCaption());
 
     const QList<QGroupBox*> groups = dialog.findChildren<QGroupBox*>();
     QCOMPARE(groups.size(), 2);
@@ -982,7 +982,7 @@ void TestOptionsAndAbout::optionsLayout()
     CDlgOptions dialog(S.Config);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.windowTitle(), SharedText::OptionsCaption);
+    QCOMPARE(dialog.windowTitle(), SharedText::OptionsCaption());
     // The lists' row may be taller than a check box's: what it takes beyond
     // 24 pixels moves the rows below it down and makes the dialog as much taller.
     QWidget* endingRow = dialog.GetSendEndingList()->parentWidget();
@@ -1013,9 +1013,9 @@ void TestOptionsAndAbout::optionsLayout()
     CheckRow(dialog.GetLogReceivedCheck(), 15, 40 + excess, 385, 15);
     QCOMPARE(dialog.GetClearAfterSendCheck()->text(), QStringLiteral("发送后清空"));
     CheckRow(dialog.GetClearAfterSendCheck(), 15, 65 + excess, 385, 15);
-    QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
+    QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm());
     QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(235, 100 + excess, 90, 23));
-    QCOMPARE(dialog.GetCancelButton()->text(), SharedText::Cancel);
+    QCOMPARE(dialog.GetCancelButton()->text(), SharedText::Cancel());
     QCOMPARE(dialog.GetCancelButton()->geometry(), QRect(330, 100 + excess, 75, 23));
     for (const QPushButton* button : {dialog.GetConfirmButton(), dialog.GetCancelButton()})
         QVERIFY(!button->isDefault() && !button->autoDefault());
@@ -1142,7 +1142,7 @@ void TestOptionsAndAbout::aboutLayoutAndTexts()
     QCOMPARE(dialog.GetEtchedLine()->frameShape(), QFrame::HLine);
     QCOMPARE(dialog.GetEtchedLine()->frameShadow(), QFrame::Sunken);
     QCOMPARE(dialog.GetConfirmButton()->geometry(), QRect(315, 130, 75, 23));
-    QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm);
+    QCOMPARE(dialog.GetConfirmButton()->text(), SharedText::Confirm());
     QVERIFY(dialog.GetConfirmButton()->isDefault());
 }
 
