@@ -390,6 +390,10 @@
         <source>清除所有</source>
         <translation>Clear All</translation>
     </message>
+    <message>
+        <source>发→ </source>
+        <translation>TX→ </translation>
+    </message>
 </context>
 <context>
     <name>CFileTransfer</name>
@@ -960,6 +964,10 @@
     <message>
         <source>%1 的设备已重新接入，串口已自动打开</source>
         <translation>The device of %1 is back; the port was opened again</translation>
+    </message>
+    <message>
+        <source>显示发送数据</source>
+        <translation>Show Sent Data</translation>
     </message>
 </context>
 <context>

@@ -211,12 +211,17 @@ void CEditEx::BeginSent(qint64 offset)
     Shown.LastLineCells = 0;
 }
 
+QString CEditEx::SentMark()
+{
+    return QCoreApplication::translate("CEditEx", "发→ ");
+}
+
 void CEditEx::EndSent(qint64 offset, qint64 time)
 {
     QString mark;
     if (GetDisplayMode().Timestamps)
         mark = CReceivedTextConverter::Timestamp(QDateTime::fromMSecsSinceEpoch(time).time());
-    mark += SentMark;
+    mark += SentMark();
     int markCells = 0;
     for (QChar c : std::as_const(mark))
         markCells += CPaneText::Advance(markCells, c.unicode());

@@ -67,8 +67,8 @@ public:
     // in the middle of goes on on the line after them.
     void AppendReceived(QStringView received, std::span<const RxArrival> arrivals, std::span<const SentEcho> sent = {});
     // What starts every line of sent text (after its time stamp), for the
-    // eye and for screen readers alike.
-    static constexpr QStringView SentMark = u"发→ ";
+    // eye and for screen readers alike, in the interface's language.
+    static QString SentMark();
     // The received text alone as the pane would show it without the sent
     // text (its lines not broken by sent strings either).
     QString ReceivedText() const;

@@ -652,7 +652,7 @@ void TestMainFrame::sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer()
         if (line % 997 == 0) {
             const QByteArray sent = "cmd " + QByteArray::number(line) + '\r';
             owner.PostWritten(reinterpret_cast<const std::uint8_t*>(sent.constData()), std::size_t(sent.size()));
-            expected += CEditEx::SentMark;
+            expected += CEditEx::SentMark();
             expected += QString::fromLatin1(sent.chopped(1)) + QLatin1Char('\n');
         }
         const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
