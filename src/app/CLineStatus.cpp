@@ -103,6 +103,7 @@ CLineStatus::CLineStatus(CPortSession& session, QWidget* frame, QStatusBar* stat
 
     connect(&session, &CPortSession::stateChanged, this, &CLineStatus::OnStateChanged);
     connect(&session, &CPortSession::inputLinesChanged, this, &CLineStatus::ShowInputLines);
+    connect(&session, &CPortSession::received, this, &CLineStatus::WakeCounts);
     Retranslate();
 }
 
@@ -132,7 +133,8 @@ void CLineStatus::OnStateChanged(bool open)
     if (open && !Open) {
         Zero = {};
         CountsPane->show();
-        CountsTimer->start();
+        UnchangedReads = 0;
+        CountsTimer->start(CQuillonView::StepPeriod);
         ShowInputLines(Session.GetLines().In);
     }
     if (!open && Open) {
@@ -157,12 +159,30 @@ void CLineStatus::ShowInputLines(const SerialInputLines& lines)
 void CLineStatus::ShowCounts()
 {
     const SerialByteCounts counts = Since(Session.GetByteCounts(), Zero);
-    if (counts == Shown && !CountsPane->text().isEmpty())
+    if (counts == Shown && !CountsPane->text().isEmpty()) {
+        if (++UnchangedReads * CQuillonView::StepPeriod >= IdleCountsPeriod && CountsTimer->isActive()
+            && CountsTimer->interval() != IdleCountsPeriod)
+            CountsTimer->setInterval(IdleCountsPeriod);
         return;
+    }
+    if (counts != Shown)
+        WakeCounts();
     Shown = counts;
     const QString text = CountsText(counts);
     CountsPane->setText(text);
     CountsPane->setAccessibleName(text);
+}
+
+void CLineStatus::WakeCounts()
+{
+    UnchangedReads = 0;
+    if (CountsTimer->isActive() && CountsTimer->interval() != CQuillonView::StepPeriod)
+        CountsTimer->setInterval(CQuillonView::StepPeriod);
+}
+
+int CLineStatus::GetCountsPeriod() const
+{
+    return CountsTimer->interval();
 }
 
 void CLineStatus::ResetCounts()

@@ -32,6 +32,14 @@ public:
 
     // Sets the texts in the language installed.
     void Retranslate();
+    // Back to reading the counters at every step: bytes are moving.
+    void WakeCounts();
+    // How often the counters are read now, in ms.
+    int GetCountsPeriod() const;
+    // Once the counts have stood still for a second the counters are read
+    // this seldom, so that an idle open port wakes nothing at the step's
+    // pace; received bytes and the view's steps bring the step's pace back.
+    static constexpr int IdleCountsPeriod = 1000;
 
     // "收 1,234  发 56".
     static QString CountsText(const SerialByteCounts& counts);
@@ -51,6 +59,7 @@ private:
     QAction* ResetAction = nullptr;
     // Reads the counters at the view's step while the port is open.
     QTimer* CountsTimer = nullptr;
+    int UnchangedReads = 0;
     // The counts at the last reset; shown are those since.
     SerialByteCounts Zero;
     SerialByteCounts Shown;

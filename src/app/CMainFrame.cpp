@@ -520,6 +520,8 @@ void CMainFrame::SetView(CQuillonView* view)
     if (view) {
         connect(view, &CQuillonView::editStateChanged, this, &CMainFrame::UpdateEditCommands);
         connect(Session.get(), &CPortSession::stateChanged, view, &CQuillonView::OnPortStateChanged);
+        // The view steps while bytes are shown or strings sent.
+        connect(view, &CQuillonView::receiveStepDue, LineStatus, &CLineStatus::WakeCounts);
     }
     Session->SetView(view);
     UpdateEditCommands();
