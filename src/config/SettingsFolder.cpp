@@ -36,6 +36,11 @@ QStringList GetProgramRoots()
         if (!root.isEmpty() && !roots.contains(root, Qt::CaseInsensitive))
             roots.append(root);
     }
+    // The Program Files of one user (FOLDERID_UserProgramFiles), where a
+    // setup run for the current user only installs.
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty())
+        roots.append(local + QStringLiteral("\\Programs"));
     return roots;
 #else
     return {QStringLiteral("/usr"), QStringLiteral("/opt")};

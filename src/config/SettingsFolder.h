@@ -15,7 +15,8 @@
 QString GetSettingsFolder();
 
 // The folders under which packages and installers put programs: /usr and
-// /opt on Linux; the Program Files folders on Windows.
+// /opt on Linux; the Program Files folders on Windows, the machine's and
+// the user's own (%LOCALAPPDATA%\Programs).
 QStringList GetProgramRoots();
 
 // The decision itself: userFolder (created with its parents when missing)

@@ -16,12 +16,12 @@
 #include "view/CSendEncoder.h"
 #include "view/CSendLineHistory.h"
 #include "view/CSplitterControl.h"
+#include "view/PaneFont.h"
 #include "view/TextPreview.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -85,7 +85,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
     , Capture(capture)
 {
     // The form's font; SimSun's Latin letters are of one width, so the
-    // receive pane takes the system's fixed-pitch font in its place.
+    // receive pane takes a fixed-pitch font in its place.
     QFont formFont(QStringLiteral("SimSun"), 9);
     formFont.setStyleHint(QFont::SansSerif);
     setFont(formFont);
@@ -119,9 +119,7 @@ CQuillonView::CQuillonView(CRxRingBuffer& rxBuffer, CAppConfig& config, CCommLin
         [this](QByteArray& bytes, QString& error) { return EncodeSendLine(SendEdit->GetSendText(), bytes, error); },
         this);
 
-    QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    paneFont.setPointSize(CPaneZoom::DefaultSize);
-    ReceivePane->setFont(paneFont);
+    ReceivePane->setFont(MakePaneFont(CPaneZoom::DefaultSize));
     Zoom = new CPaneZoom(*ReceivePane, this);
     Zoom->SetPointSize(Config.GetPaneFontSize());
     connect(Zoom, &CPaneZoom::pointSizeChanged, this, [this](int points) { Config.SetPaneFontSize(points); });
