@@ -55,7 +55,8 @@ bool CPaneSaver::SaveAll()
 {
     // Received text only: the lines of sent text and the breaks they made are
     // left out.
-    return Save(Pane.ReceivedText(), QCoreApplication::translate("CPaneSaver", "保存接收区"), QStringLiteral("receive"));
+    return Save(Pane.ReceivedText(), QCoreApplication::translate("CPaneSaver", "保存接收区"),
+                QStringLiteral("receive"));
 }
 
 bool CPaneSaver::SaveSelection()
