@@ -139,17 +139,21 @@ void CDlgCommSetting::CreateControls()
         label = new QLabel(this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    PortCombo = new CSeparatorComboBox(this);
-    BaudRateCombo = new QComboBox(this);
-    DataBitsCombo = new QComboBox(this);
-    ParityCombo = new QComboBox(this);
-    StopBitsCombo = new QComboBox(this);
-    FlowControlCombo = new QComboBox(this);
-    for (QComboBox* combo :
-         {static_cast<QComboBox*>(PortCombo), BaudRateCombo, DataBitsCombo, ParityCombo, StopBitsCombo}) {
+    // Each editable list gets its line edit before the next control exists:
+    // the edit joins the focus chain where it is made, and Shift+Tab follows
+    // the chain through it to its list.
+    const auto editable = [](QComboBox* combo) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-    }
+        return combo;
+    };
+    PortCombo = new CSeparatorComboBox(this);
+    editable(PortCombo);
+    BaudRateCombo = editable(new QComboBox(this));
+    DataBitsCombo = editable(new QComboBox(this));
+    ParityCombo = editable(new QComboBox(this));
+    StopBitsCombo = editable(new QComboBox(this));
+    FlowControlCombo = new QComboBox(this);
     PortCombo->setMaxVisibleItems(10);
     // A typed port or rate is often the start of a listed one (/dev/pts/1 of
     // /dev/pts/10, COM1 of COM12): suggest the listed ones, never complete

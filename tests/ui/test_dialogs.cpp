@@ -287,6 +287,7 @@ private slots:
     void enterOnFocusedOpenButtonOpens_data();
     void enterOnFocusedOpenButtonOpens();
     void openedWhilePortOpen();
+    void tabWalksEveryControlBothWays();
     void noteGrowsTheDialogAtItsBottom();
     void systemPortsCarryTheirDescriptions();
 
@@ -844,6 +845,30 @@ void TestCommSettingDialog::openedWhilePortOpen()
         QCOMPARE(ListState(dialog), "enabled");
     }
     link.Close();
+}
+
+void TestCommSettingDialog::tabWalksEveryControlBothWays()
+{
+    CDlgCommSetting dialog(S.Config, S.Link, &MainWnd);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QWidget*> chain = {dialog.GetSerialRadio(),      dialog.GetPortCombo(),       dialog.GetBaudRateCombo(),
+                                   dialog.GetDataBitsCombo(),    dialog.GetParityCombo(),     dialog.GetStopBitsCombo(),
+                                   dialog.GetFlowControlCombo(), dialog.GetOpenCloseButton(), dialog.GetExitButton()};
+    // An editable list's focus is in its line edit.
+    const auto focused = [&dialog] {
+        QWidget* widget = dialog.focusWidget();
+        return qobject_cast<QComboBox*>(widget->parentWidget()) ? widget->parentWidget() : widget;
+    };
+    dialog.GetSerialRadio()->setFocus();
+    for (int i = 1; i <= chain.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focused(), chain[i % chain.size()]);
+    }
+    for (int i = chain.size() - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), chain[i]);
+    }
 }
 
 void TestCommSettingDialog::noteGrowsTheDialogAtItsBottom()
