@@ -2,7 +2,6 @@
 
 #include "app/CPortSession.h"
 #include "app/CommandIds.h"
-#include "view/CQuillonView.h"
 
 #include <QAction>
 #include <QEvent>
@@ -98,7 +97,7 @@ CLineStatus::CLineStatus(CPortSession& session, QWidget* frame, QStatusBar* stat
     editMenu->addAction(ResetAction);
 
     CountsTimer = new QTimer(this);
-    CountsTimer->setInterval(CQuillonView::StepPeriod);
+    CountsTimer->setInterval(MovingCountsPeriod);
     connect(CountsTimer, &QTimer::timeout, this, &CLineStatus::ShowCounts);
 
     connect(&session, &CPortSession::stateChanged, this, &CLineStatus::OnStateChanged);
@@ -134,7 +133,7 @@ void CLineStatus::OnStateChanged(bool open)
         Zero = {};
         CountsPane->show();
         UnchangedReads = 0;
-        CountsTimer->start(CQuillonView::StepPeriod);
+        CountsTimer->start(MovingCountsPeriod);
         ShowInputLines(Session.GetLines().In);
     }
     if (!open && Open) {
@@ -160,7 +159,7 @@ void CLineStatus::ShowCounts()
 {
     const SerialByteCounts counts = Since(Session.GetByteCounts(), Zero);
     if (counts == Shown && !CountsPane->text().isEmpty()) {
-        if (++UnchangedReads * CQuillonView::StepPeriod >= IdleCountsPeriod && CountsTimer->isActive()
+        if (++UnchangedReads * MovingCountsPeriod >= IdleCountsPeriod && CountsTimer->isActive()
             && CountsTimer->interval() != IdleCountsPeriod)
             CountsTimer->setInterval(IdleCountsPeriod);
         return;
@@ -176,8 +175,8 @@ void CLineStatus::ShowCounts()
 void CLineStatus::WakeCounts()
 {
     UnchangedReads = 0;
-    if (CountsTimer->isActive() && CountsTimer->interval() != CQuillonView::StepPeriod)
-        CountsTimer->setInterval(CQuillonView::StepPeriod);
+    if (CountsTimer->isActive() && CountsTimer->interval() != MovingCountsPeriod)
+        CountsTimer->setInterval(MovingCountsPeriod);
 }
 
 int CLineStatus::GetCountsPeriod() const

@@ -36,9 +36,13 @@ public:
     void WakeCounts();
     // How often the counters are read now, in ms.
     int GetCountsPeriod() const;
+    // While bytes move the counters are read and redrawn this often: often
+    // enough to watch them run, seldom enough that a trickle of bytes does
+    // not repaint the status bar at every view step.
+    static constexpr int MovingCountsPeriod = 250;
     // Once the counts have stood still for a second the counters are read
-    // this seldom, so that an idle open port wakes nothing at the step's
-    // pace; received bytes and the view's steps bring the step's pace back.
+    // this seldom, so that an idle open port wakes nothing at the moving
+    // pace; received bytes and the view's steps bring that pace back.
     static constexpr int IdleCountsPeriod = 1000;
 
     // "收 1,234  发 56".
@@ -57,7 +61,7 @@ private:
     QLabel* LinePanes[4] = {};
     QLabel* CountsPane = nullptr;
     QAction* ResetAction = nullptr;
-    // Reads the counters at the view's step while the port is open.
+    // Reads the counters while the port is open.
     QTimer* CountsTimer = nullptr;
     int UnchangedReads = 0;
     // The counts at the last reset; shown are those since.

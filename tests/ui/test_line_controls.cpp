@@ -326,13 +326,13 @@ void TestLineControls::countersCountResetByClickAndMenuAndStartAgainOnOpen()
     QVERIFY(S.Link.SendBytes("hi"));
     QTRY_COMPARE(CountsPane()->text(), QStringLiteral("收 0  发 2"));
 
-    // An idle port's counters are read seldom; bytes bring the step's pace
+    // An idle port's counters are read seldom; bytes bring the moving pace
     // back, and bytes sent past the view are still counted.
     CLineStatus* status = Frame->GetLineStatus();
     QTRY_COMPARE_WITH_TIMEOUT(status->GetCountsPeriod(), CLineStatus::IdleCountsPeriod, 5000);
     Peer->Write("z");
     QTRY_COMPARE(CountsPane()->text(), QStringLiteral("收 1  发 2"));
-    QCOMPARE(status->GetCountsPeriod(), CQuillonView::StepPeriod);
+    QCOMPARE(status->GetCountsPeriod(), CLineStatus::MovingCountsPeriod);
     QTRY_COMPARE_WITH_TIMEOUT(status->GetCountsPeriod(), CLineStatus::IdleCountsPeriod, 5000);
     QVERIFY(S.Link.SendBytes("abc"));
     QTRY_COMPARE_WITH_TIMEOUT(CountsPane()->text(), QStringLiteral("收 1  发 5"), 5000);
