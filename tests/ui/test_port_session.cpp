@@ -50,6 +50,26 @@ protected:
     }
 };
 
+// A session as the program makes one, with its settings in a folder of
+// their own and this window in the main frame's place.
+struct CSessionRig
+{
+    CSessionRig()
+        : Config(Folder.filePath(QStringLiteral("config.xml")))
+        , Session(Config, Link, Owner, Rx, &Window)
+    {
+        Window.Session = &Session;
+    }
+
+    QTemporaryDir Folder;
+    CAppConfig Config;
+    CFrameSerialOwner Owner;
+    CCommLink Link;
+    CRxRingBuffer Rx;
+    CSessionWindow Window;
+    CPortSession Session;
+};
+
 // A device whose pty is reached through a link while it is plugged in;
 // destroying it pulls it out.
 struct CLinkedDevice
@@ -83,15 +103,8 @@ private slots:
 
 void TestPortSession::deviceComingBackIsReopenedUnderItsName()
 {
-    QTemporaryDir folder;
-    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
-    CFrameSerialOwner owner;
-    CCommLink link;
-    CRxRingBuffer rx;
-    rx.Reset();
-    CSessionWindow window;
-    CPortSession session(config, link, owner, rx, &window);
-    window.Session = &session;
+    CSessionRig rig;
+    auto& [folder, config, owner, link, rx, window, session] = rig;
 
     QStringList news;
     connect(&session, &CPortSession::opened, [&] { news << QStringLiteral("opened"); });
@@ -165,15 +178,8 @@ void TestPortSession::sendWhileTheDeviceIsAwaySaysItIsAway_data()
 void TestPortSession::sendWhileTheDeviceIsAwaySaysItIsAway()
 {
     QFETCH(bool, duringAWrite);
-    QTemporaryDir folder;
-    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
-    CFrameSerialOwner owner;
-    CCommLink link;
-    CRxRingBuffer rx;
-    rx.Reset();
-    CSessionWindow window;
-    CPortSession session(config, link, owner, rx, &window);
-    window.Session = &session;
+    CSessionRig rig;
+    auto& [folder, config, owner, link, rx, window, session] = rig;
 
     const QString port = folder.filePath(QStringLiteral("ttyDEVICE"));
     auto device = std::make_unique<CLinkedDevice>(port);
@@ -212,15 +218,8 @@ void TestPortSession::sendWhileTheDeviceIsAwaySaysItIsAway()
 // short and those still waiting, counted in the note.
 void TestPortSession::closeSaysHowManyStringsWereDropped()
 {
-    QTemporaryDir folder;
-    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
-    CFrameSerialOwner owner;
-    CCommLink link;
-    CRxRingBuffer rx;
-    rx.Reset();
-    CSessionWindow window;
-    CPortSession session(config, link, owner, rx, &window);
-    window.Session = &session;
+    CSessionRig rig;
+    auto& [folder, config, owner, link, rx, window, session] = rig;
     CPtyPeer device;
     CommSetting setting;
     setting.Port = device.Path;
@@ -248,15 +247,8 @@ void TestPortSession::closeSaysHowManyStringsWereDropped()
 // all the changes it has not taken yet, and the session tells what differs.
 void TestPortSession::linesReachTheWindowOnceForManyChangesAndAreForgottenOnClose()
 {
-    QTemporaryDir folder;
-    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
-    CFrameSerialOwner owner;
-    CCommLink link;
-    CRxRingBuffer rx;
-    rx.Reset();
-    CSessionWindow window;
-    CPortSession session(config, link, owner, rx, &window);
-    window.Session = &session;
+    CSessionRig rig;
+    auto& [folder, config, owner, link, rx, window, session] = rig;
     QList<SerialInputLines> inputs;
     QList<SerialOutputLines> outputs;
     connect(&session, &CPortSession::inputLinesChanged, [&](const SerialInputLines& lines) { inputs << lines; });
@@ -319,15 +311,8 @@ void TestPortSession::linesReachTheWindowOnceForManyChangesAndAreForgottenOnClos
 
 void TestPortSession::baudTextThatIsNoRateIsNeverHandedToThePort()
 {
-    QTemporaryDir folder;
-    CAppConfig config(folder.filePath(QStringLiteral("config.xml")));
-    CFrameSerialOwner owner;
-    CCommLink link;
-    CRxRingBuffer rx;
-    rx.Reset();
-    CSessionWindow window;
-    CPortSession session(config, link, owner, rx, &window);
-    window.Session = &session;
+    CSessionRig rig;
+    auto& [folder, config, owner, link, rx, window, session] = rig;
 
     CPtyPeer pty;
     for (const QString& rate : {QStringLiteral("230400x"), QStringLiteral("0"), QString()}) {
