@@ -8,16 +8,8 @@
 void CFrameSerialOwner::Attach(QObject* target)
 {
     std::lock_guard guard(Lock);
-    if (Target != target) {
-        Waiting.clear();
-        WaitingArrivals.clear();
-        WaitingSent.clear();
-        WakePending = false;
-        Pulled = false;
-        Backlog = 0;
-        Lines = {};
-        LinesWakePending = false;
-    }
+    if (Target != target)
+        ForgetWaitingLocked();
     Target = target;
 }
 
@@ -26,15 +18,20 @@ void CFrameSerialOwner::Detach(QObject* target)
     std::lock_guard guard(Lock);
     if (Target == target) {
         Target = nullptr;
-        Waiting.clear();
-        WaitingArrivals.clear();
-        WaitingSent.clear();
-        WakePending = false;
-        Pulled = false;
-        Backlog = 0;
-        Lines = {};
-        LinesWakePending = false;
+        ForgetWaitingLocked();
     }
+}
+
+void CFrameSerialOwner::ForgetWaitingLocked()
+{
+    Waiting.clear();
+    WaitingArrivals.clear();
+    WaitingSent.clear();
+    WakePending = false;
+    Pulled = false;
+    Backlog = 0;
+    Lines = {};
+    LinesWakePending = false;
 }
 
 void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,

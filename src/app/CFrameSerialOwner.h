@@ -82,6 +82,9 @@ public:
     bool IsBacklogged() const override;
 
 private:
+    // Drops what waits for the target, when it changes or goes; Lock held.
+    void ForgetWaitingLocked();
+
     std::mutex Lock;
     QObject* Target = nullptr;
     std::vector<std::uint8_t> Waiting;
