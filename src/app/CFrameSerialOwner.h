@@ -42,10 +42,15 @@ public:
     // waiting for it are dropped with it, so the count starts again.
     void Detach(QObject* target);
 
+    // UI thread: the WM_RX_CHAR on its way has reached the target, which
+    // takes the waiting bytes next; the next byte or write to arrive after
+    // this wakes it again.
+    void WakeArrived();
     // UI thread: appends every waiting byte to the end of into, in arrival
     // order, and to arrivals when they were read, their offsets counted in
-    // into; and to sent, if given, the writes reported among them. The next
-    // byte or write to arrive wakes the target again.
+    // into; and to sent, if given, the writes reported among them. A wake
+    // still on its way stays on its way: taking bytes on the frame's own
+    // schedule does not make room for another.
     void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
                      std::vector<SentEcho>* sent = nullptr);
     // UI thread. While pulled, the frame comes for the waiting bytes on its
