@@ -33,7 +33,7 @@ class CFrameSerialOwner : public ISerialOwner
 {
 public:
     static constexpr long DefaultBacklogLimit = 1'000'000;
-    static constexpr std::size_t PullWakeBytes = 64 * 1024;
+    static constexpr std::size_t PullWakeBytes = 256 * 1024;
 
     // UI thread. Attaching another target forgets the bytes waiting for the
     // one before.
