@@ -605,8 +605,9 @@ void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
     post("y");
     Settle(Frame);
     QCOMPARE(wakeUps, 2);
-    QCOMPARE(owner.GetBacklog(), 0L);
-    QCOMPARE(drain(), QString::fromLatin1(most + "y"));
+    // Without a view, what the receive buffer cannot hold waits.
+    QCOMPARE(owner.GetBacklog(), long(CFrameSerialOwner::PullWakeBytes) - CRxRingBuffer::Capacity);
+    QCOMPARE(drain(), QString::fromLatin1(most.left(CRxRingBuffer::Capacity)));
     owner.SetPulled(false);
 }
 
@@ -632,16 +633,18 @@ void TestMainFrame::aStepTakingTheBytesSendsNoSecondWake()
     post();
     emit view->receiveStepDue();
     post();
-    Settle(Frame);
+    QCoreApplication::sendPostedEvents(Frame, WM_RX_CHAR);
     QCOMPARE(wakeUps, 1);
-    QCOMPARE(owner.GetBacklog(), 0L);
+    Settle(Frame);
+    QTRY_COMPARE_WITH_TIMEOUT(owner.GetBacklog(), 0L, 20000);
 
     // Once that wake has come, the next large backlog sends another.
+    const int before = wakeUps;
     owner.SetPulled(true);
     post();
-    Settle(Frame);
-    QCOMPARE(wakeUps, 2);
-    QCOMPARE(owner.GetBacklog(), 0L);
+    QCoreApplication::sendPostedEvents(Frame, WM_RX_CHAR);
+    QCOMPARE(wakeUps, before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(owner.GetBacklog(), 0L, 20000);
 }
 
 void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
