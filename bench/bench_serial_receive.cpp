@@ -113,6 +113,7 @@ protected:
         if (event->type() == QEvent::Type(WM_RX_CHAR)) {
             Taken.clear();
             Arrivals.clear();
+            Owner.WakeArrived();
             Owner.TakeRxBytes(Taken, Arrivals);
             Owner.RxBytesHandled(Taken.size());
             Count += Taken.size();

@@ -42,6 +42,7 @@ public:
         if (event->type() != QEvent::Type(WM_RX_CHAR))
             return QObject::event(event);
         Bytes.clear();
+        Owner.WakeArrived();
         Owner.TakeRxBytes(Bytes, Arrivals);
         Window.AppendReceived(reinterpret_cast<const char*>(Bytes.data()), Bytes.size(), CPlotFeed::Clock::now());
         Owner.RxBytesHandled(Bytes.size());

@@ -34,11 +34,16 @@ void CFrameSerialOwner::ForgetWaitingLocked()
     LinesWakePending = false;
 }
 
+void CFrameSerialOwner::WakeArrived()
+{
+    std::lock_guard guard(Lock);
+    WakePending = false;
+}
+
 void CFrameSerialOwner::TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
                                     std::vector<SentEcho>* sent)
 {
     std::lock_guard guard(Lock);
-    WakePending = false;
     const auto base = static_cast<qint64>(into.size());
     for (const RxArrival& arrival : WaitingArrivals)
         arrivals.push_back({arrival.Offset + base, arrival.Time});

@@ -33,7 +33,7 @@ class CFrameSerialOwner : public ISerialOwner
 {
 public:
     static constexpr long DefaultBacklogLimit = 1'000'000;
-    static constexpr std::size_t PullWakeBytes = 64 * 1024;
+    static constexpr std::size_t PullWakeBytes = 256 * 1024;
 
     // UI thread. Attaching another target forgets the bytes waiting for the
     // one before.
@@ -42,10 +42,15 @@ public:
     // waiting for it are dropped with it, so the count starts again.
     void Detach(QObject* target);
 
+    // UI thread: the WM_RX_CHAR on its way has reached the target, which
+    // takes the waiting bytes next; the next byte or write to arrive after
+    // this wakes it again.
+    void WakeArrived();
     // UI thread: appends every waiting byte to the end of into, in arrival
     // order, and to arrivals when they were read, their offsets counted in
-    // into; and to sent, if given, the writes reported among them. The next
-    // byte or write to arrive wakes the target again.
+    // into; and to sent, if given, the writes reported among them. A wake
+    // still on its way stays on its way: taking bytes on the frame's own
+    // schedule does not make room for another.
     void TakeRxBytes(std::vector<std::uint8_t>& into, std::vector<RxArrival>& arrivals,
                      std::vector<SentEcho>* sent = nullptr);
     // UI thread. While pulled, the frame comes for the waiting bytes on its

@@ -4,6 +4,7 @@
 #include "app/CLineStatus.h"
 #include "app/CLivePlot.h"
 #include "app/CPortSession.h"
+#include "app/CRepaintPacer.h"
 #include "app/CTransferBar.h"
 #include "app/CUserMessageEvent.h"
 #include "app/SerialErrorText.h"
@@ -225,6 +226,7 @@ CMainFrame::CMainFrame(CAppConfig& config, CCommLink& link, CFrameSerialOwner& o
     LineControls = new CLineControls(*Session, this, ToolsMenu, ToolBar);
     RetranslateUi();
     setMinimumSize(MinTrackWidth, MinTrackHeight);
+    new CRepaintPacer(*this);
 
     // Keys are looked at before the focused control sees them, as the
     // accelerators of the main window are.

@@ -53,7 +53,7 @@ void CPortSession::SetView(CQuillonView* view)
         return;
     // While the view's timer runs, its receive steps take the bytes waiting
     // for the window, which is then not woken for each read.
-    connect(view, &CQuillonView::receiveStepDue, this, &CPortSession::OnRxChar);
+    connect(view, &CQuillonView::receiveStepDue, this, &CPortSession::OnReceiveStepDue);
     connect(view, &CQuillonView::timerStopped, this, [this] { Owner.SetPulled(false); });
     view->SetSendHeld(Transfer->IsRunning());
 }
@@ -255,6 +255,17 @@ void CPortSession::OnReopenTimer()
 
 void CPortSession::OnRxChar()
 {
+    Owner.WakeArrived();
+    ReceiveTurn();
+}
+
+void CPortSession::OnReceiveStepDue()
+{
+    ReceiveTurn();
+}
+
+void CPortSession::ReceiveTurn()
+{
     // What the last turn left goes first; the new bytes follow it.
     const auto consumed = static_cast<qint64>(RxIncomingPos);
     RxIncoming.erase(RxIncoming.begin(), RxIncoming.begin() + static_cast<std::ptrdiff_t>(RxIncomingPos));
@@ -369,5 +380,5 @@ void CPortSession::OnTransferFinished()
         View->SetSendHeld(false);
     UpdatePull();
     // Bytes that came for the protocol after it ended are the view's.
-    CUserMessageEvent::Post(Window, WM_RX_CHAR);
+    Owner.RequestWake();
 }

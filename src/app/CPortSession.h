@@ -149,6 +149,10 @@ private:
     void StopReopen();
     void OnReopenTimer();
     void OnTransferFinished();
+    // The view's receive step: takes what waits for the window on the
+    // view's own schedule, as a WM_RX_CHAR does.
+    void OnReceiveStepDue();
+    void ReceiveTurn();
     // A protocol's share of the received bytes.
     void PassToTransfer();
     void UpdatePull();

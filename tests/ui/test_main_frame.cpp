@@ -86,6 +86,7 @@ private slots:
     void rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane();
     void sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer();
     void aPullingFrameIsWokenOnlyByALargeBacklog();
+    void aStepTakingTheBytesSendsNoSecondWake();
     void optionsAndAboutRunTheirDialogs();
 
 private:
@@ -604,9 +605,46 @@ void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
     post("y");
     Settle(Frame);
     QCOMPARE(wakeUps, 2);
-    QCOMPARE(owner.GetBacklog(), 0L);
-    QCOMPARE(drain(), QString::fromLatin1(most + "y"));
+    // Without a view, what the receive buffer cannot hold waits.
+    QCOMPARE(owner.GetBacklog(), long(CFrameSerialOwner::PullWakeBytes) - CRxRingBuffer::Capacity);
+    QCOMPARE(drain(), QString::fromLatin1(most.left(CRxRingBuffer::Capacity)));
     owner.SetPulled(false);
+}
+
+void TestMainFrame::aStepTakingTheBytesSendsNoSecondWake()
+{
+    auto* view = MakeView();
+    Frame->SetView(view);
+    view->OnInitialUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
+    Settle(Frame);
+
+    int wakeUps = 0;
+    CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
+    CFrameSerialOwner& owner = S.SerialOwner;
+    const QByteArray run(int(CFrameSerialOwner::PullWakeBytes), 'x');
+    auto post = [&owner, &run] {
+        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(run.constData()), std::size_t(run.size()));
+    };
+    // In a flood the view's step comes for the bytes while a wake is on its
+    // way; the bytes after it wait for that wake rather than queue another,
+    // or every step would leave one more turn queued ahead of the timers.
+    owner.SetPulled(true);
+    post();
+    emit view->receiveStepDue();
+    post();
+    QCoreApplication::sendPostedEvents(Frame, WM_RX_CHAR);
+    QCOMPARE(wakeUps, 1);
+    Settle(Frame);
+    QTRY_COMPARE_WITH_TIMEOUT(owner.GetBacklog(), 0L, 20000);
+
+    // Once that wake has come, the next large backlog sends another.
+    const int before = wakeUps;
+    owner.SetPulled(true);
+    post();
+    QCoreApplication::sendPostedEvents(Frame, WM_RX_CHAR);
+    QCOMPARE(wakeUps, before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(owner.GetBacklog(), 0L, 20000);
 }
 
 void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
