@@ -93,6 +93,23 @@ private:
     QString MissingPort() const { return S.Folder + QStringLiteral("/no-such-port"); }
     CMainFrame* MakeFrame() { return new CMainFrame(S.Config, S.Link, S.SerialOwner); }
     CQuillonView* MakeView() { return new CQuillonView(Frame->GetRxBuffer(), S.Config, S.Link, S.Capture, Frame); }
+    // A view as the program builds it, once the open request has attached
+    // the serial adapter to the frame.
+    CQuillonView* StartViewOnOpenPort()
+    {
+        auto* view = MakeView();
+        Frame->SetView(view);
+        view->OnInitialUpdate();
+        if (!QTest::qWaitFor([this] { return Watcher->Shown == 1; }, 20000))
+            return nullptr;
+        Settle(Frame);
+        return view;
+    }
+    // Received bytes as the serial worker hands them over.
+    void PostReceived(const QByteArray& bytes)
+    {
+        S.SerialOwner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    }
 
     CTestServices& S;
     std::unique_ptr<CDialogWatcher> Watcher;
@@ -568,9 +585,7 @@ void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
     int wakeUps = 0;
     CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
     CFrameSerialOwner& owner = S.SerialOwner;
-    auto post = [&owner](const QByteArray& bytes) {
-        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    };
+    auto post = [this](const QByteArray& bytes) { PostReceived(bytes); };
     auto drain = [this] {
         QString text;
         QString all;
@@ -613,19 +628,14 @@ void TestMainFrame::aPullingFrameIsWokenOnlyByALargeBacklog()
 
 void TestMainFrame::aStepTakingTheBytesSendsNoSecondWake()
 {
-    auto* view = MakeView();
-    Frame->SetView(view);
-    view->OnInitialUpdate();
-    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
-    Settle(Frame);
+    CQuillonView* view = StartViewOnOpenPort();
+    QVERIFY(view);
 
     int wakeUps = 0;
     CEventCounter counter(Frame, WM_RX_CHAR, wakeUps);
     CFrameSerialOwner& owner = S.SerialOwner;
     const QByteArray run(int(CFrameSerialOwner::PullWakeBytes), 'x');
-    auto post = [&owner, &run] {
-        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(run.constData()), std::size_t(run.size()));
-    };
+    auto post = [this, &run] { PostReceived(run); };
     // In a flood the view's step comes for the bytes while a wake is on its
     // way; the bytes after it wait for that wake rather than queue another,
     // or every step would leave one more turn queued ahead of the timers.
@@ -649,13 +659,8 @@ void TestMainFrame::aStepTakingTheBytesSendsNoSecondWake()
 
 void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 {
-    // With a view, as the program builds it.
-    auto* view = MakeView();
-    Frame->SetView(view);
-    view->OnInitialUpdate();
-    // The open request has attached the serial adapter to the frame.
-    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
-    Settle(Frame);
+    CQuillonView* view = StartViewOnOpenPort();
+    QVERIFY(view);
 
     // What a busy UI thread finds queued: far more than the receive buffer
     // holds, all ahead of the view's next tick.
@@ -663,7 +668,7 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
     QString expected;
     for (int line = 0; expected.size() < 2 * CRxRingBuffer::Capacity + 12345; ++line) {
         const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
-        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()));
+        PostReceived(text);
         expected += QString::fromLatin1(text.left(6)) + QLatin1Char('\n');
     }
     const long posted = owner.GetBacklog();
@@ -678,11 +683,8 @@ void TestMainFrame::rxCharsBeyondTheBufferBeforeAnyTickAllReachThePane()
 // holds, all ahead of the view's next tick: each shows where it came.
 void TestMainFrame::sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer()
 {
-    auto* view = MakeView();
-    Frame->SetView(view);
-    view->OnInitialUpdate();
-    QTRY_COMPARE_WITH_TIMEOUT(Watcher->Shown, 1, 20000);
-    Settle(Frame);
+    CQuillonView* view = StartViewOnOpenPort();
+    QVERIFY(view);
 
     CFrameSerialOwner& owner = S.SerialOwner;
     QString expected;
@@ -694,7 +696,7 @@ void TestMainFrame::sentStringsKeepTheirPlaceAmongBytesBeyondTheBuffer()
             expected += QString::fromLatin1(sent.chopped(1)) + QLatin1Char('\n');
         }
         const QByteArray text = QByteArray::number(line).rightJustified(6, '0') + "\r\n";
-        owner.PostRxBytes(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()));
+        PostReceived(text);
         expected += QString::fromLatin1(text.left(6)) + QLatin1Char('\n');
     }
     Settle(Frame);
