@@ -53,7 +53,7 @@ void CPortSession::SetView(CQuillonView* view)
         return;
     // While the view's timer runs, its receive steps take the bytes waiting
     // for the window, which is then not woken for each read.
-    connect(view, &CQuillonView::receiveStepDue, this, &CPortSession::OnReceiveStepDue);
+    connect(view, &CQuillonView::receiveStepDue, this, &CPortSession::ReceiveTurn);
     connect(view, &CQuillonView::timerStopped, this, [this] { Owner.SetPulled(false); });
     view->SetSendHeld(Transfer->IsRunning());
 }
@@ -256,11 +256,6 @@ void CPortSession::OnReopenTimer()
 void CPortSession::OnRxChar()
 {
     Owner.WakeArrived();
-    ReceiveTurn();
-}
-
-void CPortSession::OnReceiveStepDue()
-{
     ReceiveTurn();
 }
 

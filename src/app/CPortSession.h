@@ -149,9 +149,8 @@ private:
     void StopReopen();
     void OnReopenTimer();
     void OnTransferFinished();
-    // The view's receive step: takes what waits for the window on the
-    // view's own schedule, as a WM_RX_CHAR does.
-    void OnReceiveStepDue();
+    // Moves what waits for the window into the receive buffer: on a
+    // WM_RX_CHAR, and at the view's receive steps on its own schedule.
     void ReceiveTurn();
     // A protocol's share of the received bytes.
     void PassToTransfer();
